@@ -1,0 +1,36 @@
+#pragma once
+// What both transfer directions share: control bytes, block checks and progress reports.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Line.h"
+
+enum : char {
+    SOH = 0x01,
+    STX = 0x02,
+    EOT = 0x04,
+    ACK = 0x06,
+    NAK = 0x15,
+    CAN = 0x18,
+};
+
+enum TReportKind { rkError = 0, rkStatus = 1, rkProgress = 2, rkDone = 3 };
+
+enum TBlockCheck { bcCrc = 0, bcSum = 1, bcNibbleCrc = 2 };
+
+using TProgressEvent =
+    std::function<void(const std::string& text, int kind, int position, int total)>;
+
+// Reports block N (from 1) of a Total-byte file as an rkProgress text; nothing when Total <= 0.
+void ReportBlockProgress(int n, int total, const TProgressEvent& callback,
+                         const std::string& operation, std::uint32_t startTick);
+
+// Four bytes, low byte first.
+ByteString Int32ToBytes(std::uint32_t value);
+
+// The check field that follows a block's data, in the byte order of its kind.
+ByteString BlockCheckField(TBlockCheck check, const ByteString& data);
+
+// The text after the last backslash, slash or colon: the file part of a name or path.
+std::string FilePart(const std::string& path);

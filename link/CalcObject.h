@@ -1,0 +1,41 @@
+#pragma once
+// The calculator's directory tree as the PC mirrors it: one TCalcObject per entry.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Line.h"
+
+class TXModemServer;
+class TCalcObject;
+
+using TItemList = std::vector<TCalcObject*>;
+
+class TCalcObject {
+public:
+    TCalcObject(TXModemServer* server, std::string name, std::int32_t size, std::int32_t kind,
+                TCalcObject* parent = nullptr);
+    virtual ~TCalcObject();
+    TCalcObject(const TCalcObject&) = delete;
+    TCalcObject& operator=(const TCalcObject&) = delete;
+
+    // Lists this directory on the calculator the first time; afterwards the cached entries.
+    const TItemList& GetChildren();
+    void ClearChildren();
+    std::string GetPath() const;
+    bool IsDirectory() const { return Kind == 0; }
+
+    TItemList Children;  // owned
+    bool Listed = false;
+    TCalcObject* Parent = nullptr;
+    std::string Name;
+    std::int32_t Size = 0;
+    std::int32_t Kind = 0;  // 0 directory, 1 other object, 3 program or code object
+    TXModemServer* Server = nullptr;
+};
+
+// Parses the data of a listing reply into new, parentless objects; a record cut short at the
+// end is ignored.
+TItemList ParseListing(const ByteString& data, TXModemServer* server);
+// Kind of a listing record's type code.
+std::int32_t KindOfTypeCode(unsigned typeCode);

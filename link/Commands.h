@@ -1,0 +1,28 @@
+#pragma once
+// The command letters of the calculator's XModem server and the command texts it executes.
+//
+//  letter  argument frame             what comes back
+//  V       none                       a frame: the version text (500 ms time-out)
+//  L       none (after E to the dir)  800 ms later a frame of listing records (2000 ms)
+//  M       none                       100 ms later a frame: the free memory text (2000 ms)
+//  E       a command text to execute  nothing
+//  G       the object's name          the object as a block transfer (receiver thread)
+//  P       the name to store under    the PC file goes out as a block transfer (sender)
+#include <string>
+
+inline constexpr char cmdVersion = 'V';
+inline constexpr char cmdList = 'L';
+inline constexpr char cmdMemory = 'M';
+inline constexpr char cmdExecute = 'E';
+inline constexpr char cmdGet = 'G';
+inline constexpr char cmdPut = 'P';
+
+// "HOME" and each directory on the way down, from a path whose backslashes are collapsed.
+std::string ChangeDirText(const std::string& collapsedPath);
+std::string DeleteText(const std::string& name);
+std::string RenameText(const std::string& oldName, const std::string& newName);
+std::string PutCleanupText(const std::string& name);
+
+// A name goes into texts that the calculator executes: a quote or a control character would
+// change what they do. Raises RaiseError with a clear text for such a name.
+void CheckNameForCommandText(const std::string& name);

@@ -1,0 +1,88 @@
+#pragma once
+// TXModemServer: the one connection to the calculator's XModem server.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CalcObject.h"
+#include "Line.h"
+#include "TransferView.h"
+
+class TXModemServer {
+public:
+    using TStatusEvent = std::function<void(TXModemServer& sender, const std::string& text)>;
+
+    // The progress view shown during transfers; without one, transfers run unseen.
+    explicit TXModemServer(std::unique_ptr<ITransferView> progress = nullptr);
+    ~TXModemServer();
+    TXModemServer(const TXModemServer&) = delete;
+    TXModemServer& operator=(const TXModemServer&) = delete;
+
+    // Connection
+    void OpenLine(const std::string& name);
+    void AutoDetect();
+    void SetBaudRate(const std::string& speed);
+    bool IsConnected() const { return !LineName.empty() && !NoVersion; }
+    void CheckConnected() const;
+    void ReportStatus(const std::string& text);
+
+    // Framing
+    void SendCommand(char letter);
+    void SendFramed(const ByteString& data);
+    ByteString ReadReply(int timeout);
+
+    // Directory
+    void ChangeDir(const std::string& path);
+    TItemList ListDirectory(const std::string& path);
+    std::string GetFreeMemory();
+
+    // File operations, in the current directory
+    bool GetFile(const std::string& name, const std::string& pcPath, int size);
+    bool PutFile(const std::string& name, const std::string& pcPath);
+    void DeleteObject(const std::string& name);
+    void RenameObject(const std::string& oldName, const std::string& newName);
+    void TransferProgress(const std::string& text, int kind, int position, int total);
+
+    bool NoVersion = false;
+    TPortHandle PortHandle = nullptr;
+    std::string LineName;
+    std::string Speed;
+    TStatusEvent OnStatus;
+    std::unique_ptr<ITransferView> Progress;
+    std::string Version;
+
+    // Where "Auto" and the window's port list get the port names; replaceable so that a
+    // virtual calculator's terminal can be offered.
+    std::function<std::string()> PortLister = ListCommPorts;
+
+    static constexpr int kMaxReplyLength = 10000;
+    static constexpr int kMaxFrameLength = 65535;
+
+private:
+    // Marks an operation under way. An operation started while another one waits for the user
+    // (a status report or a transfer dialog let input run) is refused: two operations must
+    // never interleave on the port.
+    class Operation {
+    public:
+        explicit Operation(TXModemServer& server);
+        ~Operation();
+
+    private:
+        TXModemServer& server_;
+    };
+    // Lets the user interface run (a status report or a modal view) inside an operation.
+    class YieldToUser {
+    public:
+        explicit YieldToUser(TXModemServer& server) : server_(server) { ++server_.yielding_; }
+        ~YieldToUser() { --server_.yielding_; }
+
+    private:
+        TXModemServer& server_;
+    };
+
+    void OpenGuarded(const std::string& name);
+    int ShowTransfer(const std::string& caption);
+
+    int busy_ = 0;
+    int yielding_ = 0;
+};
