@@ -1,1 +1,31 @@
-#include "YModem.h"
+#include "Commands.h"
+
+#include "Line.h"
+#include "Utils.h"
+
+std::string ChangeDirText(const std::string& collapsedPath) {
+    return "HOME " + ReplaceAll(collapsedPath, "\\", " ");
+}
+
+std::string DeleteText(const std::string& name) {
+    return "'" + name + "' IFERR PURGE THEN PGDIR END";
+}
+
+std::string RenameText(const std::string& oldName, const std::string& newName) {
+    return "'" + oldName + "' DUP RCL SWAP PURGE'" + newName + "' STO";
+}
+
+std::string PutCleanupText(const std::string& name) {
+    return "'" + name +
+           "' MEM DROP DUP RCL SWAP DUP PURGE SWAP # 100002h LIBEVAL 26 + # 100003h LIBEVAL "
+           "NEWOB SWAP STO";
+}
+
+void CheckNameForCommandText(const std::string& name) {
+    for (unsigned char c : name) {
+        if (c == '\'')
+            RaiseError("The name " + name + " holds a quote, which the calculator cannot take");
+        if (c < 0x20 || c == 0x7F)
+            RaiseError("The name holds a control character, which the calculator cannot take");
+    }
+}

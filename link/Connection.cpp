@@ -1,1 +1,134 @@
-#include "YModem.h"
+// Opening and closing lines, the automatic port search, the speed and the status callback.
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <vector>
+
+#include "Commands.h"
+#include "Server.h"
+#include "WaitingTransferView.h"
+
+namespace {
+
+std::string Lowered(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// Port names are paths on this system and keep their case; only the two words are
+// recognised in any case.
+bool IsWord(const std::string& name, const char* word) { return Lowered(name) == word; }
+
+bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
+    return Lowered(a) < Lowered(b);
+}
+
+}  // namespace
+
+TXModemServer::TXModemServer(std::unique_ptr<ITransferView> progress)
+    : Progress(progress ? std::move(progress) : std::make_unique<TWaitingTransferView>()) {}
+
+TXModemServer::~TXModemServer() {
+    ClosePort(PortHandle);
+    PortHandle = nullptr;
+    LineName.clear();
+}
+
+TXModemServer::Operation::Operation(TXModemServer& server) : server_(server) {
+    if (server_.busy_ > 0 && server_.yielding_ > 0)
+        RaiseError("The calculator is busy with another operation; try again when it has ended");
+    ++server_.busy_;
+}
+
+TXModemServer::Operation::~Operation() { --server_.busy_; }
+
+void TXModemServer::ReportStatus(const std::string& text) {
+    if (!OnStatus) return;
+    YieldToUser yield(*this);
+    OnStatus(*this, text);
+}
+
+void TXModemServer::CheckConnected() const {
+    if (!IsConnected())
+        RaiseError("No device connected. Check you are in Xmodem server (RShift RightArrow)");
+}
+
+void TXModemServer::OpenLine(const std::string& name) {
+    Operation op(*this);
+    const bool isAuto = IsWord(name, "auto");
+    const std::string line = isAuto ? "AUTO" : name;
+    if (line == LineName) return;
+
+    ClosePort(PortHandle);
+    PortHandle = nullptr;
+    LineName = line;
+    if (IsWord(name, "disconnect")) {
+        LineName.clear();
+        return;
+    }
+    if (isAuto) {
+        AutoDetect();
+        return;
+    }
+    if (LineName.empty() || Speed.empty()) return;
+    OpenGuarded(name);
+}
+
+void TXModemServer::OpenGuarded(const std::string& name) {
+    try {
+        ReportStatus("Opening Comm " + LineName);
+        std::size_t used = 0;
+        const int speed = std::stoi(Speed, &used);
+        if (used != Speed.size()) throw std::invalid_argument(Speed);
+        PortHandle = OpenPort(LineName, speed);
+        SendCommand(cmdVersion);
+        Version = ReadReply(500);
+        NoVersion = Version.empty();
+        ReportStatus("Device connected on " + LineName);
+    } catch (const std::exception&) {
+        ClosePort(PortHandle);
+        PortHandle = nullptr;
+        LineName.clear();
+        RaiseError("The tethra kit is unable to open the communication com :" + name);
+    }
+}
+
+void TXModemServer::AutoDetect() {
+    Operation op(*this);
+    std::vector<std::string> ports;
+    std::istringstream list(PortLister());
+    for (std::string port; std::getline(list, port, '\n');)
+        if (!port.empty()) ports.push_back(port);
+    std::stable_sort(ports.begin(), ports.end(), CaseInsensitiveLess);
+
+    for (const std::string& port : ports) {
+        try {
+            OpenLine(port);
+            return;
+        } catch (const std::exception&) {
+            // the next port may answer
+        }
+    }
+    LineName.clear();
+    ReportStatus("No device detected. Check: The cable connection. If the device is turned ON");
+}
+
+void TXModemServer::SetBaudRate(const std::string& speed) {
+    Operation op(*this);
+    if (speed == Speed) return;
+    const std::string line = LineName;
+    OpenLine("");
+    Speed = speed;
+    OpenLine(line);
+}
+
+int TXModemServer::ShowTransfer(const std::string& caption) {
+    YieldToUser yield(*this);
+    return Progress->ShowTransfer(caption, true);
+}
+
+void TXModemServer::TransferProgress(const std::string& text, int kind, int position,
+                                     int total) {
+    Progress->UpdateProgress(text, kind, position, total);
+}

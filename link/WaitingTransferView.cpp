@@ -1,1 +1,25 @@
-#include "YModem.h"
+#include "WaitingTransferView.h"
+
+#include <chrono>
+
+#include "Blocks.h"
+#include "Thread.h"
+
+int TWaitingTransferView::ShowTransfer(const std::string& caption, bool /*showCancel*/) {
+    visible_ = true;
+    done_ = false;
+    cancelRequested_ = false;
+    Shown(caption);
+    while (!done_ && !cancelRequested_) platform::CheckSynchronize(std::chrono::milliseconds(50));
+    visible_ = false;
+    const int result = done_ ? mrOk : mrCancel;
+    Closed(result);
+    return result;
+}
+
+void TWaitingTransferView::UpdateProgress(const std::string& text, int kind, int position,
+                                          int total) {
+    if (!visible_) return;  // reports before showing or after a cancel are dropped
+    Reported(text, kind, position, total);
+    if (kind == rkDone) done_ = true;
+}

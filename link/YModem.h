@@ -8,3 +8,4 @@
 #include "Server.h"
 #include "Transfer.h"
 #include "TransferView.h"
+#include "WaitingTransferView.h"

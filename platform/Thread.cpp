@@ -97,7 +97,7 @@ void TThread::Synchronize(const std::function<void()>& call) {
         return;
     }
     SyncQueue& q = Queue();
-    PendingCall pending{&call};
+    PendingCall pending{&call, nullptr, false};
     std::function<void()> wakeUp;
     {
         std::lock_guard lock(q.mutex);
