@@ -1,0 +1,48 @@
+#pragma once
+// The far end of a real pseudo-terminal, scripted by a test: it records every byte the PC
+// side writes, with its arrival time, and sends what the test tells it to.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class PtyPeer {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Received {
+        Clock::time_point at;
+        char byte;
+    };
+
+    PtyPeer();
+    ~PtyPeer();
+    PtyPeer(const PtyPeer&) = delete;
+    PtyPeer& operator=(const PtyPeer&) = delete;
+
+    // The terminal the PC side opens.
+    const std::string& Path() const { return path_; }
+    void Send(const std::string& bytes);
+    // Takes the next n received bytes, waiting up to the time-out; fewer if they do not come.
+    std::string Take(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Every byte received so far, taken or not.
+    std::vector<Received> Log() const;
+    std::string AllReceived() const;
+
+private:
+    void ReadLoop();
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Received> log_;
+    std::size_t taken_ = 0;
+    bool stop_ = false;
+    std::thread reader_;
+};
+
+// A frame as the line carries it: 16-bit big-endian length, data, 8-bit sum.
+std::string Frame(const std::string& data);
