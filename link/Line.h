@@ -32,7 +32,7 @@ void WriteBytes(TPortHandle handle, const ByteString& data);
 // Drains the line until one pass brings nothing but NUL bytes, then sets the given time-outs.
 // A line that never falls quiet ends in ConnectionError after kResyncMaxPasses passes.
 void Resync(TPortHandle handle, int constant, int perByte);
-inline constexpr int kResyncMaxPasses = 30;
+inline constexpr int kResyncMaxPasses = 20;
 
 // The machine's serial ports joined by line feeds, no trailing separator, no repeats.
 std::string ListCommPorts();

@@ -1,0 +1,33 @@
+#pragma once
+// A TXModemServer whose port is one end of a pseudo-terminal that the test scripts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "PtyPeer.h"
+#include "Server.h"
+
+struct ServerOnPeer : ::testing::Test {
+    PtyPeer peer;
+    TXModemServer server;
+    std::vector<std::string> statuses;
+
+    ServerOnPeer() {
+        server.OnStatus = [this](TXModemServer&, const std::string& text) {
+            statuses.push_back(text);
+        };
+        server.PortHandle = OpenPort(peer.Path(), 9600);
+    }
+    // Makes the server count as connected without a version exchange.
+    void MarkConnected() {
+        server.LineName = peer.Path();
+        server.NoVersion = false;
+    }
+};
+
+inline long MsSince(std::chrono::steady_clock::time_point start) {
+    using namespace std::chrono;
+    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Line.h"
+#include "PtyPeer.h"
+
+using namespace std::chrono;
+
+namespace {
+
+long MsSince(steady_clock::time_point start) {
+    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+struct OpenLineFixture : ::testing::Test {
+    PtyPeer peer;
+    TPortHandle port = OpenPort(peer.Path(), 9600);
+    ~OpenLineFixture() override { ClosePort(port); }
+};
+
+}  // namespace
+
+TEST(Line, ErrorsCarryTheirExactTexts) {
+    try {
+        RaiseError("x");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Error (x)");
+    }
+    try {
+        OpenPort("/dev/tethra-no-such-port", 9600);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Connection error.\r\nPlease check your connections.");
+    }
+    EXPECT_NO_THROW(ClosePort(nullptr));
+}
+
+TEST_F(OpenLineFixture, ShortReadZeroFillsTheRestOfTheBuffer) {
+    SetReadTimeouts(port, 100, 0);
+    peer.Send("abc");
+    ByteString buffer(10, 'x');
+    EXPECT_EQ(ReadBytes(port, buffer), 3);
+    EXPECT_EQ(buffer, ByteString("abc\0\0\0\0\0\0\0", 10));
+}
+
+TEST_F(OpenLineFixture, EveryReadWaits150MsFirstEvenForNothing) {
+    SetReadTimeouts(port, 0, 0);
+    ByteString empty;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(ReadBytes(port, empty), 0);
+    EXPECT_GE(MsSince(start), 150);
+    EXPECT_LT(MsSince(start), 400);
+}
+
+TEST_F(OpenLineFixture, ResyncOnAQuietLineTakesOnePassAndLeavesTheCallersTimeouts) {
+    auto start = steady_clock::now();
+    Resync(port, 700, 0);
+    const long took = MsSince(start);
+    EXPECT_GE(took, 340);
+    EXPECT_LT(took, 700);
+    // The caller's constant is in force: a read of nothing now lasts 150 + 700 ms.
+    ByteString one(1, '\0');
+    start = steady_clock::now();
+    ReadBytes(port, one);
+    EXPECT_GE(MsSince(start), 840);
+}
+
+TEST_F(OpenLineFixture, ResyncTreatsNulBytesAsSilence) {
+    peer.Send(ByteString(5, '\0'));
+    const auto start = steady_clock::now();
+    Resync(port, 200, 0);
+    EXPECT_LT(MsSince(start), 700);
+}
+
+TEST_F(OpenLineFixture, ResyncDrainsNoiseThenReturns) {
+    std::thread noise([&] {
+        for (int i = 0; i < 8; ++i) {
+            peer.Send("noise");
+            std::this_thread::sleep_for(milliseconds(100));
+        }
+    });
+    const auto start = steady_clock::now();
+    Resync(port, 200, 0);
+    noise.join();
+    EXPECT_GE(MsSince(start), 800);  // not quiet before the noise ends
+}
+
+TEST_F(OpenLineFixture, ResyncOnALineThatNeverFallsQuietGivesUp) {
+    std::atomic<bool> stop{false};
+    std::thread noise([&] {
+        while (!stop) {
+            peer.Send("#");
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+    });
+    try {
+        Resync(port, 200, 0);
+        ADD_FAILURE() << "Resync returned on a line that never fell quiet";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), ConnectionError);
+    }
+    stop = true;
+    noise.join();
+}
