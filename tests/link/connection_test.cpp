@@ -1,0 +1,139 @@
+#include <thread>
+
+#include "Blocks.h"
+#include "ServerFixture.h"
+
+using namespace std::chrono;
+
+namespace {
+
+// Answers the version command like a calculator would.
+void AnswerVersion(PtyPeer& peer, const ByteString& version) {
+    EXPECT_EQ(peer.Take(1, seconds(5)), "V");
+    peer.Send(Frame(version));
+    EXPECT_EQ(peer.Take(1, seconds(5)), ByteString(1, ACK));
+}
+
+struct Connection : ::testing::Test {
+    TXModemServer server;
+    std::vector<std::string> statuses;
+    Connection() {
+        server.OnStatus = [this](TXModemServer&, const std::string& t) { statuses.push_back(t); };
+        server.SetBaudRate("9600");
+    }
+};
+
+const char kMissing[] = "/dev/tethra-missing-port";
+
+}  // namespace
+
+TEST_F(Connection, OpeningAPortAsksForTheVersion) {
+    PtyPeer peer;
+    std::thread calc([&] { AnswerVersion(peer, "Kalix 2.1"); });
+    server.OpenLine(peer.Path());
+    calc.join();
+    EXPECT_TRUE(server.IsConnected());
+    EXPECT_EQ(server.LineName, peer.Path());
+    EXPECT_EQ(server.Version, "Kalix 2.1");
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Opening Comm " + peer.Path(),
+                                                  "Device connected on " + peer.Path()}));
+
+    // The same line again: nothing is sent, nothing reported.
+    statuses.clear();
+    server.OpenLine(peer.Path());
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_NE(server.PortHandle, nullptr);
+
+    server.OpenLine("DisConnect");  // any letter case
+    EXPECT_EQ(server.LineName, "");
+    EXPECT_EQ(server.PortHandle, nullptr);
+    EXPECT_FALSE(server.IsConnected());
+}
+
+TEST_F(Connection, EmptyVersionOpensTheLineButCountsAsNotConnected) {
+    PtyPeer peer;
+    std::thread calc([&] { AnswerVersion(peer, ""); });
+    server.OpenLine(peer.Path());
+    calc.join();
+    EXPECT_TRUE(server.NoVersion);
+    EXPECT_FALSE(server.IsConnected());
+    EXPECT_EQ(statuses.back(), "Device connected on " + peer.Path());
+    try {
+        server.GetFreeMemory();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Error (No device connected. Check you are in Xmodem server (RShift "
+                     "RightArrow))");
+    }
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(peer.AllReceived(), ByteString("V\x06", 2));  // nothing after the version
+}
+
+TEST_F(Connection, FailedOpenNamesThePortAsGivenAndLeavesNoLine) {
+    try {
+        server.OpenLine(kMissing);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.what(), std::string("Error (The tethra kit is unable to open the "
+                                        "communication com :") +
+                                kMissing + ")");
+    }
+    EXPECT_EQ(statuses, std::vector<std::string>{std::string("Opening Comm ") + kMissing});
+    EXPECT_EQ(server.LineName, "");
+    EXPECT_EQ(server.PortHandle, nullptr);
+}
+
+TEST_F(Connection, AutoTriesPortsInCaseInsensitiveOrderUntilOneAnswers) {
+    PtyPeer peer;
+    // Sorted without regard to case, "/dev/Zmissing" comes after "/dev/pts/N" and is never
+    // tried; "/dev/amissing" comes first and fails without a message of its own.
+    server.PortLister = [&] { return "/dev/Zmissing\n" + peer.Path() + "\n/dev/amissing"; };
+    std::thread calc([&] { AnswerVersion(peer, "Kalix"); });
+    server.OpenLine("auto");
+    calc.join();
+    EXPECT_EQ(server.LineName, peer.Path());
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Opening Comm /dev/amissing",
+                                                  "Opening Comm " + peer.Path(),
+                                                  "Device connected on " + peer.Path()}));
+}
+
+TEST_F(Connection, AutoWithNoPortsReportsNothingDetected) {
+    server.PortLister = [] { return std::string(); };
+    server.OpenLine("Auto");
+    EXPECT_EQ(server.LineName, "");
+    EXPECT_EQ(statuses, std::vector<std::string>{
+                            "No device detected. Check: The cable connection. If the device "
+                            "is turned ON"});
+}
+
+TEST_F(Connection, SpeedChangeWithoutALineOnlyStoresIt) {
+    server.SetBaudRate("9600");  // unchanged: nothing at all
+    server.SetBaudRate("2400");
+    EXPECT_EQ(server.Speed, "2400");
+    EXPECT_TRUE(statuses.empty());
+}
+
+TEST_F(Connection, OperationStartedFromAStatusReportIsRefusedBeforeAnythingIsSent) {
+    PtyPeer peer;
+    server.PortHandle = OpenPort(peer.Path(), 9600);
+    server.LineName = peer.Path();
+    std::string refused;
+    server.OnStatus = [&](TXModemServer& s, const std::string&) {
+        try {
+            s.GetFreeMemory();  // what a click handled during the report would start
+        } catch (const Exception& e) {
+            refused = e.what();
+        }
+    };
+    std::thread calc([&] {
+        peer.Take(1, seconds(5));  // E
+        peer.Take(9, seconds(5));  // the frame "HOME  "
+        peer.Send(ByteString(1, ACK));
+    });
+    server.ChangeDir("\\");
+    calc.join();
+    EXPECT_NE(refused.find("busy"), std::string::npos) << refused;
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(peer.AllReceived(), "E" + Frame("HOME  "));
+}
