@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sstream>
+
+#include "Tool.h"
+#include "VirtualCalculator.h"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result Tethra(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = RunTool(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+sim::Entry Dir(const std::string& name) { return {name, true, sim::kDirectoryType, "", {}}; }
+sim::Entry Obj(const std::string& name, unsigned type, std::size_t bytes) {
+    return {name, false, type, std::string(bytes, 'k'), {}};
+}
+
+// A calculator with a small known tree: HOME holds GAMES and a string; GAMES/CHESS holds a
+// program and a code object.
+struct KnownCalculator : ::testing::Test {
+    sim::VirtualCalculator calc{sim::Options{.seed = false}};
+    KnownCalculator() {
+        calc.Put("", Dir("GAMES"));
+        calc.Put("", Obj("Notes", sim::kStringType, 30));
+        calc.Put("GAMES", Dir("CHESS"));
+        calc.Put("GAMES/CHESS", Obj("KNIGHT", sim::kProgramType, 109));
+        calc.Put("GAMES/CHESS", Obj("engine", sim::kCodeType, 2057));
+    }
+    std::string Port() const { return calc.TerminalPath(); }
+};
+
+}  // namespace
+
+TEST_F(KnownCalculator, LsPrintsNameSizeAndKindInTheCalculatorsOrder) {
+    Result top = Tethra({"-p", Port(), "ls"});
+    EXPECT_EQ(top.status, 0) << top.err;
+    EXPECT_EQ(top.out, "GAMES\t0\tdir\nNotes\t21\tobj\n");
+
+    Result nested = Tethra({"-p", Port(), "-s", "4800", "ls", "/GAMES/CHESS"});
+    EXPECT_EQ(nested.status, 0) << nested.err;
+    EXPECT_EQ(nested.out, "KNIGHT\t100\tprog\nengine\t2048\tprog\n");
+    EXPECT_EQ(calc.CurrentDirectory(), "GAMES/CHESS");
+}
+
+TEST_F(KnownCalculator, AMissingDirectoryIsAnErrorNeverAnotherListing) {
+    struct Case {
+        const char *dir, *error;
+    } cases[] = {
+        {"GAMES/NOPE", "Error (No directory /GAMES/NOPE on the calculator)\n"},
+        {"Notes", "Error (/Notes on the calculator is not a directory)\n"},
+        {"games", "Error (No directory /games on the calculator)\n"},  // names keep their case
+    };
+    for (const Case& c : cases) {
+        Result r = Tethra({"-p", Port(), "ls", c.dir});
+        EXPECT_EQ(r.status, 1) << c.dir;
+        EXPECT_EQ(r.out, "") << c.dir;
+        EXPECT_EQ(r.err, c.error);
+    }
+}
+
+TEST_F(KnownCalculator, VerboseShowsTheStatusTextsInOrder) {
+    Result r = Tethra({"-v", "-p", Port(), "mem"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_EQ(r.err, "Opening Comm " + Port() + "\nDevice connected on " + Port() + "\n");
+
+    r = Tethra({"-p", Port(), "-v", "ls", "GAMES"});
+    EXPECT_EQ(r.err, "Opening Comm " + Port() + "\nDevice connected on " + Port() +
+                         "\nChange current dir to \\\nGet list of files from device\n"
+                         "Change current dir to \\GAMES\\\nGet list of files from device\n");
+}
+
+TEST(Tethra, VersionAndDemo) {
+    Result r = Tethra({"--demo", "version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, sim::Options{}.version + "\n");
+}
+
+TEST(Tethra, UsageErrorsExitTwoBeforeAnythingIsOpened) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"-s", "300", "ls"},
+        {"-p"},
+        {"--bogus", "ls"},
+        {"ls", "A", "B"},
+        {"version", "extra"},
+        {"mv", "only-one"},
+        {"put", "-d"},
+    };
+    for (const auto& args : cases) {
+        Result r = Tethra(args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_NE(r.err.find("tethra: "), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+    Result help = Tethra({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("ls [DIR]"), std::string::npos);
+}
+
+TEST(Tethra, APortThatCannotBeOpenedPrintsTheExactErrorAndExitsOne) {
+    Result r = Tethra({"-p", "/dev/tethra-missing", "version"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "Error (The tethra kit is unable to open the communication com :/dev/tethra-missing)\n");
+}
+
+TEST(Tethra, TheProgramsTalkOverARealTerminal) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t simPid = ::fork();
+    ASSERT_GE(simPid, 0);
+    if (simPid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::execl(TETHRA_SIM_BINARY, "tethra-sim", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    FILE* simOut = ::fdopen(pipeFds[0], "r");
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, simOut), nullptr);
+    std::string path(line);
+    path.erase(path.find_last_not_of("\r\n") + 1);
+    EXPECT_EQ(path.rfind("/dev/", 0), 0u) << path;
+
+    const std::string command = std::string(TETHRA_BINARY) + " -p " + path + " ls GAMES 2>&1";
+    FILE* tool = ::popen(command.c_str(), "r");
+    std::string output;
+    for (char buf[256]; std::fgets(buf, sizeof buf, tool);) output += buf;
+    EXPECT_EQ(::pclose(tool), 0) << output;
+    EXPECT_NE(output.find("\tdir\n"), std::string::npos) << output;  // the seeded nested dir
+
+    ::kill(simPid, SIGTERM);
+    int status = 0;
+    ::waitpid(simPid, &status, 0);
+    std::fclose(simOut);
+}
