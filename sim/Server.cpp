@@ -1,0 +1,354 @@
+#include "Server.h"
+
+#include <random>
+
+#include "Seed.h"
+#include "StringPack.h"
+#include "Utils.h"
+
+namespace sim {
+namespace {
+
+constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+const std::string kCancel = {CAN, CAN};
+
+constexpr std::size_t kShortBlock = 128;
+constexpr std::size_t kLongBlock = 1024;
+
+// Frames. The PC sends a frame 20 ms after its letter and again about half a second after a
+// NAK; it answers a reply frame at once, or with a NAK after its header time-out and a drain
+// (up to about 2.6 s with its 2000 ms time-out).
+constexpr Ms kFirstFrameWait{2000};
+constexpr Ms kFrameAgainWait{3000};
+constexpr Ms kByteGap{1000};
+constexpr int kFrameReads = 6;  // the PC writes a frame five times at most
+constexpr Ms kReplyAnswerWait{4000};
+constexpr Ms kNoiseAnswerWait{8000};
+constexpr int kReplySendings = 5;
+constexpr Ms kQuietBeforeNak{100};
+constexpr Ms kDrainLimit{3000};
+
+// Blocks. The PC's receiver NAKs a bad block after a drain, and a silent line every 2.5 s.
+constexpr Ms kStartSignalWait{10000};
+constexpr Ms kBlockAnswerWait{6000};
+constexpr int kBlockSendings = 11;
+constexpr int kEotSendings = 10;
+// The PC's sender repeats an unanswered block by itself after about 3 s.
+constexpr Ms kStartSignalEvery{3000};
+constexpr int kStartSignals = 5;
+constexpr Ms kBlockGap{2000};
+constexpr Ms kBlockSilence{5000};
+constexpr int kSilences = 4;
+constexpr int kBadBlocks = 10;
+
+bool IsCommandLetter(std::uint8_t b) {
+    return b == 'V' || b == 'M' || b == 'L' || b == 'E' || b == 'G' || b == 'P';
+}
+
+std::string Frame(const std::string& data) {
+    std::string out;
+    out.push_back(static_cast<char>((data.size() >> 8) & 0xFF));
+    out.push_back(static_cast<char>(data.size() & 0xFF));
+    out += data;
+    out.push_back(static_cast<char>(ByteSum(data)));
+    return out;
+}
+
+std::string CheckField(char startSignal, const std::string& data) {
+    if (startSignal == 'C') {
+        const auto crc = CrcArc16(0, data) & 0xFFFF;
+        return {static_cast<char>(crc & 0xFF), static_cast<char>(crc >> 8)};
+    }
+    if (startSignal == 'D') {
+        const auto crc = NibbleCRC(data) & 0xFFFF;
+        return {static_cast<char>(crc >> 8), static_cast<char>(crc & 0xFF)};
+    }
+    return {static_cast<char>(ByteSum(data))};
+}
+
+std::size_t CheckLength(char startSignal) {
+    return startSignal == NAK ? 1 : 2;
+}
+
+// A burst of line garbage shaped like a torn frame: it announces a few bytes more than it
+// holds, so a reader never takes it for a frame nor waits on a huge announced length, and its
+// first byte is none a block receiver or sender could take for a control byte.
+std::string Noise() {
+    static std::mt19937 random{std::random_device{}()};
+    const std::string letters = "abcdfhijknoqrstuwxyz0123456789#%&*+-/<>?@[]";
+    const int k = std::uniform_int_distribution<int>(3, 7)(random);
+    std::string out = {'\0', static_cast<char>(k)};
+    for (int i = 0; i < k - 1; ++i)
+        out.push_back(
+            letters[std::uniform_int_distribution<std::size_t>(0, letters.size() - 1)(random)]);
+    return out;
+}
+
+}  // namespace
+
+VirtualCalculator::Server::Server(std::shared_ptr<State> state, int bitRate)
+    : state_(std::move(state)), line_(bitRate) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+VirtualCalculator::Server::~Server() {
+    line_.Stop();
+    thread_.join();
+}
+
+void VirtualCalculator::Server::Run() {
+    try {
+        std::optional<std::uint8_t> next;
+        for (;;) {
+            std::uint8_t letter = 0;
+            if (next) {
+                letter = *next;
+                next.reset();
+            } else {
+                auto r = line_.ReadByte(Clock::now() + Ms(1000));
+                if (!r || !r->afterQuiet || !IsCommandLetter(r->byte)) continue;
+                letter = r->byte;
+            }
+            try {
+                Serve(letter);
+            } catch (const NewCommand& command) {
+                next = command.letter;
+            }
+        }
+    } catch (const Stopped&) {
+    } catch (const std::exception&) {
+        // The terminal itself failed; nothing is left to serve.
+    }
+}
+
+void VirtualCalculator::Server::Serve(std::uint8_t letter) {
+    if (!state_->online || state_->Take(Fault::Silence)) return;
+    switch (letter) {
+        case 'V':
+            SendFrame(state_->options.version);
+            break;
+        case 'M': {
+            std::unique_lock lock(state_->mutex);
+            const std::string text = std::to_string(state_->tree.FreeMemory());
+            lock.unlock();
+            SendFrame(text);
+            break;
+        }
+        case 'L': {
+            std::unique_lock lock(state_->mutex);
+            const std::string records = state_->tree.ListingRecords();
+            lock.unlock();
+            SendFrame(records);
+            break;
+        }
+        case 'E':
+            if (auto text = ReadFrame()) {
+                std::lock_guard lock(state_->mutex);
+                state_->commandTexts.push_back(*text);
+                state_->tree.Execute(*text);
+            }
+            break;
+        case 'G':
+            if (auto name = ReadFrame()) SendObject(*name);
+            break;
+        case 'P':
+            if (auto name = ReadFrame()) ReceiveObject(*name);
+            break;
+    }
+}
+
+std::optional<std::uint8_t> VirtualCalculator::Server::Await(Clock::time_point deadline) {
+    auto r = line_.ReadByte(deadline);
+    if (!r) return std::nullopt;
+    if (r->afterQuiet && IsCommandLetter(r->byte)) throw NewCommand{r->byte};
+    return r->byte;
+}
+
+void VirtualCalculator::Server::SendNoiseIfDue() {
+    if (state_->Take(Fault::Noise)) line_.Write(Noise());
+}
+
+std::optional<std::string> VirtualCalculator::Server::ReadFrame() {
+    Ms wait = kFirstFrameWait;
+    for (int read = 0; read < kFrameReads; ++read, wait = kFrameAgainWait) {
+        const auto first = Await(Clock::now() + wait);
+        if (!first) return std::nullopt;
+        const std::string second = line_.ReadBytes(1, kByteGap);
+        if (second.size() == 1) {
+            const std::size_t length = (*first << 8) | static_cast<std::uint8_t>(second[0]);
+            const std::string data = line_.ReadBytes(length, kByteGap);
+            const std::string sum = line_.ReadBytes(data.size() == length ? 1 : 0, kByteGap);
+            if (sum.size() == 1 && static_cast<std::uint8_t>(sum[0]) == ByteSum(data)) {
+                if (state_->Take(Fault::NakFrame)) {
+                    line_.Write({NAK});
+                    continue;
+                }
+                line_.Write({ACK});
+                return data;
+            }
+        }
+        line_.Drain(kQuietBeforeNak, kDrainLimit);
+        line_.Write({NAK});
+    }
+    return std::nullopt;
+}
+
+bool VirtualCalculator::Server::SendFrame(const std::string& data) {
+    const std::string frame = Frame(data);
+    if (state_->Take(Fault::Noise)) {
+        // The garbage stands in for a lost first copy: the frame goes when the PC asks again.
+        line_.Write(Noise());
+        const auto deadline = Clock::now() + kNoiseAnswerWait;
+        while (auto b = Await(deadline))
+            if (*b == NAK) break;
+    }
+    for (int sending = 0; sending < kReplySendings; ++sending) {
+        std::string out = frame;
+        if (state_->Take(Fault::BadChecksum)) out.back() = static_cast<char>(out.back() + 1);
+        line_.Write(out);
+        const auto deadline = Clock::now() + kReplyAnswerWait;
+        std::optional<std::uint8_t> answer;
+        while ((answer = Await(deadline)) && *answer != ACK && *answer != NAK) {
+        }
+        if (answer == ACK) return true;
+    }
+    return false;
+}
+
+void VirtualCalculator::Server::SendObject(const std::string& name) {
+    char check = 0;
+    const auto startDeadline = Clock::now() + kStartSignalWait;
+    while (check == 0) {
+        const auto b = Await(startDeadline);
+        if (!b || *b == CAN) return;
+        if (*b == NAK || *b == 'C' || *b == 'D') check = static_cast<char>(*b);
+    }
+
+    std::string content;
+    {
+        std::lock_guard lock(state_->mutex);
+        const Entry* e = state_->tree.Find(state_->tree.Current(), name);
+        if (e == nullptr || e->isDirectory) {
+            line_.Write(kCancel);
+            return;
+        }
+        content = e->content;
+    }
+
+    // Sends one block or the EOT until the PC acknowledges it; false when the transfer ends.
+    auto deliver = [&](const std::string& bytes, int sendings, bool isBlock) {
+        for (int sending = 0; sending < sendings; ++sending) {
+            std::string out = bytes;
+            if (isBlock) {
+                if (state_->Take(Fault::Cancel)) {
+                    line_.Write(kCancel);
+                    return false;
+                }
+                if (state_->Take(Fault::CorruptBlock)) out[3] = static_cast<char>(~out[3]);
+                SendNoiseIfDue();
+            }
+            line_.Write(out);
+            const auto deadline = Clock::now() + kBlockAnswerWait;
+            std::optional<std::uint8_t> answer;
+            while ((answer = Await(deadline)) && *answer != ACK && *answer != NAK &&
+                   *answer != CAN) {
+            }
+            if (answer == ACK) return true;
+            if (answer == CAN) return false;
+        }
+        if (isBlock) line_.Write(kCancel);
+        return false;
+    };
+
+    unsigned n = 1;
+    for (std::size_t offset = 0; offset < content.size(); offset += kLongBlock, ++n) {
+        std::string data = content.substr(offset, kLongBlock);
+        data.resize(kLongBlock, '\0');
+        std::string block = {STX, static_cast<char>(n & 0xFF), static_cast<char>(255 - (n & 0xFF))};
+        block += data + CheckField(check, data);
+        if (!deliver(block, kBlockSendings, true)) return;
+    }
+    deliver(std::string{EOT}, kEotSendings, false);
+}
+
+void VirtualCalculator::Server::ReceiveObject(const std::string& name) {
+    const char check = state_->options.startSignal;
+    std::string content;
+    std::size_t lastBlockAt = std::string::npos;
+    unsigned n = 1;
+    bool started = false;
+    int signals = 1, silences = 0, bad = 0;
+
+    SendNoiseIfDue();
+    line_.Write({check});
+    for (;;) {
+        const auto b = Await(Clock::now() + (started ? kBlockSilence : kStartSignalEvery));
+        if (!b) {
+            if (!started) {
+                if (signals++ == kStartSignals) return;
+                line_.Write({check});
+            } else {
+                if (++silences > kSilences) return;
+                line_.Write({NAK});
+            }
+            continue;
+        }
+        if (*b == CAN) return;
+        if (*b == EOT) {
+            line_.Write({ACK});
+            break;
+        }
+        bool good = false, repeat = false;
+        std::string data;
+        if (*b == SOH || *b == STX) {
+            started = true;
+            silences = 0;
+            const std::size_t length = *b == SOH ? kShortBlock : kLongBlock;
+            const std::string body = line_.ReadBytes(2 + length + CheckLength(check), kBlockGap);
+            const auto number = static_cast<std::uint8_t>(body.size() > 0 ? body[0] : 0);
+            const auto complement = static_cast<std::uint8_t>(body.size() > 1 ? body[1] : 0);
+            if (body.size() == 2 + length + CheckLength(check) && number == 255 - complement) {
+                data = body.substr(2, length);
+                const bool checked = body.substr(2 + length) == CheckField(check, data);
+                good = checked && number == (n & 0xFF);
+                repeat = checked && number == ((n - 1) & 0xFF);
+            }
+            if (good && state_->Take(Fault::CorruptBlock)) good = false;
+        }
+        if (good) {
+            if (state_->Take(Fault::Cancel)) {
+                line_.Write(kCancel);
+                return;
+            }
+            lastBlockAt = content.size();
+            content += data;
+            ++n;
+            bad = 0;
+            if (state_->Take(Fault::LoseAck)) continue;
+            SendNoiseIfDue();
+            line_.Write({ACK});
+        } else if (repeat) {
+            line_.Write({ACK});  // our ACK was lost: the block is already kept
+        } else {
+            if (++bad > kBadBlocks) {
+                line_.Write(kCancel);
+                return;
+            }
+            line_.Drain(kQuietBeforeNak, kDrainLimit);
+            // Before the first block a NAK would be a start signal of its own.
+            line_.Write({started ? NAK : check});
+        }
+    }
+
+    // The last block's trailing 0x00 bytes are the PC's fill.
+    if (lastBlockAt != std::string::npos) {
+        std::size_t end = content.size();
+        while (end > lastBlockAt && content[end - 1] == '\0') --end;
+        content.resize(end);
+    }
+    std::lock_guard lock(state_->mutex);
+    const unsigned type = TypeOfBytes(content);
+    state_->tree.Store(state_->tree.Current(), Entry{name, false, type, std::move(content), {}});
+}
+
+}  // namespace sim

@@ -1,0 +1,47 @@
+#pragma once
+// The XModem server loop of the virtual calculator: command letters, frames and block
+// transfers, on its own thread.
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "State.h"
+#include "Terminal.h"
+
+namespace sim {
+
+class VirtualCalculator::Server {
+  public:
+    Server(std::shared_ptr<State> state, int bitRate);
+    ~Server();  // stops the thread
+
+    const std::string& Path() const { return line_.Path(); }
+
+  private:
+    // Thrown when the PC starts a new command in the middle of an exchange it gave up.
+    struct NewCommand {
+        std::uint8_t letter;
+    };
+
+    void Run();
+    void Serve(std::uint8_t letter);
+
+    // Frames.
+    std::optional<std::string> ReadFrame();
+    bool SendFrame(const std::string& data);
+
+    // Block transfers.
+    void SendObject(const std::string& name);
+    void ReceiveObject(const std::string& name);
+
+    // The next byte before the deadline; a command letter after a quiet spell ends the exchange.
+    std::optional<std::uint8_t> Await(Clock::time_point deadline);
+    void SendNoiseIfDue();
+
+    std::shared_ptr<State> state_;
+    Terminal line_;
+    std::thread thread_;
+};
+
+}  // namespace sim

@@ -1,0 +1,186 @@
+#include "Terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "SerialPort.h"
+#include "VirtualCalculator.h"
+
+namespace sim {
+namespace {
+
+constexpr Ms kQuiet{kCommandQuietMs};
+// A write the PC does not take within this time is dropped, as a line would lose it.
+constexpr Ms kWriteGiveUp{5000};
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+int TerminalSpeed(int bitRate) {
+    switch (bitRate) {
+        case 300:
+        case 600:
+        case 1200:
+        case 2400:
+        case 4800:
+        case 9600:
+        case 19200:
+        case 38400:
+        case 57600:
+        case 115200:
+            return bitRate;
+        default:
+            return 9600;  // the pacing is ours; a pseudo-terminal ignores the speed
+    }
+}
+
+}  // namespace
+
+Terminal::Terminal(int bitRate) {
+    char name[128] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+        Fail("Cannot open a pseudo-terminal");
+    path_ = name;
+    try {
+        platform::MakeRaw(master_, TerminalSpeed(bitRate));
+        platform::MakeRaw(slave_, TerminalSpeed(bitRate));
+        if (::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK) != 0)
+            Fail("Cannot make the terminal non-blocking");
+        ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+        wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake_ < 0) Fail("Cannot make an event descriptor");
+    } catch (...) {
+        ::close(master_);
+        ::close(slave_);
+        throw;
+    }
+    if (bitRate > 0)
+        byteTime_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(10)) / bitRate;
+    lastArrival_ = Clock::now() - kQuiet;
+}
+
+Terminal::~Terminal() {
+    ::close(master_);
+    ::close(slave_);
+    ::close(wake_);
+}
+
+void Terminal::Stop() {
+    stopped_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto r = ::write(wake_, &one, sizeof one);
+}
+
+bool Terminal::WaitFor(short events, Clock::time_point deadline) {
+    for (;;) {
+        if (stopped_) throw Stopped{};
+        auto left = std::chrono::ceil<Ms>(deadline - Clock::now()).count();
+        pollfd p[2] = {{master_, events, 0}, {wake_, POLLIN, 0}};
+        int r = ::poll(p, 2, left > 0 ? static_cast<int>(left) : 0);
+        if (stopped_) throw Stopped{};
+        if (r > 0 && (p[0].revents & (events | POLLERR | POLLHUP))) return true;
+        if (r == 0 || left <= 0) return false;
+        if (r < 0 && errno != EINTR) Fail("Cannot wait on the terminal");
+    }
+}
+
+bool Terminal::Fill(Clock::time_point deadline) {
+    for (;;) {
+        if (!WaitFor(POLLIN, deadline)) return false;
+        std::uint8_t buffer[4096];
+        ssize_t r = ::read(master_, buffer, sizeof buffer);
+        if (r > 0) {
+            const auto now = Clock::now();
+            const bool quiet = now - lastArrival_ >= kQuiet;
+            for (ssize_t i = 0; i < r; ++i) pending_.push_back({buffer[i], quiet && i == 0});
+            lastArrival_ = now;
+            return true;
+        }
+        if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (r < 0 && errno != EIO) Fail("Cannot read the terminal");
+        // A hang-up cannot happen while we hold the slave open; should it, wait rather than spin.
+        Sleep(Ms(10));
+    }
+}
+
+std::optional<Received> Terminal::ReadByte(Clock::time_point deadline) {
+    if (pending_.empty() && !Fill(deadline)) return std::nullopt;
+    Received r = pending_.front();
+    pending_.pop_front();
+    return r;
+}
+
+std::string Terminal::ReadBytes(std::size_t n, Ms gap) {
+    std::string out;
+    while (out.size() < n) {
+        auto r = ReadByte(Clock::now() + gap);
+        if (!r) break;
+        out.push_back(static_cast<char>(r->byte));
+    }
+    return out;
+}
+
+void Terminal::Drain(Ms quiet, Ms limit) {
+    const auto end = Clock::now() + limit;
+    pending_.clear();
+    while (Clock::now() < end) {
+        if (!Fill(std::min(end, Clock::now() + quiet))) return;
+        pending_.clear();
+    }
+}
+
+void Terminal::WriteNow(const char* data, std::size_t n) {
+    const auto giveUp = Clock::now() + kWriteGiveUp;
+    while (n > 0) {
+        ssize_t w = ::write(master_, data, n);
+        if (w > 0) {
+            data += w;
+            n -= static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EINTR) Fail("Cannot write to the terminal");
+        if (!WaitFor(POLLOUT, giveUp)) return;  // nobody reads: the bytes are lost
+    }
+}
+
+void Terminal::Write(const std::string& bytes) {
+    if (byteTime_ == Clock::duration::zero()) {
+        WriteNow(bytes.data(), bytes.size());
+        return;
+    }
+    // Deadlines from one start point, so rounding in the sleeps never accumulates; a byte is
+    // handed over when it has fully crossed the line.
+    const auto start = std::max(Clock::now(), lineFreeAt_);
+    const std::size_t chunk = std::max<std::size_t>(1, Ms(5) / byteTime_);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t n = std::min(chunk, bytes.size() - done);
+        const auto due = start + byteTime_ * static_cast<long>(done + n);
+        Sleep(std::chrono::duration_cast<Ms>(due - Clock::now()));
+        std::this_thread::sleep_until(due);
+        WriteNow(bytes.data() + done, n);
+        done += n;
+    }
+    lineFreeAt_ = start + byteTime_ * static_cast<long>(bytes.size());
+}
+
+void Terminal::Sleep(Ms time) {
+    const auto end = Clock::now() + time;
+    pollfd p{wake_, POLLIN, 0};
+    for (;;) {
+        if (stopped_) throw Stopped{};
+        auto left = std::chrono::ceil<Ms>(end - Clock::now()).count();
+        if (left <= 0) return;
+        ::poll(&p, 1, static_cast<int>(left));
+    }
+}
+
+}  // namespace sim

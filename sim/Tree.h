@@ -1,0 +1,48 @@
+#pragma once
+// The calculator's memory: a tree of directories below HOME, the current directory, and what
+// the command texts of the PC do to them. Not thread-safe; the owner locks.
+#include <string>
+#include <vector>
+
+#include "VirtualCalculator.h"
+
+namespace sim {
+
+class Tree {
+  public:
+    explicit Tree(Entry home);
+
+    // Directory names below HOME; nullptr when a name is missing or not a directory.
+    const Entry* Directory(const std::vector<std::string>& path) const;
+    Entry* Directory(const std::vector<std::string>& path);
+    const Entry* Find(const std::vector<std::string>& dir, const std::string& name) const;
+
+    const std::vector<std::string>& Current() const { return current_; }
+    const Entry& CurrentDirectory() const { return *Directory(current_); }
+
+    // Adds the entry in front (the newest first, as the calculator's variable menu shows
+    // them), or replaces an entry of that name in place. False when the directory is missing,
+    // or when an object would replace a directory.
+    bool Store(const std::vector<std::string>& dir, Entry entry);
+
+    // Carries out a command text of the PC in the current directory.
+    void Execute(const std::string& text);
+
+    std::string ListingRecords() const;  // of the current directory
+    long FreeMemory() const;
+
+    static std::vector<std::string> SplitPath(const std::string& path, char separator);
+
+  private:
+    void ChangeDirectory(const std::string& names);
+    void Purge(const std::string& name);
+    void Rename(const std::string& oldName, const std::string& newName);
+
+    Entry home_;
+    std::vector<std::string> current_;
+};
+
+// Listed size in nibbles of an object of n bytes (see VirtualCalculator.h).
+unsigned ListedNibbles(std::size_t n);
+
+}  // namespace sim

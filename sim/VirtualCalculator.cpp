@@ -1,0 +1,78 @@
+#include "VirtualCalculator.h"
+
+#include <stdexcept>
+
+#include "Seed.h"
+#include "Server.h"
+#include "State.h"
+
+namespace sim {
+namespace {
+
+Options Checked(Options options) {
+    const char s = options.startSignal;
+    if (s != 0x15 && s != 'C' && s != 'D')
+        throw std::invalid_argument("The start signal must be NAK, 'C' or 'D'");
+    if (options.bitRate < 0) throw std::invalid_argument("The bit rate cannot be negative");
+    return options;
+}
+
+}  // namespace
+
+VirtualCalculator::VirtualCalculator(Options options) {
+    options = Checked(std::move(options));
+    Entry home = options.seed ? SeedHome() : Entry{"HOME", true, kDirectoryType, {}, {}};
+    const int bitRate = options.bitRate;
+    state_ = std::make_shared<State>(std::move(options), std::move(home));
+    server_ = std::make_unique<Server>(state_, bitRate);
+}
+
+VirtualCalculator::~VirtualCalculator() = default;
+
+const std::string& VirtualCalculator::TerminalPath() const {
+    return server_->Path();
+}
+
+void VirtualCalculator::InjectFault(Fault fault, int count) {
+    std::lock_guard lock(state_->mutex);
+    state_->faults[static_cast<std::size_t>(fault)] += count;
+}
+
+std::vector<Entry> VirtualCalculator::List(const std::string& dirPath) const {
+    std::lock_guard lock(state_->mutex);
+    const Entry* dir = state_->tree.Directory(Tree::SplitPath(dirPath, '/'));
+    return dir == nullptr ? std::vector<Entry>{} : dir->children;
+}
+
+std::optional<std::string> VirtualCalculator::Content(const std::string& dirPath,
+                                                      const std::string& name) const {
+    std::lock_guard lock(state_->mutex);
+    const Entry* e = state_->tree.Find(Tree::SplitPath(dirPath, '/'), name);
+    if (e == nullptr || e->isDirectory) return std::nullopt;
+    return e->content;
+}
+
+void VirtualCalculator::Put(const std::string& dirPath, Entry entry) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->tree.Store(Tree::SplitPath(dirPath, '/'), std::move(entry)))
+        throw std::invalid_argument("No directory " + dirPath +
+                                    " to put into, or a directory of that name");
+}
+
+std::vector<std::string> VirtualCalculator::CommandTextsReceived() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->commandTexts;
+}
+
+std::string VirtualCalculator::CurrentDirectory() const {
+    std::lock_guard lock(state_->mutex);
+    std::string path;
+    for (const std::string& name : state_->tree.Current()) path += (path.empty() ? "" : "/") + name;
+    return path;
+}
+
+void VirtualCalculator::SetOnline(bool online) {
+    state_->online = online;
+}
+
+}  // namespace sim

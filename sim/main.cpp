@@ -1,0 +1,125 @@
+// tethra-sim: a virtual calculator serving its XModem server on a pseudo-terminal.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "VirtualCalculator.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    R"(Usage: tethra-sim [--rate BPS] [--start nak|crc|nibble] [--fault KIND[:COUNT]]... [--empty]
+
+Serves a virtual Kalix calculator in XModem server mode on a new pseudo-terminal, for the
+Tethra Kit to connect to. The first line printed is the terminal's path (for example
+/dev/pts/7): choose it as the port. It serves until interrupted (Ctrl+C) or terminated.
+
+The calculator answers the version (V), free memory (M), listing (L), command text (E),
+get (G) and put (P) commands, over an in-memory directory tree that is lost on exit.
+
+Options:
+  --rate BPS        pace every byte sent at 10 bits per byte at BPS bit/s, like a serial
+                    line (for example 9600); without it the replies go out at once
+  --start KIND      the start signal the calculator sends when it receives a file (P):
+                    nak    8-bit sum (default)
+                    crc    CRC-16/ARC, low byte first ('C')
+                    nibble nibble-table CRC, high byte first ('D')
+  --fault KIND[:N]  make the next N (default 1) occasions of a kind go wrong; repeatable:
+                    nak-frame     NAK the next frame received even if it is good
+                    bad-checksum  send the next reply frame with a wrong checksum
+                    silence       ignore the next command letter
+                    noise         line garbage before the next reply frame, block or block ACK
+                    corrupt-block corrupt the next block sent, or reject the next received
+                    lose-ack      drop the next ACK for a received block
+                    cancel        send CAN instead of the next block or block ACK
+  --empty           start with an empty HOME instead of the demo directories and objects
+  --help            show this text
+)";
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnSignal(int) {
+    stopRequested = 1;
+}
+
+int Usage(const std::string& problem) {
+    std::cerr << "tethra-sim: " << problem << "\nTry 'tethra-sim --help'.\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::map<std::string, sim::Fault> faults = {{"nak-frame", sim::Fault::NakFrame},
+                                                      {"bad-checksum", sim::Fault::BadChecksum},
+                                                      {"silence", sim::Fault::Silence},
+                                                      {"noise", sim::Fault::Noise},
+                                                      {"corrupt-block", sim::Fault::CorruptBlock},
+                                                      {"lose-ack", sim::Fault::LoseAck},
+                                                      {"cancel", sim::Fault::Cancel}};
+    const std::map<std::string, char> starts = {{"nak", 0x15}, {"crc", 'C'}, {"nibble", 'D'}};
+
+    sim::Options options;
+    std::vector<std::pair<sim::Fault, int>> injected;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
+            return argv[++i];
+        };
+        try {
+            if (arg == "--help" || arg == "-h") {
+                std::cout << kHelp;
+                return 0;
+            } else if (arg == "--rate") {
+                const std::string v = value();
+                std::size_t used = 0;
+                options.bitRate = std::stoi(v, &used);
+                if (used != v.size() || options.bitRate <= 0)
+                    return Usage("--rate needs a positive number of bits per second");
+            } else if (arg == "--start") {
+                auto it = starts.find(value());
+                if (it == starts.end()) return Usage("--start takes nak, crc or nibble");
+                options.startSignal = it->second;
+            } else if (arg == "--fault") {
+                const std::string v = value();
+                const auto colon = v.find(':');
+                auto it = faults.find(v.substr(0, colon));
+                if (it == faults.end()) return Usage("unknown fault kind in " + v);
+                int count = 1;
+                if (colon != std::string::npos) {
+                    std::size_t used = 0;
+                    const std::string n = v.substr(colon + 1);
+                    count = std::stoi(n, &used);
+                    if (used != n.size() || count <= 0) return Usage("bad count in " + v);
+                }
+                injected.emplace_back(it->second, count);
+            } else if (arg == "--empty") {
+                options.seed = false;
+            } else {
+                return Usage("unknown option " + arg);
+            }
+        } catch (const std::invalid_argument& e) {
+            return Usage(std::strcmp(e.what(), "stoi") == 0 ? arg + " needs a number" : e.what());
+        } catch (const std::out_of_range&) {
+            return Usage(arg + " value out of range");
+        }
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    try {
+        sim::VirtualCalculator calculator(options);
+        for (const auto& [fault, count] : injected) calculator.InjectFault(fault, count);
+        std::cout << calculator.TerminalPath() << std::endl;
+        while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } catch (const std::exception& e) {
+        std::cerr << "tethra-sim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
