@@ -47,11 +47,12 @@ struct KnownCalculator : ::testing::Test {
 TEST_F(KnownCalculator, LsPrintsNameSizeAndKindInTheCalculatorsOrder) {
     Result top = Tethra({"-p", Port(), "ls"});
     EXPECT_EQ(top.status, 0) << top.err;
-    EXPECT_EQ(top.out, "GAMES\t0\tdir\nNotes\t21\tobj\n");
+    // The calculator lists the newest entry first.
+    EXPECT_EQ(top.out, "Notes\t21\tobj\nGAMES\t0\tdir\n");
 
     Result nested = Tethra({"-p", Port(), "-s", "4800", "ls", "/GAMES/CHESS"});
     EXPECT_EQ(nested.status, 0) << nested.err;
-    EXPECT_EQ(nested.out, "KNIGHT\t100\tprog\nengine\t2048\tprog\n");
+    EXPECT_EQ(nested.out, "engine\t2048\tprog\nKNIGHT\t100\tprog\n");
     EXPECT_EQ(calc.CurrentDirectory(), "GAMES/CHESS");
 }
 
