@@ -1,1 +1,137 @@
-#include "YModem.h"
+// Copying objects to and from the calculator, deleting and renaming them.
+#include <sys/stat.h>
+
+#include <climits>
+#include <fstream>
+#include <memory>
+
+#include "Clock.h"
+#include "Commands.h"
+#include "Server.h"
+#include "Transfer.h"
+
+namespace {
+
+constexpr int kGetSettle = 500;
+constexpr int kPutPause = 1500;  // before the clean-up text
+constexpr int kPutSettle = 1000;
+constexpr int kDeleteSettle = 600;
+constexpr int kRenameSettle = 1000;
+// The calculator sends a few bytes more than its listing gives.
+constexpr std::int64_t kGetExtraBytes = 9;
+
+// The length of a PC file, or none when it cannot be opened for reading.
+std::optional<std::int64_t> ReadableLength(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) return std::nullopt;
+    const std::streamoff end = file.tellg();
+    if (end < 0) return std::nullopt;
+    return static_cast<std::int64_t>(end);
+}
+
+}  // namespace
+
+int PutSettleWait(std::optional<std::int64_t> length) {
+    if (!length || *length < 0) return 0;
+    if (*length <= 1000) return 100;
+    if (*length <= 10000) return 1000;
+    if (*length <= 100000) return 5000;
+    if (*length <= 1000000) return 10000;
+    return 0;
+}
+
+void CheckNameForFileName(const std::string& name) {
+    if (name.empty()) RaiseError("An object without a name cannot be copied to a file");
+    if (name == "." || name == "..")
+        RaiseError("The name " + name + " cannot be the name of a file");
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0')
+            RaiseError("The name " + name + " holds a path separator and cannot be a file name");
+    }
+}
+
+bool TXModemServer::GetFile(const std::string& name, const std::string& pcPath, int size) {
+    Operation op(*this);
+    CheckNameForCommandText(name);
+    CheckConnected();
+    ReportStatus("Requesting file " + FilePart(name));
+    SendCommand(cmdGet);
+    SendFramed(name);
+    ReportStatus("Copying " + FilePart(name));
+
+    const std::int64_t expected = std::min<std::int64_t>(size + kGetExtraBytes, INT32_MAX);
+    auto rx = std::make_unique<TYModemRX>(
+        PortHandle, pcPath,
+        [this](const std::string& text, int kind, int position, int total) {
+            TransferProgress(text, kind, position, total);
+        },
+        static_cast<std::int32_t>(expected));
+    bool succeeded = false;
+    try {
+        ShowTransfer("Copying " + FilePart(name));
+        rx->Terminate();  // a finished thread ignores it, a running one aborts
+        rx->WaitFor();
+        succeeded = rx->Succeeded;
+    } catch (...) {
+        rx.reset();
+        platform::Sleep(kGetSettle);
+        throw;
+    }
+    rx.reset();
+    platform::Sleep(kGetSettle);
+    return succeeded;
+}
+
+bool TXModemServer::PutFile(const std::string& name, const std::string& pcPath) {
+    Operation op(*this);
+    CheckNameForCommandText(name);
+    CheckConnected();
+    ReportStatus("Sending PUT command");
+    const std::optional<std::int64_t> length = ReadableLength(pcPath);
+    SendCommand(cmdPut);
+    SendFramed(name);
+    ReportStatus("Copying " + FilePart(name));
+
+    auto tx = std::make_unique<TYModemTX>(
+        PortHandle, pcPath, [this](const std::string& text, int kind, int position, int total) {
+            TransferProgress(text, kind, position, total);
+        });
+    bool succeeded = false;
+    try {
+        ShowTransfer("Copying " + name);
+        tx->Terminate();
+        tx->WaitFor();
+        platform::Sleep(kPutPause);
+        // Also after a failed or cancelled transfer.
+        SendCommand(cmdExecute);
+        SendFramed(PutCleanupText(FilePart(name)));
+        platform::Sleep(PutSettleWait(length));
+        succeeded = tx->Succeeded;
+    } catch (...) {
+        tx.reset();
+        platform::Sleep(kPutSettle);
+        throw;
+    }
+    tx.reset();
+    platform::Sleep(kPutSettle);
+    return succeeded;
+}
+
+void TXModemServer::DeleteObject(const std::string& name) {
+    Operation op(*this);
+    CheckNameForCommandText(name);
+    CheckConnected();
+    SendCommand(cmdExecute);
+    SendFramed(DeleteText(name));
+    platform::Sleep(kDeleteSettle);
+}
+
+void TXModemServer::RenameObject(const std::string& oldName, const std::string& newName) {
+    Operation op(*this);
+    CheckNameForCommandText(oldName);
+    CheckNameForCommandText(newName);
+    CheckConnected();
+    SendCommand(cmdExecute);
+    SendFramed(RenameText(oldName, newName));
+    platform::Sleep(kRenameSettle);
+}

@@ -1,13 +1,19 @@
 #pragma once
 // The two transfer threads: TYModemTX sends a PC file, TYModemRX receives one.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Blocks.h"
 #include "Thread.h"
 
+// A whole block as the sender puts it on the line: STX, n mod 256, its complement, the 1024
+// data bytes and the check field.
+ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check);
+
 class TYModemTX : public platform::TThread {
-public:
+  public:
+    // Starts at once.
     TYModemTX(TPortHandle line, std::string fileName, TProgressEvent onProgress);
     ~TYModemTX() override;
 
@@ -16,10 +22,15 @@ public:
     TProgressEvent OnProgress;
     bool Succeeded = false;
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
+    void Transfer(int& file);
+    TBlockCheck WaitForStartSignal();
+    bool ReadChunk(int file, ByteString& block);
+    void SendBlock(const ByteString& frame);
+    void SendEndOfFile();
     void Report(const std::string& text, int kind, int position, int total);
     void DoReport();
     std::string reportText_;
@@ -27,7 +38,9 @@ private:
 };
 
 class TYModemRX : public platform::TThread {
-public:
+  public:
+    // Starts at once. The file is written beside FileName and takes its place only when the
+    // whole transfer succeeded, so a failed or cancelled transfer leaves FileName as it was.
     TYModemRX(TPortHandle line, std::string fileName, TProgressEvent onProgress,
               std::int32_t fileSize);
     ~TYModemRX() override;
@@ -38,12 +51,32 @@ public:
     TProgressEvent OnProgress;
     bool Succeeded = false;
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
+    struct State {
+        int n = 0;
+        int retries = 0;
+        std::int64_t received = 0;
+        std::uint32_t startTick = 0;
+        TBlockCheck check = bcSum;
+        int file = -1;
+        std::string partName;  // the file being written, beside FileName
+    };
+    void Transfer(State& s);
+    bool ReadBlock(State& s, int length);
     void Report(const std::string& text, int kind, int position, int total);
     void DoReport();
     std::string reportText_;
     int reportKind_ = 0, reportPosition_ = 0, reportTotal_ = 0;
 };
+
+// How long PutFile lets the calculator settle after the clean-up text, by file length; no
+// length (the file could not be read) means no wait.
+int PutSettleWait(std::optional<std::int64_t> length);
+
+// An object name that is to become a PC file name: raises RaiseError for a name that is empty,
+// "." or "..", or holds a path separator or a NUL byte, so that a fetched object never lands
+// outside the folder meant for it.
+void CheckNameForFileName(const std::string& name);
