@@ -1,0 +1,308 @@
+// TYModemRX against a scripted sender on a real pseudo-terminal, with the real pacing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "PtyPeer.h"
+#include "Transfer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Reported {
+    std::string text;
+    int kind, position, total;
+};
+
+// A block as a sender puts it on the line, built from the layout: start byte, number,
+// complement, data filled to the block size with 0x1A, 8-bit sum of the data.
+std::string Block(int n, std::string data, std::size_t size = 1024) {
+    data.resize(size, '\x1A');
+    std::string b(1, size == 128 ? '\x01' : '\x02');
+    b += static_cast<char>(n & 0xFF);
+    b += static_cast<char>(255 - (n & 0xFF));
+    b += data;
+    unsigned sum = 0;
+    for (unsigned char c : data) sum += c;
+    return b + static_cast<char>(sum & 0xFF);
+}
+
+std::string Pattern(std::size_t n, int seed = 0) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 13 + seed) % 256);
+    return s;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+const std::string kAck = "\x06", kNak = "\x15", kEot = "\x04", kCans(4, '\x18');
+
+class ReceiverTest : public ::testing::Test {
+  protected:
+    ReceiverTest() {
+        dir_ = fs::temp_directory_path() /
+               ("tethra-rx-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        target_ = dir_ / "OBJ";
+        line_ = OpenPort(peer_.Path(), 9600);
+    }
+    ~ReceiverTest() override {
+        ClosePort(line_);
+        fs::remove_all(dir_);
+    }
+    // Runs a receiver of `size` bytes into target_ while `script` plays the sender.
+    bool Run(std::int32_t size, const std::function<void(PtyPeer&)>& script,
+             const std::function<void(TYModemRX&)>& meanwhile = nullptr) {
+        std::thread sender([&] { script(peer_); });
+        TYModemRX rx(
+            line_, target_.string(),
+            [this](const std::string& t, int k, int p, int total) {
+                reports_.push_back({t, k, p, total});
+            },
+            size);
+        if (meanwhile) meanwhile(rx);
+        rx.WaitFor();
+        sender.join();
+        return rx.Succeeded;
+    }
+    std::vector<std::string> Texts(int kind) const {
+        std::vector<std::string> texts;
+        for (const Reported& r : reports_)
+            if (r.kind == kind) texts.push_back(r.text);
+        return texts;
+    }
+    // Nothing but the target (if any) is left in the folder: no partial file.
+    std::vector<std::string> FolderNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_, target_;
+    PtyPeer peer_;
+    TPortHandle line_ = nullptr;
+    std::vector<Reported> reports_;
+};
+
+}  // namespace
+
+TEST_F(ReceiverTest, KeepsExactlyTheAnnouncedLength) {
+    const std::string content = Pattern(1500);
+    const bool ok = Run(1500, [&](PtyPeer& p) {
+        if (p.Take(1) != kNak) return;
+        p.Send(Block(1, content.substr(0, 1024)));
+        if (p.Take(1) != kAck) return;
+        p.Send(Block(2, content.substr(1024)));  // 476 bytes of the file, 548 of fill
+        if (p.Take(1) != kAck) return;
+        p.Send(kEot);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kAck + kAck);
+    EXPECT_TRUE(ReadFile(target_) == content);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"OBJ"});
+    const std::vector<std::string> progress = Texts(rkProgress);
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress[0].substr(0, progress[0].find(")") + 1),
+              "Received Packet 1\r\n0/1500 bytes\r\n(0%)");
+    EXPECT_EQ(progress[1].substr(0, progress[1].find(")") + 1),
+              "Received Packet 2\r\n1024/1500 bytes\r\n(68%)");
+    const std::vector<std::string> status = Texts(rkStatus);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].rfind("OBJ Received at ", 0), 0u) << status[0];
+    EXPECT_EQ(reports_.back().kind, rkDone);
+}
+
+TEST_F(ReceiverTest, EndOfFileAtOnceLeavesAnEmptyFile) {
+    std::ofstream(target_) << "older content";
+    const bool ok = Run(9, [](PtyPeer& p) {
+        if (p.Take(1) == kNak) p.Send(kEot);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(peer_.AllReceived(), kNak + kAck);
+    EXPECT_TRUE(fs::is_regular_file(target_));
+    EXPECT_EQ(fs::file_size(target_), 0u);
+    EXPECT_EQ(Texts(rkStatus), std::vector<std::string>{"OBJ Received at 0 byte/s"});
+    EXPECT_TRUE(Texts(rkProgress).empty());
+}
+
+TEST_F(ReceiverTest, ShortBlocksAndBlocksBeyondTheLength) {
+    // Three 128-byte blocks for 300 bytes, then a block the length does not reach.
+    const std::string content = Pattern(300, 5);
+    const bool ok = Run(300, [&](PtyPeer& p) {
+        if (p.Take(1) != kNak) return;
+        for (int n = 1; n <= 3; ++n) {
+            p.Send(Block(n, content.substr((n - 1) * 128, 128), 128));
+            if (p.Take(1) != kAck) return;
+        }
+        p.Send(Block(4, Pattern(1024, 9)));
+        if (p.Take(1) != kAck) return;
+        p.Send(kEot);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kAck + kAck + kAck + kAck);
+    EXPECT_TRUE(ReadFile(target_) == content);
+    std::vector<int> positions;
+    for (const Reported& r : reports_)
+        if (r.kind == rkProgress) positions.push_back(r.position);
+    // The progress counts 1024 bytes per block, whatever its size.
+    EXPECT_EQ(positions, (std::vector<int>{0, 1024, 2048, 3072}));
+}
+
+struct BadBlockCase {
+    const char* name;
+    std::string bad;  // sent in place of block 2
+};
+void PrintTo(const BadBlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class ReceiverBadBlock : public ReceiverTest, public ::testing::WithParamInterface<BadBlockCase> {};
+
+// A rejected block costs an error report, a drain and a NAK, and is never written.
+TEST_P(ReceiverBadBlock, IsRejectedThenTheGoodCopyAccepted) {
+    const std::string content = Pattern(2048, 1);
+    const std::string good2 = Block(2, content.substr(1024));
+    const bool ok = Run(2048, [&](PtyPeer& p) {
+        if (p.Take(1) != kNak) return;
+        p.Send(Block(1, content.substr(0, 1024)));
+        if (p.Take(1) != kAck) return;
+        p.Send(GetParam().bad);
+        if (p.Take(1, 6s) != kNak) return;
+        p.Send(good2);
+        if (p.Take(1) != kAck) return;
+        p.Send(kEot);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kNak + kAck + kAck);
+    EXPECT_TRUE(ReadFile(target_) == content);
+    EXPECT_EQ(Texts(rkError), std::vector<std::string>{ConnectionError});
+    EXPECT_EQ(Texts(rkProgress).size(), 3u);  // every attempt at a block is reported
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Block, ReceiverBadBlock,
+    ::testing::Values(
+        // The previous block again (its ACK was lost): rejected, not written twice.
+        BadBlockCase{"RepeatOfPreviousBlock", Block(1, Pattern(2048, 1).substr(0, 1024))},
+        BadBlockCase{"WrongSum",
+                     [] {
+                         std::string b = Block(2, Pattern(2048, 1).substr(1024));
+                         b.back() = static_cast<char>(b.back() + 1);
+                         return b;
+                     }()},
+        BadBlockCase{"WrongComplement",
+                     [] {
+                         std::string b = Block(2, Pattern(2048, 1).substr(1024));
+                         b[2] = 0;
+                         return b;
+                     }()},
+        BadBlockCase{"CutShort", Block(2, Pattern(2048, 1).substr(1024)).substr(0, 600)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiverTest, CanInsteadOfAStartByteKeepsTheEarlierFile) {
+    std::ofstream(target_) << "older content";
+    const bool ok = Run(2048, [](PtyPeer& p) {
+        if (p.Take(1) != kNak) return;
+        p.Send(Block(1, Pattern(1024)));
+        if (p.Take(1) != kAck) return;
+        p.Send("\x18");
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kCans);
+    EXPECT_EQ(ReadFile(target_), "older content");
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"OBJ"});
+    EXPECT_EQ(reports_.back().kind, rkDone);
+    EXPECT_TRUE(Texts(rkError).empty());  // the receiver reports no failure text
+}
+
+TEST_F(ReceiverTest, SixUselessStartBytesEndTheTransfer) {
+    // Five noise bytes, each after a NAK, and a silence: the sixth resync and NAK end it.
+    const bool ok = Run(100, [](PtyPeer& p) {
+        for (int i = 0; i < 5; ++i) {
+            if (p.Take(1, 5s) != kNak) return;
+            p.Send("?");
+        }
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(peer_.AllReceived(), std::string(7, '\x15') + kCans);
+    EXPECT_FALSE(fs::exists(target_));
+    EXPECT_TRUE(FolderNames().empty());
+}
+
+TEST_F(ReceiverTest, CancelRemovesThePartialFileAndSendsCans) {
+    std::ofstream(target_) << "older content";
+    const bool ok = Run(
+        4096,
+        [](PtyPeer& p) {
+            if (p.Take(1) != kNak) return;
+            p.Send(Block(1, Pattern(1024)));
+            p.Take(1);
+        },
+        [](TYModemRX& rx) {
+            std::this_thread::sleep_for(600ms);
+            rx.Terminate();
+        });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kCans);
+    EXPECT_EQ(ReadFile(target_), "older content");
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"OBJ"});
+}
+
+TEST_F(ReceiverTest, ALinkUnderTheNameIsReplacedNotFollowed) {
+    const fs::path victim = dir_ / "victim";
+    std::ofstream(victim) << "must stay";
+    fs::create_symlink(victim, target_);
+    const std::string content = Pattern(100);
+    const bool ok = Run(100, [&](PtyPeer& p) {
+        if (p.Take(1) != kNak) return;
+        p.Send(Block(1, content));
+        if (p.Take(1) != kAck) return;
+        p.Send(kEot);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ReadFile(victim), "must stay");
+    EXPECT_FALSE(fs::is_symlink(target_));
+    EXPECT_TRUE(ReadFile(target_) == content);
+}
+
+TEST_F(ReceiverTest, AFileThatCannotBeCreatedFailsBeforeTheStartSignal) {
+    target_ = dir_ / "no such folder" / "OBJ";
+    const bool ok = Run(100, [](PtyPeer&) {});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(peer_.AllReceived(), kCans);
+    EXPECT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_.back().kind, rkDone);
+}
+
+TEST_F(ReceiverTest, NewFileTakesTheUmaskAndAnOldOneKeepsItsMode) {
+    const mode_t old = ::umask(027);
+    auto script = [](PtyPeer& p) {
+        std::string b = p.Take(1);
+        if (b == kAck) b = p.Take(1);  // the ACK that ended the first run
+        if (b == kNak) p.Send(kEot);
+    };
+    EXPECT_TRUE(Run(0, script));
+    struct stat st {};
+    ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ::chmod(target_.c_str(), 0604);
+    EXPECT_TRUE(Run(0, script));
+    ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    ::umask(old);
+}
