@@ -1,0 +1,106 @@
+// The tethra-sim program: its terminal's path first, then serving until terminated.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "PcDriver.h"
+#include "VirtualCalculator.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace simtest;
+
+struct Child {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+};
+
+Child Start(std::vector<std::string> args) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    args.insert(args.begin(), TETHRA_SIM_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Child run;
+    if (posix_spawn(&run.pid, TETHRA_SIM_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("spawn");
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    run.out = ::fdopen(pipeFds[0], "r");
+    return run;
+}
+
+int Finish(Child& run) {
+    int status = 0;
+    ::waitpid(run.pid, &status, 0);
+    ::fclose(run.out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Line(FILE* f) {
+    char buffer[4096] = {};
+    return std::fgets(buffer, sizeof buffer, f) ? std::string(buffer) : std::string();
+}
+
+TEST(TethraSimProgram, PrintsItsTerminalThenServesUntilTerminated) {
+    Child run = Start({"--empty", "--rate", "9600", "--start", "crc"});
+    std::string path = Line(run.out);
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(path.back(), '\n');
+    path.pop_back();
+    EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+    {
+        PcDriver pc(path);
+        EXPECT_EQ(pc.Exchange('V'), sim::Options{}.version);
+        pc.Command('P', "Obj");
+        EXPECT_EQ(pc.Read(1), "C") << "--start crc";
+        EXPECT_EQ(pc.Exchange('L'), "") << "--empty";
+    }
+    ::kill(run.pid, SIGTERM);
+    EXPECT_EQ(Finish(run), 0);
+}
+
+TEST(TethraSimProgram, HelpAndBadOptions) {
+    Child help = Start({"--help"});
+    std::string text;
+    for (std::string l; !(l = Line(help.out)).empty();) text += l;
+    EXPECT_EQ(Finish(help), 0);
+    for (const char* word : {"--rate", "--start", "--fault", "--empty", "nak-frame", "bad-checksum",
+                             "silence", "noise", "corrupt-block", "lose-ack", "cancel", "nibble"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--rate", "fast"},
+                                         {"--start", "xyz"},
+                                         {"--fault", "gremlins"},
+                                         {"--bogus"}}) {
+        Child run = Start(bad);
+        EXPECT_EQ(Line(run.out), "") << bad[0];
+        EXPECT_EQ(Finish(run), 2) << bad[0];
+    }
+}
+
+TEST(TethraSimProgram, FaultOptionIsInjected) {
+    Child run = Start({"--empty", "--fault", "silence:1"});
+    std::string path = Line(run.out);
+    path.pop_back();
+    {
+        PcDriver pc(path);
+        pc.Letter('V');
+        EXPECT_EQ(pc.Read(1, 600ms), "");
+        EXPECT_EQ(pc.Exchange('V'), sim::Options{}.version);
+    }
+    ::kill(run.pid, SIGINT);
+    EXPECT_EQ(Finish(run), 0);
+}
+
+}  // namespace
