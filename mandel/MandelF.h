@@ -4,7 +4,7 @@
 
 class TForm8 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm8(QWidget* parent = nullptr);
     ~TForm8() override;
 };
