@@ -1,0 +1,66 @@
+#include "ErrorReport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace ui {
+namespace {
+
+QString& Title() {
+    static QString title;
+    return title;
+}
+
+void ShowMessageBox(const QString& caption, const QString& text) {
+    QString shown = text;
+    shown.replace("\r\n", "\n");
+    QMessageBox box(QMessageBox::Critical, caption, shown, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+TErrorReport& Report() {
+    static TErrorReport report = ShowMessageBox;
+    return report;
+}
+
+}  // namespace
+
+QString ApplicationTitle() {
+    return Title();
+}
+void SetApplicationTitle(const QString& title) {
+    Title() = title;
+}
+
+TErrorReport SetErrorReport(TErrorReport report) {
+    TErrorReport previous = std::move(Report());
+    Report() = report ? std::move(report) : TErrorReport(ShowMessageBox);
+    return previous;
+}
+
+QString ErrorText(const std::string& message) {
+    QString text = QString::fromStdString(message);
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') text += '.';
+    return text;
+}
+
+void ReportError(const std::string& message) {
+    try {
+        Report()(ApplicationTitle(), ErrorText(message));
+    } catch (...) {
+        // A failing report has nowhere left to go.
+    }
+}
+
+void ReportCurrentException() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    } catch (...) {
+        ReportError("Unknown error");
+    }
+}
+
+}  // namespace ui

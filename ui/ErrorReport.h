@@ -1,0 +1,37 @@
+#pragma once
+// The default error report: every handler's failure ends here, so that the user sees one
+// message box and the window stays usable. Qt itself never sees an exception.
+#include <QString>
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace ui {
+
+// The program's title, the caption of every error box.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
+// Shows one error text (already finished with its full stop). The default shows a critical
+// message box; tests put a recorder here so that nothing blocks. Returns the previous one.
+using TErrorReport = std::function<void(const QString& caption, const QString& text)>;
+TErrorReport SetErrorReport(TErrorReport report);
+
+// The text as the box shows it: a full stop is added when the last character sorts after ".".
+QString ErrorText(const std::string& message);
+
+void ReportError(const std::string& message);
+// Reports the exception that is being handled (call from a catch block only).
+void ReportCurrentException();
+
+// Runs a handler and reports what it raised.
+template <class Handler>
+void Guarded(Handler&& handler) noexcept {
+    try {
+        handler();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+}  // namespace ui

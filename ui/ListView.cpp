@@ -1,0 +1,178 @@
+#include "ListView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include "ImageList.h"
+
+namespace {
+
+constexpr int kCaptionRole = Qt::UserRole + 1;  // the caption before an edit
+constexpr int kImageRole = Qt::UserRole + 2;
+constexpr int kFilesColumnWidth = 182;
+constexpr int kLargeIconSize = 32;
+
+// A view that tells whether a label is being edited in it.
+template <class View>
+class TEditAware : public View {
+  public:
+    using View::View;
+    bool Editing() const { return this->state() == QAbstractItemView::EditingState; }
+};
+
+void SetUpView(QAbstractItemView* view) {
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setDragEnabled(false);
+}
+
+}  // namespace
+
+TListView::TListView(QWidget* parent)
+    : QStackedWidget(parent),
+      model_(new QStandardItemModel(0, 2, this)),
+      report_(new TEditAware<QTreeView>(this)),
+      icons_(new TEditAware<QListView>(this)) {
+    model_->setHorizontalHeaderLabels({"Files", "Size"});
+
+    report_->setObjectName("ListView1Report");
+    report_->setModel(model_);
+    report_->setRootIsDecorated(false);
+    report_->setItemsExpandable(false);
+    report_->setUniformRowHeights(true);
+    report_->setAllColumnsShowFocus(true);
+    report_->header()->setSectionsMovable(false);
+    report_->setColumnWidth(0, kFilesColumnWidth);
+    SetUpView(report_);
+
+    icons_->setObjectName("ListView1Icons");
+    icons_->setModel(model_);
+    QItemSelectionModel* own = icons_->selectionModel();
+    icons_->setSelectionModel(report_->selectionModel());
+    delete own;
+    icons_->setResizeMode(QListView::Adjust);
+    icons_->setWrapping(true);
+    SetUpView(icons_);
+
+    addWidget(report_);
+    addWidget(icons_);
+    setCurrentWidget(report_);
+    setFocusProxy(report_);
+
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(report_), static_cast<QAbstractItemView*>(icons_)}) {
+        view->installEventFilter(this);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+            emit ContextPopup(view->viewport()->mapToGlobal(pos));
+        });
+        connect(view, &QAbstractItemView::doubleClicked, this, [this] { emit DoubleClicked(); });
+    }
+    connect(model_, &QStandardItemModel::itemChanged, this,
+            [this](QStandardItem* item) { ItemChanged(item->row(), item->column()); });
+}
+
+int TListView::Count() const {
+    return model_->rowCount();
+}
+
+QString TListView::Caption(int item) const {
+    return model_->item(item, 0)->text();
+}
+
+QString TListView::SubItem(int item) const {
+    return model_->item(item, 1)->text();
+}
+
+int TListView::ImageIndex(int item) const {
+    return model_->item(item, 0)->data(kImageRole).toInt();
+}
+
+bool TListView::Selected(int item) const {
+    return report_->selectionModel()->isRowSelected(item, QModelIndex());
+}
+
+void TListView::SetSelected(int item, bool selected) {
+    const QModelIndex index = model_->index(item, 0);
+    report_->selectionModel()->select(
+        index, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                   QItemSelectionModel::Rows);
+}
+
+int TListView::SelCount() const {
+    return static_cast<int>(report_->selectionModel()->selectedRows().size());
+}
+
+void TListView::Clear() {
+    model_->removeRows(0, model_->rowCount());
+}
+
+void TListView::AddItem(const QString& caption, const QString& size, int image) {
+    auto* name = new QStandardItem(ui::ImageListIcon(image), caption);
+    name->setData(caption, kCaptionRole);
+    name->setData(image, kImageRole);
+    name->setEditable(true);
+    auto* bytes = new QStandardItem(size);
+    bytes->setEditable(false);
+    model_->appendRow({name, bytes});
+}
+
+void TListView::SetCaption(int item, const QString& caption) {
+    settingCaption_ = true;
+    model_->item(item, 0)->setData(caption, kCaptionRole);
+    model_->item(item, 0)->setText(caption);
+    settingCaption_ = false;
+}
+
+void TListView::SetViewStyle(TViewStyle style) {
+    viewStyle_ = style;
+    if (style == vsReport) {
+        setCurrentWidget(report_);
+        setFocusProxy(report_);
+        return;
+    }
+    const int iconSize = style == vsIcon ? kLargeIconSize : ui::kImageSize;
+    icons_->setViewMode(style == vsIcon ? QListView::IconMode : QListView::ListMode);
+    icons_->setIconSize(QSize(iconSize, iconSize));
+    icons_->setFlow(style == vsList ? QListView::TopToBottom : QListView::LeftToRight);
+    icons_->setWrapping(true);
+    icons_->setMovement(QListView::Static);
+    setCurrentWidget(icons_);
+    setFocusProxy(icons_);
+}
+
+bool TListView::IsEditing() const {
+    if (viewStyle_ == vsReport)
+        return static_cast<const TEditAware<QTreeView>*>(report_)->Editing();
+    return static_cast<const TEditAware<QListView>*>(icons_)->Editing();
+}
+
+void TListView::EditCaption(int item) {
+    CurrentView()->edit(model_->index(item, 0));
+}
+
+QAbstractItemView* TListView::CurrentView() const {
+    return viewStyle_ == vsReport ? static_cast<QAbstractItemView*>(report_)
+                                  : static_cast<QAbstractItemView*>(icons_);
+}
+
+bool TListView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == CurrentView())
+        emit KeyDown(static_cast<QKeyEvent*>(event));
+    return QStackedWidget::eventFilter(watched, event);
+}
+
+void TListView::ItemChanged(int row, int column) {
+    if (column != 0 || settingCaption_) return;
+    QStandardItem* item = model_->item(row, 0);
+    const QString before = item->data(kCaptionRole).toString();
+    if (item->text() == before) return;
+    settingCaption_ = true;
+    item->setData(item->text(), kCaptionRole);
+    settingCaption_ = false;
+    emit Edited(row, before, item->text());
+}
