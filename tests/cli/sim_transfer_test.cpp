@@ -1,0 +1,153 @@
+// Whole copies through TXModemServer to and from the virtual calculator: round trips by size,
+// the CRC start signals, and the calculator's faults.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CalcObject.h"
+#include "Server.h"
+#include "VirtualCalculator.h"
+#include "WaitingTransferView.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Pattern(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 37 + seed) % 255 + 1);
+    return s;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+sim::Options Unseeded(char startSignal = 0x15) {
+    sim::Options o;
+    o.seed = false;
+    o.startSignal = startSignal;
+    return o;
+}
+
+class SimTransfer {
+  public:
+    explicit SimTransfer(sim::Options options = Unseeded()) : calc(options) {
+        char name[] = "/tmp/tethra-simxfer-XXXXXX";
+        if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
+        dir = name;
+        server.SetBaudRate("9600");
+        server.OpenLine(calc.TerminalPath());
+    }
+    ~SimTransfer() { fs::remove_all(dir); }
+
+    fs::path Write(const std::string& name, const std::string& content) {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
+    // The listed size of an object of the top directory, as the window would take it.
+    int ListedSize(const std::string& name) {
+        TCalcObject root(&server, "\\", 0, 0);
+        for (const TCalcObject* child : root.GetChildren())
+            if (child->Name == name) return child->Size;
+        ADD_FAILURE() << name << " is not listed";
+        return -1;
+    }
+
+    sim::VirtualCalculator calc;
+    TXModemServer server;
+    fs::path dir;
+};
+
+}  // namespace
+
+class RoundTrip : public ::testing::TestWithParam<std::size_t> {};
+
+// Put, list, get. The calculator lists an object of n >= 9 bytes with n - 9 bytes and the PC
+// fetches listed size + 9, so those come back byte for byte; an object shorter than 9 bytes is
+// listed as 0 and comes back as 9 bytes, its own followed by 0x00 fill; an empty one stays
+// empty (the calculator sends EOT at once).
+TEST_P(RoundTrip, PutListGet) {
+    const std::size_t size = GetParam();
+    SimTransfer t;
+    const std::string content = Pattern(size, static_cast<unsigned>(size));
+    ASSERT_TRUE(t.server.PutFile("RT", t.Write("out.bin", content).string()));
+    EXPECT_TRUE(t.calc.Content("", "RT") == content);
+    const int listed = t.ListedSize("RT");
+    const fs::path back = t.dir / "back.bin";
+    ASSERT_TRUE(t.server.GetFile("RT", back.string(), listed));
+    std::string expected = content;
+    if (size > 0 && size < 9) expected.resize(9, '\0');
+    EXPECT_EQ(ReadFile(back).size(), expected.size());
+    EXPECT_TRUE(ReadFile(back) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Size, RoundTrip, ::testing::Values(0, 1, 1023, 1024, 1025, 70000));
+
+class PutWithCheck : public ::testing::TestWithParam<char> {};
+
+TEST_P(PutWithCheck, TheCalculatorsStartSignalChoosesTheCheck) {
+    SimTransfer t(Unseeded(GetParam()));
+    const std::string content = Pattern(2100, 7);
+    ASSERT_TRUE(t.server.PutFile("CHK", t.Write("c.bin", content).string()));
+    EXPECT_TRUE(t.calc.Content("", "CHK") == content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signal, PutWithCheck, ::testing::Values('C', 'D', '\x15'),
+                         [](const auto& info) {
+                             return info.param == 'C'   ? std::string("Crc")
+                                    : info.param == 'D' ? std::string("NibbleCrc")
+                                                        : std::string("Sum");
+                         });
+
+struct FaultCase {
+    const char* name;
+    sim::Fault fault;
+    bool get;  // fetch (else put)
+    bool succeeds;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class Faults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, EndAsTheProtocolSays) {
+    const FaultCase& c = GetParam();
+    SimTransfer t;
+    const std::string content = Pattern(2500, 11);
+    const fs::path target = t.dir / "target.bin";
+    std::ofstream(target) << "older content";
+    if (c.get) {
+        t.calc.Put("", sim::Entry{"OBJ", false, sim::kCodeType, content, {}});
+        t.calc.InjectFault(c.fault);
+        EXPECT_EQ(t.server.GetFile("OBJ", target.string(), 2500 - 9), c.succeeds);
+        EXPECT_TRUE(ReadFile(target) == (c.succeeds ? content : "older content"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(t.dir), fs::directory_iterator()), 1);
+    } else {
+        const fs::path source = t.Write("src.bin", content);
+        t.calc.InjectFault(c.fault);
+        EXPECT_EQ(t.server.PutFile("OBJ", source.string()), c.succeeds);
+        if (c.succeeds) {
+            EXPECT_TRUE(t.calc.Content("", "OBJ") == content);
+        }
+    }
+    // The line is usable afterwards.
+    EXPECT_FALSE(t.server.GetFreeMemory().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calculator, Faults,
+    ::testing::Values(FaultCase{"GetCorruptBlock", sim::Fault::CorruptBlock, true, true},
+                      FaultCase{"GetNoise", sim::Fault::Noise, true, true},
+                      FaultCase{"GetCancel", sim::Fault::Cancel, true, false},
+                      FaultCase{"PutBadBlock", sim::Fault::CorruptBlock, false, true},
+                      FaultCase{"PutLostAck", sim::Fault::LoseAck, false, true},
+                      FaultCase{"PutCancel", sim::Fault::Cancel, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
