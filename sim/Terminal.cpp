@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,9 +60,15 @@ Terminal::Terminal(int bitRate) {
         ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake_ < 0) Fail("Cannot make an event descriptor");
+        closes_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (closes_ < 0 ||
+            ::inotify_add_watch(closes_, path_.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+            Fail("Cannot watch the terminal");
     } catch (...) {
         ::close(master_);
         ::close(slave_);
+        if (wake_ >= 0) ::close(wake_);
+        if (closes_ >= 0) ::close(closes_);
         throw;
     }
     if (bitRate > 0)
@@ -72,6 +80,7 @@ Terminal::~Terminal() {
     ::close(master_);
     ::close(slave_);
     ::close(wake_);
+    ::close(closes_);
 }
 
 void Terminal::Stop() {
@@ -84,9 +93,10 @@ bool Terminal::WaitFor(short events, Clock::time_point deadline) {
     for (;;) {
         if (stopped_) throw Stopped{};
         auto left = std::chrono::ceil<Ms>(deadline - Clock::now()).count();
-        pollfd p[2] = {{master_, events, 0}, {wake_, POLLIN, 0}};
-        int r = ::poll(p, 2, left > 0 ? static_cast<int>(left) : 0);
+        pollfd p[3] = {{master_, events, 0}, {wake_, POLLIN, 0}, {closes_, POLLIN, 0}};
+        int r = ::poll(p, 3, left > 0 ? static_cast<int>(left) : 0);
         if (stopped_) throw Stopped{};
+        if (r > 0 && (p[2].revents & POLLIN)) ReleaseExclusive();
         if (r > 0 && (p[0].revents & (events | POLLERR | POLLHUP))) return true;
         if (r == 0 || left <= 0) return false;
         if (r < 0 && errno != EINTR) Fail("Cannot wait on the terminal");
@@ -174,13 +184,22 @@ void Terminal::Write(const std::string& bytes) {
 
 void Terminal::Sleep(Ms time) {
     const auto end = Clock::now() + time;
-    pollfd p{wake_, POLLIN, 0};
     for (;;) {
         if (stopped_) throw Stopped{};
         auto left = std::chrono::ceil<Ms>(end - Clock::now()).count();
         if (left <= 0) return;
-        ::poll(&p, 1, static_cast<int>(left));
+        pollfd p[2] = {{wake_, POLLIN, 0}, {closes_, POLLIN, 0}};
+        if (::poll(p, 2, static_cast<int>(left)) > 0 && (p[1].revents & POLLIN)) ReleaseExclusive();
     }
+}
+
+void Terminal::ReleaseExclusive() {
+    // The PC opens its line exclusively. On a pseudo-terminal whose slave we hold, that mark
+    // outlives the PC's close, and its next open would fail (EBUSY) for anyone but root.
+    char events[4096];
+    while (::read(closes_, events, sizeof events) > 0) {
+    }
+    ::ioctl(slave_, TIOCNXCL);
 }
 
 }  // namespace sim

@@ -49,10 +49,12 @@ class Terminal {
     bool Fill(Clock::time_point deadline);  // reads what is there into pending_; false on time-out
     bool WaitFor(short events, Clock::time_point deadline);
     void WriteNow(const char* data, std::size_t n);
+    void ReleaseExclusive();  // after the PC closed the line
 
     int master_ = -1;
     int slave_ = -1;
-    int wake_ = -1;  // eventfd
+    int wake_ = -1;    // eventfd
+    int closes_ = -1;  // inotify: the PC closing the line
     std::string path_;
     Clock::duration byteTime_{};
     Clock::time_point lineFreeAt_{};

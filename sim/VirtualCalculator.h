@@ -33,6 +33,9 @@
 // the middle of other traffic, such as a frame sent again, is not a command. While waiting
 // for the start of a frame, an answer or a block, such a letter ends the exchange and is served
 // as the next command, so the virtual calculator never stays stuck where the PC has given up.
+// The PC opens its line exclusively; on a pseudo-terminal that mark outlives its close, so the
+// virtual calculator lifts it each time the PC closes the terminal (a reopen at once may still
+// race it).
 #include <cstdint>
 #include <memory>
 #include <optional>

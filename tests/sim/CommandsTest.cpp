@@ -1,6 +1,9 @@
 // The command letters that answer with a frame or carry a command text, over a real
 // pseudo-terminal.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <set>
 
@@ -195,6 +198,30 @@ TEST(VirtualCalculatorCommands, TheLineSurvivesThePcClosingAndReopeningIt) {
     }
     PcDriver again(calc.TerminalPath());
     EXPECT_FALSE(again.Exchange('V').empty());
+}
+
+TEST(VirtualCalculatorCommands, AnOrdinaryUserCanReopenTheLineAfterAnExclusiveOpen) {
+    sim::VirtualCalculator calc(Empty());
+    const std::string path = calc.TerminalPath();
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    // The PC's serial line opens exclusively. Root passes that mark anyway, so the child
+    // drops to an ordinary user when it can.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(3);
+        int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0) ::_exit(2);
+        ::close(fd);
+        ::usleep(100000);
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        ::_exit(fd < 0 ? 1 : 0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the reopen failed (EBUSY), 2, 3: set-up failed";
 }
 
 TEST(VirtualCalculatorCommands, SeedTreeHasNestedDirectoriesAndEveryKind) {
