@@ -1,0 +1,372 @@
+// Browsing the virtual calculator: tree, list, sizes, cached listings, refresh, the status
+// panels, the View and Edit menus and the properties of a selection.
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <memory>
+
+#include "ListView.h"
+#include "Properties.h"
+#include "Server.h"
+#include "UiTestSupport.h"
+#include "Unit1.h"
+#include "VirtualCalculator.h"
+
+namespace {
+
+struct TExpectedItem {
+    QString caption;
+    QString size;
+    int image;
+    bool directory;
+};
+
+// What the list must show for a directory of the calculator: the calculator's listing order,
+// sizes as the listing gives them (9 bytes fewer than the object's bytes), the kind's image.
+QList<TExpectedItem> Expected(const sim::VirtualCalculator& calculator, const std::string& dir) {
+    QList<TExpectedItem> items;
+    for (const sim::Entry& e : calculator.List(dir)) {
+        const std::size_t n = e.content.size();
+        const int size = e.isDirectory || n <= 9 ? 0 : static_cast<int>(n - 9);
+        int image = 1;
+        if (e.isDirectory) image = 0;
+        if (e.typeCode == sim::kProgramType || e.typeCode == sim::kCodeType) image = 3;
+        items.append(
+            {QString::fromLatin1(e.name.c_str()), QString::number(size), image, e.isDirectory});
+    }
+    return items;
+}
+
+QStringList Captions(const TListView* list) {
+    QStringList captions;
+    for (int i = 0; i < list->Count(); ++i) captions.append(list->Caption(i));
+    return captions;
+}
+
+QStringList NodeTexts(const QTreeWidgetItem* node) {
+    QStringList texts;
+    for (int i = 0; i < node->childCount(); ++i) texts.append(node->child(i)->text(0));
+    return texts;
+}
+
+QTreeWidgetItem* Node(QTreeWidgetItem* parent, const QString& text) {
+    for (int i = 0; i < parent->childCount(); ++i)
+        if (parent->child(i)->text(0) == text) return parent->child(i);
+    return nullptr;
+}
+
+}  // namespace
+
+class BrowseTest : public QObject {
+    Q_OBJECT
+    TTemporarySettings settings_;
+    TErrorRecorder errors_;
+    std::unique_ptr<sim::VirtualCalculator> calculator_;
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TForm2> form2_;
+
+    qsizetype Listings() const { return calculator_->CommandTextsReceived().size(); }
+
+    void CompareList(const QList<TExpectedItem>& expected) {
+        TListView* list = form_->ListView1;
+        QCOMPARE(list->Count(), expected.size());
+        for (int i = 0; i < list->Count(); ++i) {
+            QCOMPARE(list->Caption(i), expected[i].caption);
+            QCOMPARE(list->SubItem(i), expected[i].size);
+            QCOMPARE(list->ImageIndex(i), expected[i].image);
+        }
+    }
+
+    QStringList ExpectedDirectories(const std::string& dir) {
+        QStringList names;
+        for (const TExpectedItem& item : Expected(*calculator_, dir))
+            if (item.directory) names.append(item.caption);
+        return names;
+    }
+
+    void SelectOnly(const QStringList& captions) {
+        for (int i = 0; i < form_->ListView1->Count(); ++i)
+            form_->ListView1->SetSelected(i, captions.contains(form_->ListView1->Caption(i)));
+    }
+
+  private slots:
+    void initTestCase() {
+        calculator_ = std::make_unique<sim::VirtualCalculator>();
+        const std::string terminal = calculator_->TerminalPath();
+        TForm1::PortLister = [terminal] { return terminal; };
+        form_ = std::make_unique<TForm1>();
+        form2_ = std::make_unique<TForm2>();
+        Form2 = form2_.get();
+    }
+
+    void cleanupTestCase() {
+        Form2 = nullptr;
+        form_.reset();
+        calculator_.reset();
+    }
+
+    void connectShowsVersionMemoryAndTopDirectory() {
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(form_->ComboBox1->itemText(1),
+                 QString::fromStdString(calculator_->TerminalPath()));
+        QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
+        QVERIFY2(QRegularExpression("^Free mem: \\d+$").match(form_->StatusText(1)).hasMatch(),
+                 qPrintable(form_->StatusText(1)));
+        QVERIFY(form_->Connected());
+        QVERIFY(form_->TreeView1->isEnabled());
+        QVERIFY(form_->ListView1->isEnabled());
+        for (QAction* item : {form_->Delete1, form_->Refresh1, form_->Pastel1, form_->Copy1})
+            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+
+        CompareList(Expected(*calculator_, ""));
+        QCOMPARE(NodeTexts(form_->RootNode()), ExpectedDirectories(""));
+        QCOMPARE(form_->CurrentPath, QString("\\"));
+        QCOMPARE(Listings(), 1);
+    }
+
+    void showingDirectoryListsItOnceAndAddsItsNodes() {
+        QTreeWidgetItem* games = Node(form_->RootNode(), "GAMES");
+        QVERIFY(games);
+        form_->TreeView1->setCurrentItem(games);
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(Listings(), 2);
+        CompareList(Expected(*calculator_, "GAMES"));
+        QCOMPARE(NodeTexts(games), ExpectedDirectories("GAMES"));
+        QCOMPARE(form_->CurrentPath, QString("\\\\GAMES"));
+
+        // Back to the top: from the cache, in the same order, without a second node for any
+        // directory.
+        form_->TreeView1->setCurrentItem(form_->RootNode());
+        QCOMPARE(Listings(), 2);
+        CompareList(Expected(*calculator_, ""));
+        QCOMPARE(NodeTexts(form_->RootNode()), ExpectedDirectories(""));
+        QCOMPARE(NodeTexts(games), ExpectedDirectories("GAMES"));
+        QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
+    }
+
+    void refreshReadsTheSelectedDirectoryAgain() {
+        QCOMPARE(form_->TreeView1->currentItem(), form_->RootNode());
+        // Names differing only in case are separate directories.
+        calculator_->Put("", sim::Entry{"games", true, sim::kDirectoryType, {}, {}});
+        calculator_->Put("", sim::Entry{"NEWDIR", true, sim::kDirectoryType, {}, {}});
+        QVERIFY(!Node(form_->RootNode(), "NEWDIR"));
+        form_->StatusPanel[0]->setText("stale");
+        form_->StatusPanel[1]->setText("stale");
+
+        form_->Refresh1->trigger();
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(Listings(), 3);
+        CompareList(Expected(*calculator_, ""));
+        QCOMPARE(NodeTexts(form_->RootNode()), ExpectedDirectories(""));
+        QVERIFY(Node(form_->RootNode(), "games") != Node(form_->RootNode(), "GAMES"));
+        // The refreshed directory's sub-directories are shown afresh, their own nodes gone.
+        QCOMPARE(Node(form_->RootNode(), "GAMES")->childCount(), 0);
+        QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
+        QVERIFY(form_->StatusText(1).startsWith("Free mem: "));
+        QCOMPARE(form_->TreeView1->currentItem(), form_->RootNode());
+        QVERIFY(form_->Panel1->isHidden());
+    }
+
+    void refreshWithNothingSelectedEmptiesTheList() {
+        form_->TreeView1->setCurrentItem(nullptr);
+        QCOMPARE(form_->ListView1->Count(), 0);
+        form_->StatusPanel[0]->setText("stale");
+        form_->StatusPanel[1]->setText("stale");
+        const qsizetype before = Listings();
+        form_->Refresh1->trigger();
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(Listings(), before);
+        QCOMPARE(form_->ListView1->Count(), 0);
+        QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
+        QVERIFY(form_->StatusText(1).startsWith("Free mem: "));
+        form_->TreeView1->setCurrentItem(form_->RootNode());
+        QCOMPARE(Listings(), before);
+        CompareList(Expected(*calculator_, ""));
+    }
+
+    void secondOperationIsRefusedWhileOneRuns() {
+        QStringList refusedWhile;
+        bool tried = false;
+        auto previous = form_->Server()->OnStatus;
+        form_->Server()->OnStatus = [&](TXModemServer& server, const std::string& text) {
+            previous(server, text);
+            if (tried) return;
+            tried = true;
+            if (form_->menuBar()->isEnabled()) refusedWhile.append("menu bar enabled");
+            if (form_->ToolBar2->isEnabled()) refusedWhile.append("tool bar enabled");
+            if (!form_->Busy()) refusedWhile.append("not busy");
+            form_->Refresh2->trigger();
+            form_->Reconnect1->trigger();
+            form_->ToolButton4->click();
+            emit form_->ComboBox1->activated(0);
+            QVERIFY(!form_->close());
+        };
+        const qsizetype before = Listings();
+        form_->Refresh1->trigger();
+        form_->Server()->OnStatus = previous;
+        QVERIFY(tried);
+        QCOMPARE(refusedWhile, QStringList());
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(Listings(), before + 1);
+        QCOMPARE(form_->TreeView1->currentItem(), form_->RootNode());
+        CompareList(Expected(*calculator_, ""));
+        QVERIFY(form_->menuBar()->isEnabled());
+        QVERIFY(form_->ToolBar2->isEnabled());
+        QVERIFY(form_->isVisible() == false);  // never shown here; close() was refused above
+    }
+
+    void viewMenuFollowsTheWindow() {
+        TListView* list = form_->ListView1;
+        QVERIFY(!form_->LargeIcons1->isVisible());
+        emit form_->View1->aboutToShow();
+        QVERIFY(form_->Details1->isChecked());
+        QVERIFY(form_->Toolbar1->isChecked());
+        QVERIFY(form_->StatusBar1->isChecked());
+
+        struct Case {
+            QAction* item;
+            TListView::TViewStyle style;
+        };
+        for (const Case& c : {Case{form_->List1, TListView::vsList},
+                              Case{form_->SmallIcons1, TListView::vsSmallIcon},
+                              Case{form_->Details1, TListView::vsReport}}) {
+            c.item->trigger();
+            QCOMPARE(list->ViewStyle(), c.style);
+            emit form_->View1->aboutToShow();
+            for (QAction* item :
+                 {form_->LargeIcons1, form_->SmallIcons1, form_->List1, form_->Details1})
+                QCOMPARE(item->isChecked(), item == c.item);
+            QCOMPARE(list->Count(), Expected(*calculator_, "").size());
+        }
+
+        form_->Toolbar1->trigger();
+        form_->StatusBar1->trigger();
+        emit form_->View1->aboutToShow();
+        QVERIFY(form_->ToolBar2->isHidden());
+        QVERIFY(form_->StatusBar2->isHidden());
+        QVERIFY(!form_->Toolbar1->isChecked());
+        QVERIFY(!form_->StatusBar1->isChecked());
+        form_->Toolbar1->trigger();
+        form_->StatusBar1->trigger();
+        emit form_->View1->aboutToShow();
+        QVERIFY(!form_->ToolBar2->isHidden());
+        QVERIFY(form_->Toolbar1->isChecked() && form_->StatusBar1->isChecked());
+    }
+
+    void selectionCommands() {
+        TListView* list = form_->ListView1;
+        QVERIFY(list->Count() >= 3);
+        form_->SelectAll1->trigger();
+        QCOMPARE(list->SelCount(), list->Count());
+        form_->InvertSelection1->trigger();
+        QCOMPARE(list->SelCount(), 0);
+        list->SetSelected(1, true);
+        form_->InvertSelection1->trigger();
+        QCOMPARE(list->SelCount(), list->Count() - 1);
+        QVERIFY(!list->Selected(1));
+        SelectOnly({});
+    }
+
+    void menusEnableWhatActsOnTheSelection() {
+        const QList<QAction*> selectionItems = {form_->Copy2, form_->Delete2, form_->Property2,
+                                                form_->Copy1, form_->Delete1, form_->Property1};
+        SelectOnly({});
+        emit form_->Edit1->aboutToShow();
+        for (QAction* item : selectionItems)
+            QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+        form_->Property1->setEnabled(true);
+        emit form_->Files1->aboutToShow();
+        QVERIFY(!form_->Property1->isEnabled());
+
+        SelectOnly({"Notes"});
+        emit form_->PopupMenu1->aboutToShow();
+        for (QAction* item : selectionItems)
+            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+        form_->Property1->setEnabled(false);
+        emit form_->Files1->aboutToShow();
+        QVERIFY(form_->Property1->isEnabled());
+        SelectOnly({});
+    }
+
+    void pasteIsEnabledOnlyForAFileListOnTheClipboard_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("urls of local files") << "urls" << true;
+        QTest::newRow("GNOME file list") << "gnome" << true;
+        QTest::newRow("plain text") << "text" << false;
+        QTest::newRow("remote url") << "remote" << false;
+        QTest::newRow("empty clipboard") << "none" << false;
+    }
+    void pasteIsEnabledOnlyForAFileListOnTheClipboard() {
+        QFETCH(QString, format);
+        QFETCH(bool, enabled);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        const QUrl url = QUrl::fromLocalFile(file.fileName());
+        auto* data = new QMimeData;
+        if (format == "urls") data->setUrls({url});
+        if (format == "gnome")
+            data->setData("x-special/gnome-copied-files", "copy\n" + url.toEncoded());
+        if (format == "text") data->setText(file.fileName());
+        if (format == "remote") data->setUrls({QUrl("https://example.org/a.txt")});
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        emit form_->Edit1->aboutToShow();
+        QCOMPARE(form_->Pastel1->isEnabled(), enabled);
+        QCOMPARE(form_->Pastel2->isEnabled(), enabled);
+        QCOMPARE(form_->DropTargetFiles, enabled ? QStringList{file.fileName()} : QStringList());
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void propertiesShowTheSelection() {
+        const QStringList chosen = {"Hello", "FastLib", "GAMES"};
+        SelectOnly(chosen);
+        int total = 0;
+        QStringList inListOrder;
+        for (const TExpectedItem& item : Expected(*calculator_, "")) {
+            if (!chosen.contains(item.caption)) continue;
+            total += item.size.toInt();
+            inListOrder.append(item.caption);
+        }
+        form_->ComboBox2->setCurrentIndex(3);  // 1200 bit/s, shown without reconnecting
+        QStringList names;
+        QString size, time;
+        TModalAnswer answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TForm2*>(modal);
+            QVERIFY(dialog);
+            for (int i = 0; i < dialog->ListBox1->count(); ++i)
+                names.append(dialog->ListBox1->item(i)->text());
+            size = dialog->Size->text();
+            time = dialog->Time->text();
+        });
+        emit form_->Files1->aboutToShow();  // as opening the File menu does
+        form_->Property1->trigger();
+        form_->ComboBox2->setCurrentIndex(0);
+        QCOMPARE(answer.times, 1);
+        QCOMPARE(names, inListOrder);
+        QCOMPARE(size, SizeText(total));
+        QCOMPARE(time, TimeText(total / 120));
+
+        SelectOnly({});
+        TModalAnswer none;
+        form_->Property2->setEnabled(true);
+        form_->Property2->trigger();
+        QCOMPARE(none.times, 0);
+    }
+};
+
+QTEST_MAIN(BrowseTest)
+#include "browse_test.moc"

@@ -1,0 +1,202 @@
+// Start-up without a calculator: the error report, the enabled state, the port list, closing.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "ListView.h"
+#include "Server.h"
+#include "UiTestSupport.h"
+#include "Unit1.h"
+
+namespace {
+
+const QString kNotConnected =
+    "Error (No device connected. Check you are in Xmodem server (RShift RightArrow))";
+const QString kNoDevice =
+    "No device detected. Check: The cable connection. If the device is turned ON";
+
+QStringList Items(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items.append(box->itemText(i));
+    return items;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+    TTemporarySettings settings_;
+    TErrorRecorder errors_;
+
+    std::unique_ptr<TForm1> Create(const std::string& ports) {
+        TForm1::PortLister = [ports] { return ports; };
+        errors_.clear();
+        return std::make_unique<TForm1>();
+    }
+
+  private slots:
+    void startUpWithoutPortReportsNotConnected() {
+        auto form = Create("");
+        QCOMPARE(errors_.texts, QStringList{kNotConnected});
+        QCOMPARE(errors_.captions, QStringList{"Corvane Kalix Tethra Kit"});
+        QCOMPARE(form->windowTitle(), QString("Corvane Kalix Tethra Kit"));
+        QCOMPARE(form->StatusText(0), kNoDevice);
+
+        QCOMPARE(form->TreeView1->topLevelItemCount(), 1);
+        QCOMPARE(form->RootNode()->text(0), QString("Corvane Kalix"));
+        QCOMPARE(form->RootNode()->childCount(), 0);
+        QCOMPARE(form->ListView1->Count(), 0);
+
+        for (QWidget* control :
+             {static_cast<QWidget*>(form->TreeView1), static_cast<QWidget*>(form->ListView1)})
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        for (QAction* item : {form->Delete1, form->Refresh1, form->Pastel1, form->Copy1})
+            QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+        // The connection handlers leave these to the menus' own rules.
+        for (QAction* item : {form->Property1, form->Delete2, form->Refresh2})
+            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+
+        QVERIFY(form->Panel1->isHidden());
+        QVERIFY(!form->Busy());
+        QVERIFY(form->menuBar()->isEnabled());
+        QCOMPARE(form->ComboBox1->currentText(), QString("Auto"));
+        QCOMPARE(Items(form->ComboBox2), (QStringList{"9600", "4800", "2400", "1200"}));
+        QCOMPARE(form->ComboBox2->currentText(), QString("9600"));
+    }
+
+    void portListWithoutPortsHoldsAutoAndDisconnect() {
+        auto form = Create("");
+        QCOMPARE(Items(form->ComboBox1), (QStringList{"Auto", "disconnect"}));
+    }
+
+    void portListSortsNamesCaseInsensitively() {
+        // Names that no system has, so that the automatic search fails at once on each.
+        auto form = Create("COM2\ncom10\n/nonexistent/ttyX\nCOM1");
+        QCOMPARE(Items(form->ComboBox1),
+                 (QStringList{"Auto", "/nonexistent/ttyX", "COM1", "com10", "COM2", "disconnect"}));
+        QCOMPARE(errors_.texts, QStringList{kNotConnected});
+    }
+
+    void errorTextAddsFullStopAfterCharactersSortingAfterIt_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Port busy"
+                                << "Port busy.";
+        QTest::newRow("closing bracket") << "Error (x)"
+                                         << "Error (x)";
+        QTest::newRow("full stop") << "Connection error.\r\nPlease check your connections."
+                                   << "Connection error.\r\nPlease check your connections.";
+        QTest::newRow("slash sorts after") << "Opening /dev/"
+                                           << "Opening /dev/.";
+        QTest::newRow("comma sorts before") << "a,"
+                                            << "a,";
+        QTest::newRow("digit") << "com 1"
+                               << "com 1.";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void errorTextAddsFullStopAfterCharactersSortingAfterIt() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ui::ErrorText(message.toStdString()), shown);
+    }
+
+    void failingHandlerIsReportedAndWindowStaysUsable() {
+        auto form = Create("");
+        errors_.clear();
+        // The context menu's Refresh stays enabled without a connection; its free-memory
+        // request then fails.
+        form->Refresh2->trigger();
+        QCOMPARE(errors_.texts, QStringList{kNotConnected});
+        QVERIFY(form->Panel1->isHidden());
+        QVERIFY(!form->Busy());
+        QVERIFY(form->menuBar()->isEnabled());
+        QVERIFY(form->ToolBar2->isEnabled());
+        QVERIFY(!form->Timer1->isActive());
+    }
+
+    void speedChangeWithoutCalculatorReportsNotConnected() {
+        auto form = Create("");
+        errors_.clear();
+        form->ComboBox2->setCurrentIndex(1);
+        emit form->ComboBox2->activated(1);
+        QCOMPARE(errors_.texts, QStringList{kNotConnected});
+        QCOMPARE(form->Server()->Speed, std::string("4800"));
+        QVERIFY(!form->TreeView1->isEnabled());
+    }
+
+    void reconnectWithAutoSearchesAgain() {
+        auto form = Create("");
+        QStringList statuses;
+        auto previous = form->Server()->OnStatus;
+        form->Server()->OnStatus = [&](TXModemServer& server, const std::string& text) {
+            statuses.append(QString::fromStdString(text));
+            previous(server, text);
+        };
+        errors_.clear();
+        form->Reconnect1->trigger();
+        QCOMPARE(statuses, QStringList{kNoDevice});
+        QCOMPARE(errors_.texts, QStringList{kNotConnected});
+        statuses.clear();
+        form->ToolButton4->click();
+        QCOMPARE(statuses, QStringList{kNoDevice});
+    }
+
+    void closingIsRefusedWhileTheWaitPanelShows() {
+        auto form = Create("");
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->Panel1->show();
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        QVERIFY(!QSettings("Corvane", "Ferrow Tethra kit").contains("Form1/Top"));
+
+        form->Panel1->hide();
+        form->move(40, 50);
+        QVERIFY(form->close());
+        QSettings stored("Corvane", "Ferrow Tethra kit");
+        QCOMPARE(stored.value("Form1/Left").toString(), QString::number(form->x()));
+        QCOMPARE(stored.value("Form1/Visible").toString(), QString("1"));
+        QVERIFY(form->Server()->LineName.empty());
+        QVERIFY(form->Server()->PortHandle == nullptr);
+    }
+
+    void storedPlacementIsAppliedAtCreation() {
+        {
+            QSettings stored("Corvane", "Ferrow Tethra kit");
+            stored.setValue("Form1/Width", "510");
+            stored.setValue("Form1/Height", "not a number");
+            stored.setValue("Form1/Visible", "1");
+        }
+        TForm1::PortLister = [] { return std::string(); };
+        QList<bool> shownAtReport;
+        ui::SetErrorReport([&](const QString&, const QString&) {
+            bool shown = false;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                shown = shown || (qobject_cast<TForm1*>(window) && window->isVisible());
+            shownAtReport.append(shown);
+        });
+        auto form = std::make_unique<TForm1>();
+        ui::SetErrorReport([this](const QString& caption, const QString& text) {
+            errors_.captions.append(caption);
+            errors_.texts.append(text);
+        });
+        QCOMPARE(form->width(), 510);
+        QCOMPARE(form->height(), 332);  // the broken value keeps the designed height
+        // The stored visibility shows the window only once its creation has ended: the
+        // start-up failure was reported while it was still hidden.
+        QCOMPARE(shownAtReport, QList<bool>{false});
+        QVERIFY(form->isVisible());
+        QSettings("Corvane", "Ferrow Tethra kit").remove("Form1");
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
