@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -85,7 +86,12 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int bitsPe
     return port;
 }
 
-SerialPort::~SerialPort() { ::close(fd_); }
+SerialPort::~SerialPort() {
+    // A pseudo-terminal keeps the exclusive mark after the last close, which would lock an
+    // ordinary user out of reopening it.
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+}
 
 void SerialPort::SetReadTimeouts(int constantMs, int perByteMs) {
     readConstantMs_ = constantMs;
@@ -126,6 +132,10 @@ void SerialPort::Write(const std::uint8_t* data, std::size_t n) {
         else if (w < 0 && errno != EAGAIN && errno != EINTR)
             Fail("Cannot write to " + path_, errno);
     }
+    // A write returns once its bytes have left, as a COM port's does: what follows it (the wait
+    // for an answer) must not start while a block is still crossing a slow line.
+    for (int queued = 0; ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && MsLeft(deadline) > 0;)
+        ::poll(nullptr, 0, std::min(MsLeft(deadline), 2));
 }
 
 void SerialPort::PurgeInput() {

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -73,4 +76,20 @@ TEST(SerialPort, ShortReadEndsAtTheTotalTimeout) {
     const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
     EXPECT_GE(took, 200 + 30 * 10 - 5);  // constant + per-byte x n
     EXPECT_LT(took, 1500);
+}
+
+TEST(SerialPort, HoldsTheLineExclusivelyAndReleasesItOnClose) {
+    PtyPeer peer;
+    const int observer = ::open(peer.Path().c_str(), O_RDWR | O_NOCTTY);  // root bypasses it
+    ASSERT_GE(observer, 0);
+    int exclusive = -1;
+    {
+        auto port = platform::SerialPort::Open(peer.Path(), 9600);
+        ASSERT_EQ(::ioctl(observer, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1);
+    }
+    // A pseudo-terminal keeps the mark past the last close unless it is lifted.
+    ASSERT_EQ(::ioctl(observer, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::close(observer);
 }
