@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -173,7 +174,8 @@ void TMandel::paintEvent(QPaintEvent*) {
     if (Dragging && BandShown) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(Qt::black);
-        painter.drawRect(QRect(QPoint(DragStartX, DragStartY), QPoint(BandX, BandY)).normalized());
+        painter.drawRect(QRect(QPoint(std::min(DragStartX, BandX), std::min(DragStartY, BandY)),
+                               QPoint(std::max(DragStartX, BandX), std::max(DragStartY, BandY))));
         return;  // a rubber band is drawn over the picture, not a paint of the control
     }
     painter.end();
