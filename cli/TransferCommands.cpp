@@ -1,6 +1,133 @@
-// get, put, rm, mv.
-#include "CliContext.h"
+// get, put, rm, mv. Every name is checked and every directory and object looked up before the
+// first change, so that a wrong argument never leaves a command half done.
+#include <unistd.h>
 
-int RunTransferCommand(CliContext&, const std::string&, const std::vector<std::string>&) {
+#include <filesystem>
+#include <iostream>
+
+#include "CliContext.h"
+#include "Commands.h"
+#include "DirectoryPath.h"
+#include "Options.h"
+#include "TerminalProgressView.h"
+#include "Transfer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "[DIR/]NAME" as the user wrote it, for messages.
+std::string Shown(const std::string& dirPath, const std::string& name) {
+    return dirPath.empty() ? name : dirPath + "/" + name;
+}
+
+TCalcObject& FindObject(CliContext& ctx, const std::string& dirPath, const std::string& name,
+                        TCalcObject*& object) {
+    TCalcObject& dir = ResolveDirectory(ctx.root, dirPath);
+    object = FindChild(dir, name);
+    if (!object) RaiseError("No object " + Shown(dirPath, name) + " on the calculator");
+    return dir;
+}
+
+[[noreturn]] void TransferFailed(CliContext& ctx, const std::string& what) {
+    const auto* view = dynamic_cast<const TTerminalProgressView*>(ctx.server.Progress.get());
+    if (view && view->Cancelled()) RaiseError(what + " was cancelled");
+    RaiseError(what + " failed");
+}
+
+// Where a fetched object goes: DEST as given, or the object's name in DEST (a folder) or in
+// the current folder.
+std::string Destination(const std::vector<std::string>& args, const std::string& name) {
+    if (args.size() < 2 || fs::is_directory(args[1])) {
+        CheckNameForFileName(name);
+        return args.size() < 2 ? name : (fs::path(args[1]) / name).string();
+    }
+    const fs::path dest(args[1]);
+    const fs::path folder = dest.parent_path().empty() ? "." : dest.parent_path();
+    if (!fs::is_directory(folder)) RaiseError("No folder " + folder.string());
+    return dest.string();
+}
+
+int Get(CliContext& ctx, const std::vector<std::string>& args) {
+    const auto [dirPath, name] = SplitObjectPath(args[0]);
+    CheckNameForCommandText(name);
+    const std::string dest = Destination(args, name);
+    TCalcObject* object = nullptr;
+    TCalcObject& dir = FindObject(ctx, dirPath, name, object);
+    if (object->IsDirectory())
+        RaiseError(Shown(dirPath, name) + " is a directory; only objects can be copied");
+    ctx.server.ChangeDir(dir.GetPath());
+    if (!ctx.server.GetFile(name, dest, object->Size))
+        TransferFailed(ctx, "Copying " + Shown(dirPath, name) + " from the calculator");
+    return 0;
+}
+
+int Put(CliContext& ctx, const std::vector<std::string>& args) {
+    std::string dirPath;
+    std::vector<std::pair<std::string, std::string>> files;  // PC path, object name
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-d") {
+            if (++i == args.size()) throw UsageError("option -d needs a directory");
+            dirPath = args[i];
+            continue;
+        }
+        const std::string name = fs::path(args[i]).filename().string();
+        if (name.empty() || name == "." || name == "..")
+            RaiseError(args[i] + " does not name a file");
+        CheckNameForCommandText(name);
+        if (!fs::is_regular_file(args[i]) || ::access(args[i].c_str(), R_OK) != 0)
+            RaiseError("Cannot read the file " + args[i]);
+        files.emplace_back(args[i], name);
+    }
+    if (files.empty()) throw UsageError("missing arguments for put");
+    TCalcObject& dir = ResolveDirectory(ctx.root, dirPath);
+    for (const auto& [path, name] : files) {
+        ctx.server.ChangeDir(dir.GetPath());
+        if (!ctx.server.PutFile(name, path))
+            TransferFailed(ctx, "Copying " + path + " to the calculator");
+    }
+    return 0;
+}
+
+int Remove(CliContext& ctx, const std::vector<std::string>& args) {
+    std::vector<std::pair<TCalcObject*, std::string>> doomed;  // directory, name
+    for (const std::string& arg : args) CheckNameForCommandText(SplitObjectPath(arg).second);
+    for (const std::string& arg : args) {
+        const auto [dirPath, name] = SplitObjectPath(arg);
+        TCalcObject* object = nullptr;
+        doomed.emplace_back(&FindObject(ctx, dirPath, name, object), name);
+    }
+    for (const auto& [dir, name] : doomed) {
+        ctx.server.ChangeDir(dir->GetPath());
+        ctx.server.DeleteObject(name);
+    }
+    return 0;
+}
+
+int Move(CliContext& ctx, const std::vector<std::string>& args) {
+    const auto [dirPath, oldName] = SplitObjectPath(args[0]);
+    const std::string& newName = args[1];
+    if (newName.empty() || newName.find('/') != std::string::npos)
+        RaiseError("The new name " + newName + " must be a name, not a path");
+    CheckNameForCommandText(oldName);
+    CheckNameForCommandText(newName);
+    TCalcObject* object = nullptr;
+    TCalcObject& dir = FindObject(ctx, dirPath, oldName, object);
+    // The calculator would store over an object of that name: nothing is lost silently.
+    if (FindChild(dir, newName))
+        RaiseError(Shown(dirPath, newName) + " already exists on the calculator");
+    ctx.server.ChangeDir(dir.GetPath());
+    ctx.server.RenameObject(oldName, newName);
+    return 0;
+}
+
+}  // namespace
+
+int RunTransferCommand(CliContext& ctx, const std::string& command,
+                       const std::vector<std::string>& args) {
+    if (command == "get") return Get(ctx, args);
+    if (command == "put") return Put(ctx, args);
+    if (command == "rm") return Remove(ctx, args);
+    if (command == "mv") return Move(ctx, args);
     return -1;
 }

@@ -1,0 +1,196 @@
+// tethra get, put, rm and mv against the virtual calculator on a real pseudo-terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Tool.h"
+#include "VirtualCalculator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string Pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 29 + 3) % 253 + 1);
+    return s;
+}
+
+sim::Entry Object(const std::string& name, const std::string& content) {
+    return sim::Entry{name, false, sim::kStringType, content, {}};
+}
+
+class TransferCommands : public ::testing::Test {
+  protected:
+    TransferCommands() : calc_(Options()) {
+        char name[] = "/tmp/tethra-clixfer-XXXXXX";
+        if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
+        dir_ = name;
+        calc_.Put("", sim::Entry{"GAMES", true, sim::kDirectoryType, {}, {}});
+    }
+    ~TransferCommands() override { fs::remove_all(dir_); }
+    static sim::Options Options() {
+        sim::Options o;
+        o.seed = false;
+        return o;
+    }
+    int Tool(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-p", calc_.TerminalPath()});
+        out_.str("");
+        err_.str("");
+        return RunTool(args, out_, err_);
+    }
+    std::vector<std::string> Names(const std::string& dirPath) const {
+        std::vector<std::string> names;
+        for (const sim::Entry& e : calc_.List(dirPath)) names.push_back(e.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> LocalNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    sim::VirtualCalculator calc_;
+    fs::path dir_;
+    std::ostringstream out_, err_;
+};
+
+}  // namespace
+
+TEST_F(TransferCommands, PutIntoADirectoryThenGetIntoAFolderAndAFile) {
+    const std::string a = Pattern(1500), b = Pattern(20);
+    std::ofstream(dir_ / "alpha.bin", std::ios::binary) << a;
+    std::ofstream(dir_ / "beta", std::ios::binary) << b;
+    ASSERT_EQ(Tool({"put", (dir_ / "alpha.bin").string(), "-d", "GAMES", (dir_ / "beta").string()}),
+              0)
+        << err_.str();
+    EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"alpha.bin", "beta"}));
+    EXPECT_TRUE(calc_.Content("GAMES", "alpha.bin") == a);
+
+    const fs::path into = dir_ / "into";
+    fs::create_directory(into);
+    ASSERT_EQ(Tool({"get", "GAMES/alpha.bin", into.string()}), 0) << err_.str();
+    EXPECT_TRUE(ReadFile(into / "alpha.bin") == a);
+    ASSERT_EQ(Tool({"get", "GAMES/beta", (dir_ / "copy").string()}), 0) << err_.str();
+    EXPECT_TRUE(ReadFile(dir_ / "copy") == b);
+}
+
+TEST_F(TransferCommands, GetRefusesBeforeFetchingAnything) {
+    calc_.Put("", Object("..", "x"));
+    calc_.Put("", Object("A'B", "x"));
+    calc_.Put("", Object("OK", Pattern(50)));
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"get", "..", dir_.string()}, "Error (The name .. cannot be the name of a file)"},
+        {{"get", "A'B", dir_.string()}, "holds a quote"},
+        {{"get", "MISSING", dir_.string()}, "Error (No object MISSING on the calculator)"},
+        {{"get", "NODIR/OK", dir_.string()}, "Error (No directory /NODIR on the calculator)"},
+        {{"get", "GAMES", dir_.string()}, "is a directory"},
+        {{"get", "OK", (dir_ / "no folder" / "x").string()}, "Error (No folder "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        EXPECT_EQ(Tool(c.args), 1);
+        EXPECT_NE(err_.str().find(c.error), std::string::npos) << err_.str();
+    }
+    EXPECT_TRUE(LocalNames().empty());
+    EXPECT_FALSE(fs::exists(dir_.parent_path() / "x"));
+}
+
+TEST_F(TransferCommands, AFailedTransferExitsOneAndNamesTheObject) {
+    calc_.Put("GAMES", Object("Tetris", Pattern(3000)));
+    const fs::path target = dir_ / "Tetris";
+    std::ofstream(target) << "older content";
+    calc_.InjectFault(sim::Fault::Cancel);
+    EXPECT_EQ(Tool({"get", "GAMES/Tetris", dir_.string()}), 1);
+    EXPECT_NE(err_.str().find("Copying GAMES/Tetris from the calculator failed"), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(ReadFile(target), "older content");
+    EXPECT_EQ(LocalNames(), std::vector<std::string>{"Tetris"});
+}
+
+TEST_F(TransferCommands, PutChecksItsArgumentsFirst) {
+    std::ofstream(dir_ / "it's") << "x";
+    std::ofstream(dir_ / "fine") << "x";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"put", (dir_ / "fine").string(), (dir_ / "it's").string()}, "holds a quote"},
+        {{"put", (dir_ / "fine").string(), (dir_ / "absent").string()}, "Cannot read the file"},
+        {{"put", (dir_ / "fine").string(), "-d", "NODIR"}, "No directory /NODIR"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Tool(c.args), 1);
+        EXPECT_NE(err_.str().find(c.error), std::string::npos) << err_.str();
+    }
+    EXPECT_EQ(Names(""), std::vector<std::string>{"GAMES"});  // "fine" was not sent either
+}
+
+TEST_F(TransferCommands, RemoveAndRename) {
+    calc_.Put("GAMES", Object("One", "1111111111"));
+    calc_.Put("GAMES", Object("Two", "2222222222"));
+    calc_.Put("GAMES", Object("Three", "3333333333"));
+    EXPECT_EQ(Tool({"mv", "GAMES/One", "Two"}), 1);  // would store over Two
+    EXPECT_NE(err_.str().find("GAMES/Two already exists"), std::string::npos) << err_.str();
+    EXPECT_EQ(Tool({"rm", "GAMES/Three", "GAMES/Nothing"}), 1);  // nothing removed
+    EXPECT_NE(err_.str().find("No object GAMES/Nothing"), std::string::npos) << err_.str();
+    EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"One", "Three", "Two"}));
+
+    ASSERT_EQ(Tool({"mv", "GAMES/One", "Uno"}), 0) << err_.str();
+    ASSERT_EQ(Tool({"rm", "GAMES/Three", "GAMES/Two"}), 0) << err_.str();
+    EXPECT_EQ(Names("GAMES"), std::vector<std::string>{"Uno"});
+    EXPECT_EQ(calc_.Content("GAMES", "Uno"), "1111111111");
+}
+
+// Ctrl+C during a transfer cancels it like the dialog's Cancel button: no partial file, an
+// earlier file kept, exit status 1 with the object's name.
+TEST_F(TransferCommands, InterruptCancelsAGet) {
+    calc_.Put("", Object("Big", Pattern(20000)));
+    const fs::path target = dir_ / "Big";
+    std::ofstream(target) << "older content";
+    std::atomic<bool> done{false};
+    std::thread interrupter([&] {
+        // Once the partial file exists the transfer is under way and Ctrl+C is caught.
+        while (!done) {
+            for (const auto& e : fs::directory_iterator(dir_)) {
+                if (e.path().filename().string().rfind("Big.part-", 0) == 0) {
+                    std::this_thread::sleep_for(300ms);
+                    ::kill(::getpid(), SIGINT);
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const int status = Tool({"get", "Big", dir_.string()});
+    done = true;
+    interrupter.join();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err_.str().find("Copying Big from the calculator was cancelled"), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(ReadFile(target), "older content");
+    EXPECT_EQ(LocalNames(), std::vector<std::string>{"Big"});
+    // The default action is back once the tool has ended.
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
