@@ -71,8 +71,10 @@ Terminal::Terminal(int bitRate) {
         if (closes_ >= 0) ::close(closes_);
         throw;
     }
-    if (bitRate > 0)
+    if (bitRate > 0) {
         byteTime_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(10)) / bitRate;
+        readChunk_ = std::max<std::size_t>(1, Ms(5) / byteTime_);
+    }
     lastArrival_ = Clock::now() - kQuiet;
 }
 
@@ -107,12 +109,19 @@ bool Terminal::Fill(Clock::time_point deadline) {
     for (;;) {
         if (!WaitFor(POLLIN, deadline)) return false;
         std::uint8_t buffer[4096];
-        ssize_t r = ::read(master_, buffer, sizeof buffer);
+        // Paced, bytes are taken no faster than the line carries them, so a sender's write
+        // lasts as long as it would on a real line.
+        const std::size_t want = byteTime_ == Clock::duration::zero() ? sizeof buffer : readChunk_;
+        ssize_t r = ::read(master_, buffer, want);
         if (r > 0) {
-            const auto now = Clock::now();
-            const bool quiet = now - lastArrival_ >= kQuiet;
+            const auto begin = std::max(Clock::now(), inLineFreeAt_);
+            const bool quiet = begin - lastArrival_ >= kQuiet;
+            if (byteTime_ != Clock::duration::zero()) {
+                inLineFreeAt_ = begin + byteTime_ * static_cast<long>(r);
+                Sleep(std::chrono::ceil<Ms>(inLineFreeAt_ - Clock::now()));
+            }
             for (ssize_t i = 0; i < r; ++i) pending_.push_back({buffer[i], quiet && i == 0});
-            lastArrival_ = now;
+            lastArrival_ = std::max(Clock::now(), inLineFreeAt_);
             return true;
         }
         if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;

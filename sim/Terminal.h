@@ -57,7 +57,9 @@ class Terminal {
     int closes_ = -1;  // inotify: the PC closing the line
     std::string path_;
     Clock::duration byteTime_{};
-    Clock::time_point lineFreeAt_{};
+    Clock::time_point lineFreeAt_{};    // our side's sending is done
+    Clock::time_point inLineFreeAt_{};  // the PC's last byte taken has fully arrived
+    std::size_t readChunk_ = 1;
     std::deque<Received> pending_;
     Clock::time_point lastArrival_;
     std::atomic<bool> stopped_{false};

@@ -27,4 +27,19 @@ TEST(Pacing, A960ByteReplyAt9600TakesAboutASecond) {
     EXPECT_LT(took, 1600ms);
 }
 
+TEST(Pacing, BytesToTheCalculatorCrossTheLineAtItsRateToo) {
+    sim::Options o;
+    o.seed = false;
+    o.bitRate = 9600;
+    sim::VirtualCalculator calc(o);
+    PcDriver pc(calc.TerminalPath());
+    pc.Letter('E');
+    const auto start = Clock::now();
+    pc.Write(Frame(std::string(957, '#')));  // 960 bytes; the terminal takes them at once
+    EXPECT_EQ(pc.Read(1, 5000ms), "\x06");    // acknowledged once the whole frame arrived
+    const auto took = Clock::now() - start;
+    EXPECT_GT(took, 900ms);
+    EXPECT_LT(took, 1600ms);
+}
+
 }  // namespace
