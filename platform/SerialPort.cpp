@@ -76,7 +76,7 @@ void MakeRaw(int fd, int bitsPerSecond) {
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int bitsPerSecond) {
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) Fail("Cannot open " + path, errno);
-    std::unique_ptr<SerialPort> port(new SerialPort(fd, path));
+    std::unique_ptr<SerialPort> port(new SerialPort(fd, path, bitsPerSecond));
     if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) Fail("Cannot lock " + path, errno);
     MakeRaw(fd, bitsPerSecond);
     // DTR and RTS held on; a pseudo-terminal has no modem lines and refuses, which is fine.

@@ -34,11 +34,14 @@ public:
     void PurgeInput();
 
     const std::string& Path() const { return path_; }
+    int BitsPerSecond() const { return bitsPerSecond_; }
 
 private:
-    SerialPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    SerialPort(int fd, std::string path, int bitsPerSecond)
+        : fd_(fd), path_(std::move(path)), bitsPerSecond_(bitsPerSecond) {}
     int fd_;
     std::string path_;
+    int bitsPerSecond_;
     int readConstantMs_ = 0;
     int readPerByteMs_ = 0;
 };
