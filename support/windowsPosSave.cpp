@@ -98,7 +98,9 @@ void TWindowPosSave::LoadPlacement(bool loadComponents, bool loadForm) {
             font.setFamily(family.toString());
             form->setFont(font);
         }
-        SetFontHeight(form, ReadInteger(settings, "FontSize", FontHeight(form)));
+        // The font keeps its own unit (points) unless another height was stored.
+        const int height = ReadInteger(settings, "FontSize", FontHeight(form));
+        if (height != FontHeight(form)) SetFontHeight(form, height);
     }
     if (loadComponents)
         for (QWidget* control : ImportantControls(form))

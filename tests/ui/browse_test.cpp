@@ -197,37 +197,6 @@ class BrowseTest : public QObject {
         CompareList(Expected(*calculator_, ""));
     }
 
-    void secondOperationIsRefusedWhileOneRuns() {
-        QStringList refusedWhile;
-        bool tried = false;
-        auto previous = form_->Server()->OnStatus;
-        form_->Server()->OnStatus = [&](TXModemServer& server, const std::string& text) {
-            previous(server, text);
-            if (tried) return;
-            tried = true;
-            if (form_->menuBar()->isEnabled()) refusedWhile.append("menu bar enabled");
-            if (form_->ToolBar2->isEnabled()) refusedWhile.append("tool bar enabled");
-            if (!form_->Busy()) refusedWhile.append("not busy");
-            form_->Refresh2->trigger();
-            form_->Reconnect1->trigger();
-            form_->ToolButton4->click();
-            emit form_->ComboBox1->activated(0);
-            QVERIFY(!form_->close());
-        };
-        const qsizetype before = Listings();
-        form_->Refresh1->trigger();
-        form_->Server()->OnStatus = previous;
-        QVERIFY(tried);
-        QCOMPARE(refusedWhile, QStringList());
-        QCOMPARE(errors_.texts, QStringList());
-        QCOMPARE(Listings(), before + 1);
-        QCOMPARE(form_->TreeView1->currentItem(), form_->RootNode());
-        CompareList(Expected(*calculator_, ""));
-        QVERIFY(form_->menuBar()->isEnabled());
-        QVERIFY(form_->ToolBar2->isEnabled());
-        QVERIFY(form_->isVisible() == false);  // never shown here; close() was refused above
-    }
-
     void viewMenuFollowsTheWindow() {
         TListView* list = form_->ListView1;
         QVERIFY(!form_->LargeIcons1->isVisible());

@@ -1,0 +1,156 @@
+// The connection controls against the virtual calculator: disconnect, reconnect, the pending
+// refresh, and the guard that keeps a second operation off the line.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "CalcObject.h"
+#include "ListView.h"
+#include "Server.h"
+#include "UiTestSupport.h"
+#include "Unit1.h"
+#include "VirtualCalculator.h"
+
+class ConnectTest : public QObject {
+    Q_OBJECT
+    TTemporarySettings settings_;
+    TErrorRecorder errors_;
+    std::unique_ptr<sim::VirtualCalculator> calculator_;
+    std::unique_ptr<TForm1> form_;
+    QStringList statuses_;
+
+    qsizetype Listings() const { return calculator_->CommandTextsReceived().size(); }
+
+    void Choose(QComboBox* box, const QString& text) {
+        const int index = box->findText(text);
+        QVERIFY(index >= 0);
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+
+  private slots:
+    void initTestCase() {
+        calculator_ = std::make_unique<sim::VirtualCalculator>();
+        const std::string terminal = calculator_->TerminalPath();
+        TForm1::PortLister = [terminal] { return terminal; };
+        form_ = std::make_unique<TForm1>();
+        auto previous = form_->Server()->OnStatus;
+        form_->Server()->OnStatus = [this, previous](TXModemServer& server,
+                                                     const std::string& text) {
+            statuses_.append(QString::fromStdString(text));
+            previous(server, text);
+        };
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY(form_->Connected());
+    }
+
+    void cleanupTestCase() {
+        form_.reset();
+        calculator_.reset();
+    }
+
+    void disconnectKeepsTheContentsDisabled() {
+        const int items = form_->ListView1->Count();
+        const int nodes = form_->RootNode()->childCount();
+        QVERIFY(items > 0 && nodes > 0);
+        const QString version = form_->StatusText(0);
+        const QString memory = form_->StatusText(1);
+
+        Choose(form_->ComboBox1, "disconnect");
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY(form_->Server()->LineName.empty());
+        QVERIFY(form_->Server()->PortHandle == nullptr);
+        QVERIFY(!form_->Connected());
+        QVERIFY(!form_->TreeView1->isEnabled());
+        QVERIFY(!form_->ListView1->isEnabled());
+        QCOMPARE(form_->ListView1->Count(), items);
+        QCOMPARE(form_->RootNode()->childCount(), nodes);
+        QCOMPARE(form_->StatusText(0), version);
+        QCOMPARE(form_->StatusText(1), memory);
+        QVERIFY(form_->Panel1->isHidden());
+    }
+
+    void choosingThePortConnectsAndReadsTheTopAgain() {
+        const QString terminal = QString::fromStdString(calculator_->TerminalPath());
+        const qsizetype before = Listings();
+        statuses_.clear();
+        Choose(form_->ComboBox1, terminal);
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY(form_->Connected());
+        QVERIFY(form_->TreeView1->isEnabled());
+        QCOMPARE(Listings(), before + 1);
+        QVERIFY(statuses_.contains("Opening Comm " + terminal));
+        QVERIFY(statuses_.contains("Device connected on " + terminal));
+
+        // The same port again: the open line is kept, the top directory still read again.
+        statuses_.clear();
+        form_->ToolButton4->click();
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY(!statuses_.contains("Opening Comm " + terminal));
+        QCOMPARE(Listings(), before + 2);
+        QVERIFY(form_->Root()->Listed);
+        QCOMPARE(form_->ListView1->Count(), static_cast<int>(calculator_->List("").size()));
+        QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
+        QVERIFY(form_->StatusText(1).startsWith("Free mem: "));
+    }
+
+    void connectWaitsForThePendingRefresh() {
+        form_->TreeView1->setCurrentItem(form_->RootNode());
+        form_->ComboBox1->setCurrentIndex(0);  // "Auto": the search reports its opening
+        statuses_.clear();
+        form_->Timer1->start();
+        form_->Reconnect1->trigger();
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY(!form_->Timer1->isActive());
+        const qsizetype listed = statuses_.indexOf("Get list of files from device");
+        const qsizetype opened = statuses_.indexOf(
+            "Opening Comm " + QString::fromStdString(calculator_->TerminalPath()));
+        QVERIFY2(listed >= 0 && opened > listed, qPrintable(statuses_.join(" | ")));
+        QVERIFY(form_->Connected());
+    }
+
+    void secondOperationIsRefusedWhileOneRuns() {
+        form_->TreeView1->setCurrentItem(form_->RootNode());
+        QStringList wrong;
+        bool tried = false;
+        auto previous = form_->Server()->OnStatus;
+        form_->Server()->OnStatus = [&](TXModemServer& server, const std::string& text) {
+            previous(server, text);
+            if (tried) return;
+            tried = true;
+            if (form_->menuBar()->isEnabled()) wrong.append("menu bar enabled");
+            if (form_->ToolBar2->isEnabled()) wrong.append("tool bar enabled");
+            if (!form_->Busy()) wrong.append("not busy");
+            form_->Refresh2->trigger();
+            form_->Reconnect1->trigger();
+            form_->ToolButton4->click();
+            emit form_->ComboBox1->activated(0);
+            emit form_->ComboBox2->activated(0);
+            if (form_->close()) wrong.append("closed");
+        };
+        const qsizetype before = Listings();
+        statuses_.clear();
+        form_->Refresh1->trigger();
+        form_->Server()->OnStatus = previous;
+        QVERIFY(tried);
+        QCOMPARE(wrong, QStringList());
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(Listings(), before + 1);
+        QVERIFY(!statuses_.join('\n').contains("Opening"));
+        QCOMPARE(form_->TreeView1->currentItem(), form_->RootNode());
+        QCOMPARE(form_->ListView1->Count(), static_cast<int>(calculator_->List("").size()));
+        QVERIFY(form_->menuBar()->isEnabled());
+        QVERIFY(form_->ToolBar2->isEnabled());
+        QVERIFY(!form_->Busy());
+    }
+};
+
+QTEST_MAIN(ConnectTest)
+#include "connect_test.moc"

@@ -1,0 +1,212 @@
+// The progress dialog driven by a real worker thread whose reports are synchronized.
+#include "status.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "Blocks.h"
+#include "Thread.h"
+
+namespace {
+
+constexpr int kProbe = -1;  // records what the dialog shows without reporting
+
+struct TReport {
+    std::string text;
+    int kind;
+    int position;
+    int total;
+};
+
+struct TSeen {
+    QString label;
+    int value;
+    int maximum;
+    bool visible;
+    bool operator==(const TSeen& o) const {
+        return label == o.label && value == o.value && maximum == o.maximum && visible == o.visible;
+    }
+};
+
+char* Describe(const std::vector<TSeen>& seen) {
+    QString text;
+    for (const TSeen& s : seen)
+        text += QString("[%1 %2/%3 %4] ").arg(s.label).arg(s.value).arg(s.maximum).arg(s.visible);
+    return qstrdup(qPrintable(text));
+}
+
+// A transfer thread in miniature: waits for the dialog, reports its script, then (when told
+// to) waits for the stop request and reports what a stopped transfer reports.
+class TScriptedTransfer : public platform::TThread {
+  public:
+    TScriptedTransfer(TForm6& view, std::vector<TReport> script,
+                      std::vector<TReport> afterStop = {}, bool waitForStop = false)
+        : view_(view),
+          script_(std::move(script)),
+          afterStop_(std::move(afterStop)),
+          waitForStop_(waitForStop) {
+        Start();
+    }
+    ~TScriptedTransfer() override {
+        Terminate();
+        WaitFor();
+    }
+    std::vector<TSeen> seen;  // written on the main thread only, inside synchronized calls
+
+  protected:
+    void Execute() override {
+        bool visible = false;
+        while (!visible && !Terminated()) {
+            Synchronize([&] { visible = view_.isVisible(); });
+            if (!visible) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (const TReport& r : script_) Report(r);
+        if (!waitForStop_) return;
+        while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const TReport& r : afterStop_) Report(r);
+    }
+
+  private:
+    void Report(const TReport& r) {
+        Synchronize([&] {
+            if (r.kind != kProbe) view_.UpdateProgress(r.text, r.kind, r.position, r.total);
+            seen.push_back({view_.Label1->text(), view_.ProgressBar2->value(),
+                            view_.ProgressBar2->maximum(), view_.isVisible()});
+        });
+    }
+    TForm6& view_;
+    std::vector<TReport> script_;
+    std::vector<TReport> afterStop_;
+    bool waitForStop_;
+};
+
+// Runs `action` on the dialog once its label shows `text`.
+void WhenLabelShows(TForm6& view, const QString& text, std::function<void()> action) {
+    auto* poll = new QTimer(&view);
+    QObject::connect(poll, &QTimer::timeout, &view, [&view, poll, text, action] {
+        if (!view.isVisible() || view.Label1->text() != text) return;
+        poll->deleteLater();
+        poll->stop();
+        action();
+    });
+    poll->start(10);
+}
+
+}  // namespace
+
+class StatusTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void reportsShowInTurnAndDoneClosesWithOk() {
+        TForm6 view;
+        const std::string failure = "Connection error.\r\nPlease check your connections.";
+        TScriptedTransfer transfer(view, {{"", kProbe, 0, 0},
+                                          {"Connecting ...", rkStatus, 0, 0},
+                                          {"Copying \\\\GAMES\\Tetris", rkStatus, 0, 0},
+                                          {"Block 1", rkProgress, 1024, 5000},
+                                          {"Block 2", rkProgress, 2048, 5000},
+                                          {failure, rkError, 0, 0},
+                                          {"", rkDone, 0, 0}});
+        QCOMPARE(view.ShowTransfer("Copying Tetris", true), int(ITransferView::mrOk));
+        transfer.WaitFor();
+        QCOMPARE(view.windowTitle(), QString("Copying Tetris"));
+        const std::vector<TSeen> expected = {
+            {"", 0, 1, true},
+            {"Connecting ...", 0, 1, true},
+            {"Copying \\\\GAMES\\Tetris", 0, 1, true},
+            {"Block 1", 1024, 5000, true},
+            {"Block 2", 2048, 5000, true},
+            {QString::fromStdString(failure), 2048, 5000, true},
+            {QString::fromStdString(failure), 2048, 5000, false},
+        };
+        QVERIFY2(transfer.seen == expected, Describe(transfer.seen));
+    }
+
+    void secondTransferStartsWithEmptyLabelAndBar() {
+        TForm6 view;
+        {
+            TScriptedTransfer first(view,
+                                    {{"Block 5", rkProgress, 5000, 5000}, {"", rkDone, 0, 0}});
+            QCOMPARE(view.ShowTransfer("Copying A", true), int(ITransferView::mrOk));
+        }
+        TScriptedTransfer second(
+            view, {{"", kProbe, 0, 0}, {"Block 2", rkProgress, 2048, 5000}, {"", rkDone, 0, 0}});
+        QCOMPARE(view.ShowTransfer("Copying B", true), int(ITransferView::mrOk));
+        second.WaitFor();
+        const std::vector<TSeen> expected = {
+            {"", 0, 1, true}, {"Block 2", 2048, 5000, true}, {"Block 2", 2048, 5000, false}};
+        QVERIFY2(second.seen == expected, Describe(second.seen));
+    }
+
+    void progressSetsMaximumBeforePosition() {
+        TForm6 view;
+        TScriptedTransfer transfer(view, {{"Block 1", rkProgress, 100, 100},
+                                          {"Block 3", rkProgress, 2048, 5000},
+                                          {"Block 1", rkProgress, 1024, 1000},
+                                          {"", rkDone, 0, 0}});
+        view.ShowTransfer("Copying C", true);
+        transfer.WaitFor();
+        QCOMPARE(transfer.seen.at(1).value, 2048);
+        QCOMPARE(transfer.seen.at(1).maximum, 5000);
+        // A position past the end stands at the end, as a bar's position is kept in range.
+        QCOMPARE(transfer.seen.at(2).value, 1000);
+        QCOMPARE(transfer.seen.at(2).maximum, 1000);
+    }
+
+    void userCancelEndsWithCancelAndLaterReportsAreDropped_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << "button";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close box") << "close";
+    }
+    void userCancelEndsWithCancelAndLaterReportsAreDropped() {
+        QFETCH(QString, how);
+        TForm6 view;
+        TScriptedTransfer transfer(view, {{"Connecting ...", rkStatus, 0, 0}},
+                                   {{"Connection error.", rkError, 0, 0}, {"", rkDone, 0, 0}},
+                                   true);
+        WhenLabelShows(view, "Connecting ...", [&view, how] {
+            if (how == "button") QTest::mouseClick(view.BitBtn1, Qt::LeftButton);
+            if (how == "escape") QTest::keyClick(&view, Qt::Key_Escape);
+            if (how == "close") view.close();
+        });
+        QCOMPARE(view.ShowTransfer("Copying D", true), int(ITransferView::mrCancel));
+        transfer.Terminate();
+        transfer.WaitFor();
+        QCOMPARE(transfer.seen.size(), std::size_t(3));
+        QCOMPARE(transfer.seen.back().label, QString("Connecting ..."));
+        QVERIFY(!transfer.seen.back().visible);
+    }
+
+    void reportsWhileHiddenChangeNothing() {
+        TForm6 view;
+        view.Label1->setText("before");
+        view.UpdateProgress("late", rkStatus, 0, 0);
+        view.UpdateProgress("late", rkProgress, 10, 20);
+        view.UpdateProgress("", rkDone, 0, 0);
+        QCOMPARE(view.Label1->text(), QString("before"));
+        QVERIFY(!view.isVisible());
+    }
+
+    void cancelButtonFollowsShowCancelAndTimerRepaints() {
+        TForm6 view;
+        bool buttonShown = true;
+        TScriptedTransfer transfer(view, {{"", rkDone, 0, 0}});
+        QTimer::singleShot(0, &view, [&] { buttonShown = view.BitBtn1->isVisible(); });
+        view.ShowTransfer("Copying E", false);
+        QVERIFY(!buttonShown);
+        QVERIFY(view.Timer1->isActive());
+        QCOMPARE(view.Timer1->interval(), 1000);
+        QCOMPARE(view.BitBtn1->text(), QString("Cancel"));
+    }
+};
+
+QTEST_MAIN(StatusTest)
+#include "status_test.moc"
