@@ -59,6 +59,8 @@ void MandelFillReference(TDIB8& Surface, double X1, double Y1, double X2, double
     }
 }
 
+int MandelFillThreads = 0;
+
 void MandelFill(TDIB8& Surface, double X1, double Y1, double X2, double Y2) {
     const int32_t W = Surface.GetWidth(), H = Surface.GetHeight();
     if (W <= 0 || H <= 0 || Surface.BitsSize() < size_t(W) * size_t(H)) return;
@@ -75,8 +77,9 @@ void MandelFill(TDIB8& Surface, double X1, double Y1, double X2, double Y2) {
         for (int32_t row; (row = nextRow.fetch_add(band)) < H;)
             FillRows(cxs.data(), cys.data(), W, row, std::min(H, row + band), bits);
     };
-    const unsigned helpers =
-        int64_t(W) * H < 16384 ? 0 : std::clamp(std::thread::hardware_concurrency(), 1u, 16u) - 1;
+    const unsigned processors =
+        MandelFillThreads > 0 ? unsigned(MandelFillThreads) : std::thread::hardware_concurrency();
+    const unsigned helpers = int64_t(W) * H < 16384 ? 0 : std::clamp(processors, 1u, 16u) - 1;
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < helpers; ++i) {
         try {

@@ -17,16 +17,6 @@ namespace {
 
 constexpr int kIterations = 100;
 
-// Room for what the computed centres, radii and distances may be off by.
-constexpr double kSlack = 1e-9;
-// How far inside the contraction limit a disc must stay to absorb the rounding of each step.
-constexpr double kMargin = 1e-6;
-
-// A complex number as two parts; the library's complex functions are slow for this use.
-struct TPoint {
-    double re, im;
-};
-
 double Abs(TPoint w) {
     return std::sqrt(w.re * w.re + w.im * w.im);
 }
@@ -43,14 +33,27 @@ TPoint Sqrt(TPoint w) {
     return {w.im / (2 * im), im};
 }
 
-// The attracting fixed point and 2-cycle of z -> z^2 + c, where c has them.
-struct TAttractors {
-    bool cardioid = false;
-    TPoint fixed{};         // the fixed point
-    double multiplier = 0;  // |derivative| at the fixed point, rounded up
-    bool bulb = false;
-    TPoint p{}, q{};  // the two points of the 2-cycle
-};
+// Whether a disc of radius r around p, with |p| <= P and |q| <= Q, is mapped into itself by two
+// steps, with margin, and keeps both steps' values inside |z| < 1.9:
+//   |f(f(z)) - p| <= |z - p| (2|p| + r) (2|q| + 2|p| r + r^2),  |f(z) - q| <= r (2|p| + r).
+bool BulbTraps(double P, double Q, double r) {
+    const double growth = (2 * P + r) * (2 * Q + 2 * P * r + r * r);
+    return growth <= 1.0 - kMargin && P + r < 1.9 && Q + r * (2 * P + r) < 1.9;
+}
+
+// Nearly the largest radius (to within 1/1024) of a trap around p, or -1.
+double BulbTrapRadius(TPoint p, TPoint q) {
+    const double P = Abs(p) + kSlack, Q = Abs(q) + kSlack;
+    if (!BulbTraps(P, Q, 0)) return -1;
+    double inside = 0, outside = 1;
+    for (int i = 0; i < 10; ++i) {
+        const double middle = (inside + outside) / 2;
+        (BulbTraps(P, Q, middle) ? inside : outside) = middle;
+    }
+    return inside;
+}
+
+}  // namespace
 
 TAttractors FindAttractors(double cx, double cy) {
     TAttractors a;
@@ -65,6 +68,8 @@ TAttractors FindAttractors(double cx, double cy) {
         if (a.multiplier < 1.0 - kMargin) {
             a.cardioid = true;
             a.fixed = {mu.re / 2, mu.im / 2};
+            // |f(z) - z*| = |z - z*| |z + z*| <= r (multiplier + r): a contraction of the disc.
+            a.fixedTrap = 1.0 - kMargin - a.multiplier;
         }
     }
     // 2-cycle: z^2 + z + c + 1 = 0, attracting when |4(c + 1)| < 1.
@@ -74,42 +79,28 @@ TAttractors FindAttractors(double cx, double cy) {
         a.bulb = true;
         a.p = {(-1 + t.re) / 2, t.im / 2};
         a.q = {(-1 - t.re) / 2, -t.im / 2};
+        a.pTrap = BulbTrapRadius(a.p, a.q);
+        a.qTrap = BulbTrapRadius(a.q, a.p);
+        a.bulb = a.pTrap >= 0 || a.qTrap >= 0;
     }
     return a;
 }
+
+namespace {
 
 double Distance(double zr, double zi, TPoint w) {
     return Abs({zr - w.re, zi - w.im});
 }
 
-// Whether a disc around p of radius r is mapped into itself by two steps, with margin, and
-// keeps both steps' values inside |z| < 1.9.
-bool BulbTraps(TPoint p, TPoint q, double r) {
-    const double P = Abs(p) + kSlack, Q = Abs(q) + kSlack;
-    const double growth = (2 * P + r) * (2 * Q + 2 * P * r + r * r);
-    return growth <= 1.0 - kMargin && P + r < 1.9 && Q + r * (2 * P + r) < 1.9;
-}
-
 // Whether the orbit at z is proved never to reach |z|^2 >= 4 again.
 bool Trapped(double zr, double zi, const TAttractors& a) {
-    if (a.cardioid) {
-        const double r = Distance(zr, zi, a.fixed) + kSlack;
-        // |f(z) - z*| = |z - z*| |z + z*| <= r (multiplier + r): a contraction of the disc.
-        if (a.multiplier + r <= 1.0 - kMargin) return true;
-    }
-    if (a.bulb) {
-        if (BulbTraps(a.p, a.q, Distance(zr, zi, a.p) + kSlack)) return true;
-        if (BulbTraps(a.q, a.p, Distance(zr, zi, a.q) + kSlack)) return true;
-    }
-    return false;
+    auto within = [&](TPoint centre, double radius) {
+        return radius >= 0 && Distance(zr, zi, centre) + kSlack <= radius;
+    };
+    return within(a.fixed, a.fixedTrap) || within(a.p, a.pTrap) || within(a.q, a.qTrap);
 }
 
 }  // namespace
-
-bool TrappedAtStart(long double cx, long double cy) {
-    const TAttractors attractors = FindAttractors(double(cx), double(cy));
-    return (attractors.cardioid || attractors.bulb) && Trapped(double(cx), double(cy), attractors);
-}
 
 namespace {
 
