@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "DIB.h"
@@ -17,6 +18,13 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+// Processor time of this thread: what the machine's other work does not inflate.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double Median(std::vector<double> v) {
@@ -37,20 +45,29 @@ void CompareFills(const TView& view, int rounds, int threads) {
         s->SetWidth(320);
         s->SetHeight(200);
     }
-    std::vector<double> loopMs, fastMs;
+    std::vector<double> loopMs, fastMs, loopCpu, fastCpu;
     for (int i = 0; i < rounds; ++i) {
         auto t = Clock::now();
+        double c = CpuMs();
         dib::MandelFillReference(loop, view.x1, view.y1, view.x2, view.y2);
         loopMs.push_back(Ms(t));
+        loopCpu.push_back(CpuMs() - c);
         t = Clock::now();
+        c = CpuMs();
         dib::MandelFill(fast, view.x1, view.y1, view.x2, view.y2);
         fastMs.push_back(Ms(t));
+        fastCpu.push_back(CpuMs() - c);
     }
     const bool same = std::memcmp(fast.GetBits(), loop.GetBits(), 320 * 200) == 0;
     const double l = Median(loopMs), f = Median(fastMs);
     std::printf("%-22s %-9s loop %8.3f ms  fast %8.3f ms  ratio %6.2f  %s\n", view.name,
                 threads == 1 ? "1 thread" : "threads", l, f, l / f,
                 same ? "identical" : "DIFFERENT");
+    if (threads == 1) {
+        const double lc = Median(loopCpu), fc = Median(fastCpu);
+        std::printf("%-22s %-9s loop %8.3f ms  fast %8.3f ms  ratio %6.2f  (processor time)\n", "",
+                    "1 thread", lc, fc, lc / fc);
+    }
     dib::MandelFillThreads = 0;
 }
 
