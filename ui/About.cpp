@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "MandelF.h"
 #include "Unit1.h"
@@ -13,8 +14,11 @@
 namespace {
 constexpr char kCredits[] =
     "Corvane Kalix Tethra Kit\n"
-    "Written by the Tethra Kit team for Kalix owners.";
-}
+    "by the Tethra Kit team";
+// The box was laid out for a font whose average character is 5 pixels wide; desktop fonts are
+// wider, so the layout grows with them (never shrinks).
+constexpr double kDesignedCharWidth = 5.0;
+}  // namespace
 
 QPixmap CalculatorPicture() {
     QPixmap pixmap(25, 54);
@@ -51,26 +55,30 @@ TForm3::TForm3(QWidget* parent)
     setWindowTitle("Corvane Kalix tethra kit");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setFixedSize(178, 157);
+    const double scale = std::max(1.0, fontMetrics().averageCharWidth() / kDesignedCharWidth);
+    auto at = [scale](int x, int y, int w, int h) {
+        return QRect(qRound(x * scale), qRound(y * scale), qRound(w * scale), qRound(h * scale));
+    };
+    setFixedSize(at(0, 0, 178, 157).size());
 
     Panel1->setObjectName("Panel1");
     Panel1->setFrameShape(QFrame::StyledPanel);
     Panel1->setFrameShadow(QFrame::Sunken);
-    Panel1->setGeometry(8, 8, 161, 113);
+    Panel1->setGeometry(at(8, 8, 161, 113));
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setGeometry(8, 8, 142, 52);
+    Label1->setGeometry(at(8, 8, 142, 52));
     Image1->setObjectName("Image1");
     Image1->setPixmap(CalculatorPicture());
-    Image1->setGeometry(120, 56, 25, 53);
+    Image1->setGeometry(QRect(at(120, 56, 0, 0).topLeft(), Image1->pixmap().size()));
     Label2->setObjectName("Label2");
-    Label2->move(8, 80);
+    Label2->move(at(8, 80, 0, 0).topLeft());
     Label2->adjustSize();
     Label3->setObjectName("Label3");
-    Label3->move(8, 96);
+    Label3->move(at(8, 96, 0, 0).topLeft());
     Button1->setObjectName("Button1");
-    Button1->setGeometry(96, 128, 75, 25);
+    Button1->setGeometry(at(96, 128, 75, 25));
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 
