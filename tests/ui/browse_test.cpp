@@ -50,12 +50,6 @@ QList<TExpectedItem> Expected(const sim::VirtualCalculator& calculator, const st
     return items;
 }
 
-QStringList Captions(const TListView* list) {
-    QStringList captions;
-    for (int i = 0; i < list->Count(); ++i) captions.append(list->Caption(i));
-    return captions;
-}
-
 QStringList NodeTexts(const QTreeWidgetItem* node) {
     QStringList texts;
     for (int i = 0; i < node->childCount(); ++i) texts.append(node->child(i)->text(0));
