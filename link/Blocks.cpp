@@ -1,5 +1,7 @@
 #include "Blocks.h"
 
+#include <algorithm>
+
 #include "Clock.h"
 #include "StringPack.h"
 #include "Utils.h"
@@ -35,6 +37,14 @@ ByteString BlockCheckField(TBlockCheck check, const ByteString& data) {
         }
     }
     return {};
+}
+
+int TransferReadTimeout(TPortHandle line, std::size_t blockBytes) {
+    constexpr int kMarginMs = 500;
+    const int bps = line ? line->BitsPerSecond() : 0;
+    if (bps <= 0) return kTransferReadTimeout;
+    const long onLine = (static_cast<long>(blockBytes) * 10 * 1000 + bps - 1) / bps;
+    return static_cast<int>(std::max<long>(kTransferReadTimeout, onLine + kMarginMs));
 }
 
 std::string FilePart(const std::string& path) {

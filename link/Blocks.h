@@ -32,5 +32,11 @@ ByteString Int32ToBytes(std::uint32_t value);
 // The check field that follows a block's data, in the byte order of its kind.
 ByteString BlockCheckField(TBlockCheck check, const ByteString& data);
 
+// The read time-out of both threads, lengthened where a block takes longer than it to cross
+// the line (1027 bytes take 4.3 s at 2400 bit/s): a block read, or the wait for its answer,
+// must outlast the block itself.
+inline constexpr int kTransferReadTimeout = 2000;
+int TransferReadTimeout(TPortHandle line, std::size_t blockBytes);
+
 // The text after the last backslash, slash or colon: the file part of a name or path.
 std::string FilePart(const std::string& path);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kReadTimeout = 2000;
+constexpr int kReadTimeout = kTransferReadTimeout;
 constexpr int kStartByteRetries = 5;  // the sixth useless start byte ends the transfer
 constexpr int kFailurePause = 2000;
 constexpr int kShortBlock = 128;
@@ -164,7 +164,9 @@ bool TYModemRX::ReadBlock(State& s, int length) {
         },
         "Received", s.startTick);
 
+    SetReadTimeouts(Line, TransferReadTimeout(Line, buffer.size()), 0);
     const int got = ReadBytes(Line, buffer);
+    SetReadTimeouts(Line, kReadTimeout, 0);
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(buffer[i]); };
     const unsigned number = static_cast<unsigned>(s.n) & 0xFF;
     const std::string_view data(buffer.data() + 2, static_cast<std::size_t>(length));

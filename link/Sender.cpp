@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kBlockSize = 1024;
-constexpr int kReadTimeout = 2000;
+constexpr int kReadTimeout = kTransferReadTimeout;
 constexpr int kStartSignalRetries = 5;  // the sixth useless byte ends the wait
 constexpr int kBlockRetries = 10;       // the eleventh NAK or silence ends the transfer
 constexpr int kEotAttempts = 10;
@@ -163,7 +163,9 @@ void TYModemTX::SendBlock(const ByteString& frame) {
     for (int retries = 0;;) {
         WriteBytes(Line, frame);
         ByteString reply(1, '\0');
+        SetReadTimeouts(Line, TransferReadTimeout(Line, frame.size()), 0);
         ReadBytes(Line, reply);
+        SetReadTimeouts(Line, kReadTimeout, 0);
         if (Terminated()) RaiseConnectionError();
         switch (reply[0]) {
             case ACK:

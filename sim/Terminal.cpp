@@ -118,7 +118,8 @@ bool Terminal::Fill(Clock::time_point deadline) {
             const bool quiet = begin - lastArrival_ >= kQuiet;
             if (byteTime_ != Clock::duration::zero()) {
                 inLineFreeAt_ = begin + byteTime_ * static_cast<long>(r);
-                Sleep(std::chrono::ceil<Ms>(inLineFreeAt_ - Clock::now()));
+                Sleep(std::chrono::duration_cast<Ms>(inLineFreeAt_ - Clock::now()));
+                std::this_thread::sleep_until(inLineFreeAt_);
             }
             for (ssize_t i = 0; i < r; ++i) pending_.push_back({buffer[i], quiet && i == 0});
             lastArrival_ = std::max(Clock::now(), inLineFreeAt_);

@@ -38,11 +38,12 @@ sim::Options Unseeded(char startSignal = 0x15) {
 
 class SimTransfer {
   public:
-    explicit SimTransfer(sim::Options options = Unseeded()) : calc(options) {
+    explicit SimTransfer(sim::Options options = Unseeded(), const std::string& speed = "9600")
+        : calc(options) {
         char name[] = "/tmp/tethra-simxfer-XXXXXX";
         if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
         dir = name;
-        server.SetBaudRate("9600");
+        server.SetBaudRate(speed);
         server.OpenLine(calc.TerminalPath());
     }
     ~SimTransfer() { fs::remove_all(dir); }
@@ -90,6 +91,20 @@ TEST_P(RoundTrip, PutListGet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Size, RoundTrip, ::testing::Values(0, 1, 1023, 1024, 1025, 70000));
+
+// At 2400 bit/s a 1024-byte block needs 4.3 s on the line, more than the 2 s read time-out
+// of the transfer threads: their waits for a block and for its answer grow with it.
+TEST(SlowLine, CopiesBothWaysAt2400BitsPerSecond) {
+    sim::Options o = Unseeded();
+    o.bitRate = 2400;
+    SimTransfer t(o, "2400");
+    const std::string content = Pattern(1500, 7);
+    ASSERT_TRUE(t.server.PutFile("SLOW", t.Write("slow.bin", content).string()));
+    EXPECT_TRUE(t.calc.Content("", "SLOW") == content);
+    const fs::path back = t.dir / "back.bin";
+    ASSERT_TRUE(t.server.GetFile("SLOW", back.string(), 1500 - 9));
+    EXPECT_TRUE(ReadFile(back) == content);
+}
 
 class PutWithCheck : public ::testing::TestWithParam<char> {};
 
