@@ -47,10 +47,7 @@ void WriteAll(int file, const char* data, std::size_t n) {
 
 TYModemRX::TYModemRX(TPortHandle line, std::string fileName, TProgressEvent onProgress,
                      std::int32_t fileSize)
-    : Line(line),
-      FileName(std::move(fileName)),
-      FileSize(fileSize),
-      OnProgress(std::move(onProgress)) {
+    : TTransferThread(line, std::move(fileName), std::move(onProgress)), FileSize(fileSize) {
     Start();
 }
 
@@ -58,18 +55,6 @@ TYModemRX::TYModemRX(TPortHandle line, std::string fileName, TProgressEvent onPr
 TYModemRX::~TYModemRX() {
     Terminate();
     WaitFor();
-}
-
-void TYModemRX::Report(const std::string& text, int kind, int position, int total) {
-    reportText_ = text;
-    reportKind_ = kind;
-    reportPosition_ = position;
-    reportTotal_ = total;
-    Synchronize([this] { DoReport(); });
-}
-
-void TYModemRX::DoReport() {
-    if (OnProgress) OnProgress(reportText_, reportKind_, reportPosition_, reportTotal_);
 }
 
 void TYModemRX::Execute() {

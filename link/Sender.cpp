@@ -37,7 +37,7 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check) {
 }
 
 TYModemTX::TYModemTX(TPortHandle line, std::string fileName, TProgressEvent onProgress)
-    : Line(line), FileName(std::move(fileName)), OnProgress(std::move(onProgress)) {
+    : TTransferThread(line, std::move(fileName), std::move(onProgress)) {
     Start();
 }
 
@@ -45,18 +45,6 @@ TYModemTX::TYModemTX(TPortHandle line, std::string fileName, TProgressEvent onPr
 TYModemTX::~TYModemTX() {
     Terminate();
     WaitFor();
-}
-
-void TYModemTX::Report(const std::string& text, int kind, int position, int total) {
-    reportText_ = text;
-    reportKind_ = kind;
-    reportPosition_ = position;
-    reportTotal_ = total;
-    Synchronize([this] { DoReport(); });
-}
-
-void TYModemTX::DoReport() {
-    if (OnProgress) OnProgress(reportText_, reportKind_, reportPosition_, reportTotal_);
 }
 
 void TYModemTX::Execute() {

@@ -11,16 +11,31 @@
 // data bytes and the check field.
 ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check);
 
-class TYModemTX : public platform::TThread {
+// What both directions share: the line, the PC file, and progress reports handed to the main
+// thread synchronously (the worker waits until the report was shown).
+class TTransferThread : public platform::TThread {
   public:
-    // Starts at once.
-    TYModemTX(TPortHandle line, std::string fileName, TProgressEvent onProgress);
-    ~TYModemTX() override;
-
     TPortHandle Line;
     std::string FileName;
     TProgressEvent OnProgress;
     bool Succeeded = false;
+
+  protected:
+    TTransferThread(TPortHandle line, std::string fileName, TProgressEvent onProgress)
+        : Line(line), FileName(std::move(fileName)), OnProgress(std::move(onProgress)) {}
+    void Report(const std::string& text, int kind, int position, int total);
+
+  private:
+    void DoReport();
+    std::string reportText_;
+    int reportKind_ = 0, reportPosition_ = 0, reportTotal_ = 0;
+};
+
+class TYModemTX : public TTransferThread {
+  public:
+    // Starts at once.
+    TYModemTX(TPortHandle line, std::string fileName, TProgressEvent onProgress);
+    ~TYModemTX() override;
 
   protected:
     void Execute() override;
@@ -31,13 +46,9 @@ class TYModemTX : public platform::TThread {
     bool ReadChunk(int file, ByteString& block);
     void SendBlock(const ByteString& frame);
     void SendEndOfFile();
-    void Report(const std::string& text, int kind, int position, int total);
-    void DoReport();
-    std::string reportText_;
-    int reportKind_ = 0, reportPosition_ = 0, reportTotal_ = 0;
 };
 
-class TYModemRX : public platform::TThread {
+class TYModemRX : public TTransferThread {
   public:
     // Starts at once. The file is written beside FileName and takes its place only when the
     // whole transfer succeeded, so a failed or cancelled transfer leaves FileName as it was.
@@ -45,11 +56,7 @@ class TYModemRX : public platform::TThread {
               std::int32_t fileSize);
     ~TYModemRX() override;
 
-    TPortHandle Line;
-    std::string FileName;
     std::int32_t FileSize;
-    TProgressEvent OnProgress;
-    bool Succeeded = false;
 
   protected:
     void Execute() override;
@@ -66,10 +73,6 @@ class TYModemRX : public platform::TThread {
     };
     void Transfer(State& s);
     bool ReadBlock(State& s, int length);
-    void Report(const std::string& text, int kind, int position, int total);
-    void DoReport();
-    std::string reportText_;
-    int reportKind_ = 0, reportPosition_ = 0, reportTotal_ = 0;
 };
 
 // How long PutFile lets the calculator settle after the clean-up text, by file length; no

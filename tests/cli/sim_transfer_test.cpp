@@ -11,6 +11,7 @@
 #include "Server.h"
 #include "VirtualCalculator.h"
 #include "WaitingTransferView.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ std::string Pattern(std::size_t n, unsigned seed) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 37 + seed) % 255 + 1);
     return s;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 sim::Options Unseeded(char startSignal = 0x15) {

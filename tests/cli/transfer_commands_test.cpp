@@ -10,18 +10,12 @@
 
 #include "Tool.h"
 #include "VirtualCalculator.h"
+#include "TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string Pattern(std::size_t n) {
     std::string s(n, '\0');
@@ -106,13 +100,15 @@ TEST_F(TransferCommands, GetRefusesBeforeFetchingAnything) {
         {{"get", "GAMES", dir_.string()}, "is a directory"},
         {{"get", "OK", (dir_ / "no folder" / "x").string()}, "Error (No folder "},
     };
+    // The parent is the shared temporary folder: only a file that was not there may count.
+    const bool parentHadX = fs::exists(dir_.parent_path() / "x");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
         EXPECT_EQ(Tool(c.args), 1);
         EXPECT_NE(err_.str().find(c.error), std::string::npos) << err_.str();
     }
     EXPECT_TRUE(LocalNames().empty());
-    EXPECT_FALSE(fs::exists(dir_.parent_path() / "x"));
+    EXPECT_EQ(fs::exists(dir_.parent_path() / "x"), parentHadX);
 }
 
 TEST_F(TransferCommands, AFailedTransferExitsOneAndNamesTheObject) {

@@ -14,6 +14,7 @@
 #include "Server.h"
 #include "Transfer.h"
 #include "WaitingTransferView.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -57,13 +58,6 @@ std::string SumBlock(int n, std::string data) {
     for (unsigned char c : data) sum += c;
     return std::string{'\x02', static_cast<char>(n), static_cast<char>(255 - n)} + data +
            static_cast<char>(sum & 0xFF);
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 long MsSince(Clock::time_point t) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Transfer.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
     for (char& c : s) c = static_cast<char>(gen() & 0xFF);
     if (n > 0) s.back() = 'Z';  // a file ending in fill-like bytes would prove nothing
     return s;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 bool HaveTool(const char* name) {

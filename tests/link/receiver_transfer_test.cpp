@@ -11,6 +11,7 @@
 
 #include "PtyPeer.h"
 #include "Transfer.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ std::string Pattern(std::size_t n, int seed = 0) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 13 + seed) % 256);
     return s;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 const std::string kAck = "\x06", kNak = "\x15", kEot = "\x04", kCans(4, '\x18');
