@@ -1,14 +1,17 @@
 #pragma once
-// Reading a file manager's file list from the clipboard.
+// The clipboard's file list, read and written in the desktop's formats (FileMimeData.h).
 #include <QStringList>
 
-class QMimeData;
+#include "FileMimeData.h"
 
 namespace ui {
 
-// The local files named by the data: the GNOME list when present (some file managers offer
-// only that), else the urls. Anything that is not a local file is left out.
+// The local files named by the data; anything that is not a local file is left out.
 QStringList FileListOf(const QMimeData* data);
 QStringList ClipboardFileList();
+// The whole list, with the entries that are not local files apart.
+TFileList ReadClipboardFileList();
+// Puts the files on the clipboard for a file manager to paste as a copy.
+void SetClipboardFileList(const QStringList& paths);
 
 }  // namespace ui

@@ -1,11 +1,13 @@
 #include "ListView.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include "FileMimeData.h"
 #include "ImageList.h"
 
 namespace {
@@ -15,12 +17,17 @@ constexpr int kImageRole = Qt::UserRole + 2;
 constexpr int kFilesColumnWidth = 182;
 constexpr int kLargeIconSize = 32;
 
-// A view that tells whether a label is being edited in it.
+// A view that tells whether a label is being edited in it. The window starts the drags of the
+// list itself, so the view's own drag does nothing; its drag mode stays on so that a press on
+// one of several selected items keeps them selected.
 template <class View>
 class TEditAware : public View {
   public:
     using View::View;
     bool Editing() const { return this->state() == QAbstractItemView::EditingState; }
+
+  protected:
+    void startDrag(Qt::DropActions) override {}
 };
 
 void SetUpView(QAbstractItemView* view) {
@@ -28,7 +35,10 @@ void SetUpView(QAbstractItemView* view) {
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
-    view->setDragEnabled(false);
+    view->setDragEnabled(true);
+    // Drops go to the list as a whole.
+    view->setAcceptDrops(false);
+    view->viewport()->setAcceptDrops(false);
 }
 
 }  // namespace
@@ -67,6 +77,7 @@ TListView::TListView(QWidget* parent)
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(report_), static_cast<QAbstractItemView*>(icons_)}) {
         view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
             emit ContextPopup(view->viewport()->mapToGlobal(pos));
         });
@@ -163,7 +174,54 @@ QAbstractItemView* TListView::CurrentView() const {
 bool TListView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == CurrentView())
         emit KeyDown(static_cast<QKeyEvent*>(event));
+    if (watched == CurrentView()->viewport() && MouseEvent(event)) return true;
     return QStackedWidget::eventFilter(watched, event);
+}
+
+bool TListView::MouseEvent(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseMove)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonPress) emit MouseDown(mouse->button(), mouse->modifiers(), at);
+    if (type == QEvent::MouseButtonRelease) emit MouseUp(mouse->button(), mouse->modifiers(), at);
+    if (type != QEvent::MouseMove) return false;
+    // A move that started a drag ended with the drag: the view must not sweep a selection
+    // with it.
+    dragStarted_ = false;
+    emit MouseMove(mouse->buttons(), mouse->modifiers(), at);
+    return dragStarted_;
+}
+
+void TListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (ui::HasFileList(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void TListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (ui::HasFileList(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void TListView::dropEvent(QDropEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (!ui::HasFileList(event->mimeData()) || !(event->possibleActions() & Qt::CopyAction) ||
+        !OnDrop || !OnDrop(event->mimeData(), event->modifiers(), at)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void TListView::ItemChanged(int row, int column) {

@@ -1,12 +1,15 @@
 #pragma once
 // TListView: the object list in the manner of a shell list view. One model of items (caption,
 // "Size" column, image index) is shown either as a report with columns or as a list of icons;
-// both views share one selection.
+// both views share one selection. The list is a drop target for file lists while its drops are
+// on (AcceptDrops), and reports the mouse in its views for the window's own drags.
 #include <QStackedWidget>
+#include <functional>
 
 class QAbstractItemView;
 class QKeyEvent;
 class QListView;
+class QMimeData;
 class QStandardItemModel;
 class QTreeView;
 
@@ -39,6 +42,13 @@ class TListView : public QStackedWidget {
     QAbstractItemView* CurrentView() const;
     QStandardItemModel* Model() const { return model_; }
 
+    // Called at a drop of a file list, while the data can still be read; returns whether the
+    // drop is taken (as a copy).
+    std::function<bool(const QMimeData* data, Qt::KeyboardModifiers shift, const QPoint& at)>
+        OnDrop;
+    // Told by the handler of MouseMove that the move started a drag.
+    void NoteDragStarted() { dragStarted_ = true; }
+
   signals:
     // A key pressed in the list, before the list handles it.
     void KeyDown(QKeyEvent* event);
@@ -46,16 +56,25 @@ class TListView : public QStackedWidget {
     void Edited(int item, const QString& oldCaption, const QString& newCaption);
     void ContextPopup(const QPoint& globalPos);
     void DoubleClicked();
+    // The mouse in the shown view; positions are in the view's item area.
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
+    void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& at);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void ItemChanged(int row, int column);
+    bool MouseEvent(QEvent* event);
 
     QStandardItemModel* model_;
     QTreeView* report_;
     QListView* icons_;
     TViewStyle viewStyle_ = vsReport;
     bool settingCaption_ = false;
+    bool dragStarted_ = false;
 };

@@ -289,10 +289,27 @@ void TForm1::ConnectHandlers() {
         ui::Guarded([&] { ListView1KeyDown(key, shift); });
     });
     connect(ListView1, &TListView::DoubleClicked, this, Handler(&TForm1::ListView1DblClick, false));
-    connect(ListView1, &TListView::Edited, this,
-            [this](int item, const QString& oldCaption, const QString& newCaption) {
-                ui::Guarded([&] { ListView1Edited(item, oldCaption, newCaption); });
+    // After the editor has closed: a rename waits on the line.
+    connect(
+        ListView1, &TListView::Edited, this,
+        [this](int item, const QString& oldCaption, const QString& newCaption) {
+            ui::Guarded([&] { ListView1Edited(item, oldCaption, newCaption); });
+        },
+        Qt::QueuedConnection);
+    connect(ListView1, &TListView::MouseDown, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at) {
+                ListView1MouseDown(button, shift, at);
             });
+    connect(ListView1, &TListView::MouseUp, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at) {
+                ListView1MouseUp(button, shift, at);
+            });
+    connect(ListView1, &TListView::MouseMove, this,
+            [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& at) {
+                ui::Guarded([&] { ListView1MouseMove(buttons, shift, at); });
+            });
+    ListView1->OnDrop = [this](const QMimeData* data, Qt::KeyboardModifiers shift,
+                               const QPoint& at) { return TakeDrop(data, shift, at); };
     connect(ListView1, &TListView::ContextPopup, this,
             [this](const QPoint& at) { PopupMenu1->popup(at); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // TForm1: the main window. Connection controls on the tool bar, the calculator's directories
 // as a tree, the objects of the shown directory as a list, status panels and the wait panel.
+#include <QList>
 #include <QMainWindow>
 #include <QPoint>
 #include <QStringList>
@@ -12,6 +13,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QSplitter;
 class QStatusBar;
 class QTimer;
@@ -79,6 +81,13 @@ class TForm1 : public QMainWindow {
     void About1Click();
 
     // Commands on the listed objects (Unit1Transfer.cpp)
+    void ListView1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
+    void ListView1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
+    void ListView1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
+                            const QPoint& at);
+    // Fetches the objects of the drag source's list; false when a transfer failed.
+    bool DropFileSource1Drop();
+    void DropFileTarget1Drop(Qt::KeyboardModifiers shift, const QPoint& at);
     void Delete1Click();
     void Copy1Click();
     void Pastel1Click();
@@ -127,11 +136,21 @@ class TForm1 : public QMainWindow {
     QAction* Pastel2;
     QAction* Refresh2;
 
+    // An object leaving the calculator: its file in the temporary folder and its listed size.
+    struct TSourceFile {
+        QString path;
+        int size;
+    };
+
     QString CurrentPath;
     QPoint DragOrigin{-1, -1};
     bool Dragging = false;
-    // The files a paste would send: the clipboard's file list as last read.
+    // What a drag or a copy hands to the desktop, in list order.
+    QList<TSourceFile> DropSourceFiles;
+    // The files a drop or a paste sends: the dropped list, or the clipboard's as last read.
     QStringList DropTargetFiles;
+    // Entries of that list that are not files on this computer; they refuse the whole list.
+    QStringList DropTargetForeign;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -150,6 +169,11 @@ class TForm1 : public QMainWindow {
     std::function<void()> Handler(void (TForm1::*handler)(), bool needsLine);
 
     void Connect(bool speedChange);
+    bool TakeDrop(const QMimeData* data, Qt::KeyboardModifiers shift, const QPoint& at);
+    QList<TSourceFile> SelectedSourceFiles() const;
+    bool FetchSourceFiles();
+    bool PutTargetFiles();
+    void StartDrag();
     void WaitForPendingRefresh();
     void ShowWaitPanel();
     void HideWaitPanel();

@@ -55,7 +55,7 @@ void TForm1::FormCreate() {
     rootNode->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(root_.get())));
     rootNode->setIcon(0, ui::ImageListIcon(ui::imClosedFolder));
 
-    // The list's drop target is registered here once dropping files is supported.
+    ListView1->setAcceptDrops(true);
 
     ComboBox1->clear();
     ComboBox1->addItem(kAuto);
@@ -153,6 +153,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
             ui::ReportCurrentException();
         }
         server_->OpenLine("");
+        ListView1->setAcceptDrops(false);
     });
     event->accept();
 }
