@@ -29,3 +29,13 @@ void CheckNameForCommandText(const std::string& name) {
             RaiseError("The name holds a control character, which the calculator cannot take");
     }
 }
+
+void CheckNameForFileName(const std::string& name) {
+    if (name.empty()) RaiseError("An object without a name cannot be copied to a file");
+    if (name == "." || name == "..")
+        RaiseError("The name " + name + " cannot be the name of a file");
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0')
+            RaiseError("The name " + name + " holds a path separator and cannot be a file name");
+    }
+}

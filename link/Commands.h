@@ -26,3 +26,8 @@ std::string PutCleanupText(const std::string& name);
 // A name goes into texts that the calculator executes: a quote or a control character would
 // change what they do. Raises RaiseError with a clear text for such a name.
 void CheckNameForCommandText(const std::string& name);
+
+// An object name that is to become a PC file name: raises RaiseError for a name that is empty,
+// "." or "..", or holds a path separator or a NUL byte, so that a fetched object never lands
+// outside the folder meant for it.
+void CheckNameForFileName(const std::string& name);

@@ -40,16 +40,6 @@ int PutSettleWait(std::optional<std::int64_t> length) {
     return 0;
 }
 
-void CheckNameForFileName(const std::string& name) {
-    if (name.empty()) RaiseError("An object without a name cannot be copied to a file");
-    if (name == "." || name == "..")
-        RaiseError("The name " + name + " cannot be the name of a file");
-    for (char c : name) {
-        if (c == '/' || c == '\\' || c == '\0')
-            RaiseError("The name " + name + " holds a path separator and cannot be a file name");
-    }
-}
-
 bool TXModemServer::GetFile(const std::string& name, const std::string& pcPath, int size) {
     Operation op(*this);
     CheckNameForCommandText(name);

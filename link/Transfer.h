@@ -78,8 +78,3 @@ class TYModemRX : public TTransferThread {
 // How long PutFile lets the calculator settle after the clean-up text, by file length; no
 // length (the file could not be read) means no wait.
 int PutSettleWait(std::optional<std::int64_t> length);
-
-// An object name that is to become a PC file name: raises RaiseError for a name that is empty,
-// "." or "..", or holds a path separator or a NUL byte, so that a fetched object never lands
-// outside the folder meant for it.
-void CheckNameForFileName(const std::string& name);

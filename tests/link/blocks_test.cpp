@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Clock.h"
+#include "Commands.h"
 #include "Transfer.h"
 
 namespace {
