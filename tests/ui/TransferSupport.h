@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStandardItemModel>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 
@@ -45,6 +47,8 @@ struct TConnectedWindow {
         const std::string terminal = calculator->TerminalPath();
         TForm1::PortLister = [terminal] { return terminal; };
         form = std::make_unique<TForm1>();
+        // The directory the list shows is the one selected in the tree, which a refresh reads.
+        form->TreeView1->setCurrentItem(form->RootNode());
     }
     ~TConnectedWindow() {
         form.reset();
