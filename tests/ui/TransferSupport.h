@@ -49,6 +49,8 @@ struct TConnectedWindow {
         form = std::make_unique<TForm1>();
         // The directory the list shows is the one selected in the tree, which a refresh reads.
         form->TreeView1->setCurrentItem(form->RootNode());
+        form->show();
+        QTest::qWaitForWindowExposed(form.get());
     }
     ~TConnectedWindow() {
         form.reset();
