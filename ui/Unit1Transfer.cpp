@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -105,12 +104,11 @@ bool TForm1::DropFileSource1Drop() {
 }
 
 void TForm1::StartDrag() {
-    QPointer<QDrag> drag = new QDrag(ListView1);
+    // The drag manager frees the drag, on X11 only once the target has read the data, which
+    // may be after exec() has returned.
+    auto* drag = new QDrag(ListView1);
     drag->setMimeData(ui::NewFileListMimeData(PathsOf(DropSourceFiles)));
     drag->exec(Qt::CopyAction, Qt::CopyAction);
-    // The drag manager frees its drag once the target is done with it; where no drag ran,
-    // nobody else will.
-    if (drag) drag->deleteLater();
 }
 
 bool TForm1::TakeDrop(const QMimeData* data, Qt::KeyboardModifiers shift, const QPoint& at) {

@@ -1,0 +1,219 @@
+// The window with other programs on a real X server: a copy that another process reads from the
+// clipboard, a paste of a file list that another process offers, and a drag from the list into
+// a folder of a real file manager (Thunar), driven with xdotool.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+#include <csignal>
+
+#include "TransferSupport.h"
+
+namespace {
+
+// A program the test needs; the test is skipped, saying so, when it is not installed.
+#define REQUIRE_PROGRAM(name)                           \
+    if (QStandardPaths::findExecutable(name).isEmpty()) \
+        QSKIP(name " is not installed (scripts/setup installs it)");
+
+// A helper process that ends with the test, whatever happens.
+struct THelper {
+    QProcess process;
+    ~THelper() { Stop(); }
+    void Stop() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+};
+
+// Runs a short program to its end while the window keeps serving the X server (the clipboard's
+// owner must answer the program). Returns its standard output.
+QByteArray Run(const QString& program, const QStringList& arguments, int timeout = 15000) {
+    THelper helper;
+    helper.process.start(program, arguments);
+    if (!helper.process.waitForStarted(5000)) return "<not started>";
+    QTest::qWaitFor([&] { return helper.process.state() == QProcess::NotRunning; }, timeout);
+    return helper.process.readAllStandardOutput();
+}
+
+QByteArray GnomeList(const QStringList& paths) {
+    QByteArray text = "copy";
+    for (const QString& path : paths) text += "\n" + QUrl::fromLocalFile(path).toEncoded();
+    return text;
+}
+
+}  // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+    TTemporarySettings settings_;
+    TPrivateTemp temp_;
+    TErrorRecorder errors_;
+    QTemporaryDir work_;
+    std::unique_ptr<TConnectedWindow> w_;
+
+    QString Fetched(const QString& name) const { return temp_.FetchFolder() + name; }
+
+  private slots:
+    void initTestCase() {
+        if (QGuiApplication::platformName() != "xcb")
+            QSKIP("needs an X server: runs under xvfb-run (tests/ui/run-under-xvfb)");
+        w_ = std::make_unique<TConnectedWindow>();
+        QCOMPARE(errors_.texts, QStringList());
+        w_->form->activateWindow();
+    }
+    void cleanupTestCase() { w_.reset(); }
+    void init() { errors_.clear(); }
+
+    void copyIsReadByAnotherProcess() {
+        REQUIRE_PROGRAM("xclip");
+        w_->SelectOnly({"Notes", "Xv"});
+        w_->form->Copy1->trigger();
+        QCOMPARE(errors_.texts, QStringList());
+        const QStringList paths = {Fetched("Notes"), Fetched("Xv")};
+        QCOMPARE(ReadAll(paths[0]), w_->Content("", "Notes"));
+
+        const auto read = [](const char* target) {
+            return Run("xclip", {"-o", "-selection", "clipboard", "-t", target});
+        };
+        const QByteArray targets = read("TARGETS");
+        for (const char* format :
+             {"text/uri-list", "x-special/gnome-copied-files", "application/x-kde-cutselection"})
+            QVERIFY2(targets.contains(format), targets.constData());
+        QCOMPARE(read("x-special/gnome-copied-files"), GnomeList(paths));
+        QCOMPARE(read("application/x-kde-cutselection"), QByteArray("0"));
+        QList<QUrl> urls;
+        for (const QByteArray& line : read("text/uri-list").split('\n'))
+            if (!line.trimmed().isEmpty()) urls.append(QUrl(QString::fromUtf8(line.trimmed())));
+        QCOMPARE(urls, (QList<QUrl>{QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])}));
+    }
+
+    void pasteTakesTheListAnotherProcessOffers_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("send");
+        QTest::newRow("uri list") << "text/uri-list" << false;
+        QTest::newRow("GNOME list") << "x-special/gnome-copied-files" << true;
+    }
+    void pasteTakesTheListAnotherProcessOffers() {
+        REQUIRE_PROGRAM("xclip");
+        QFETCH(QString, target);
+        QFETCH(bool, send);
+        const QString file = work_.filePath("From other.txt");
+        QVERIFY(WriteFile(file, "A file another program offers.\n"));
+        const QByteArray url = QUrl::fromLocalFile(file).toEncoded();
+        const QString list = work_.filePath("list");
+        QVERIFY(WriteFile(list, target == "text/uri-list" ? url + "\r\n" : "copy\n" + url));
+
+        THelper owner;  // xclip keeps the selection until another program takes it
+        owner.process.start("xclip",
+                            {"-quiet", "-selection", "clipboard", "-t", target, "-i", list});
+        QVERIFY(owner.process.waitForStarted(5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                emit w_->form->Edit1->aboutToShow();
+                return w_->form->DropTargetFiles == QStringList{file};
+            },
+            10000));
+        QVERIFY(w_->form->Pastel1->isEnabled());
+        if (!send) return;
+
+        w_->form->Pastel1->trigger();
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(w_->Content("", "From other.txt"), ReadAll(file));
+        QVERIFY(w_->WaitForRefresh());
+        QVERIFY(w_->Captions().contains("From other.txt"));
+    }
+
+    // Thunar reads the dragged urls while the pointer hovers and copies the files at the drop:
+    // the files must be complete before it can see them.
+    void dragIntoAFileManagerLeavesCompleteFiles() {
+        REQUIRE_PROGRAM("thunar");
+        REQUIRE_PROGRAM("xdotool");
+        const QStringList names = {"FastLib", "Notes"};
+        for (const QString& name : names) QFile::remove(Fetched(name));
+        const QString home = work_.filePath("home");
+        const QString target = work_.filePath("target");
+        QVERIFY(QDir().mkpath(home) && QDir().mkpath(target));
+
+        THelper fileManager;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_CACHE_HOME", home + "/.cache");
+        fileManager.process.setProcessEnvironment(env);
+        fileManager.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        fileManager.process.start("thunar", {target});
+        QVERIFY(fileManager.process.waitForStarted(5000));
+        QByteArray window;
+        QTest::qWaitFor(
+            [&] {
+                window = Run("xdotool", {"search", "--onlyvisible", "--class", "Thunar"})
+                             .split('\n')
+                             .first()
+                             .trimmed();
+                return !window.isEmpty();
+            },
+            20000);
+        QVERIFY2(!window.isEmpty(), "the file manager's window did not show");
+        Run("xdotool", {"windowmove", window, "620", "60"});
+        Run("xdotool", {"windowsize", window, "560", "500"});
+        QTest::qWait(500);
+
+        w_->SelectOnly(names);
+        QWidget* viewport = w_->List()->CurrentView()->viewport();
+        const QPoint from = viewport->mapToGlobal(w_->ItemPoint(w_->Row("Notes")));
+        const QPoint to(900, 400);  // the empty part of the folder view
+        const QStringList fetched = {Fetched("FastLib"), Fetched("Notes")};
+        // The window fetches as soon as the pointer has moved far enough with the button held;
+        // the pointer goes on to the folder once the files are there.
+        const QString drive = QString(R"(
+set -e
+xdotool mousemove %1 %2; sleep 0.3; xdotool mousedown 1; sleep 0.2
+for d in 4 8 12 16 20; do xdotool mousemove %1 $((%2 + d)); sleep 0.05; done
+for i in $(seq 300); do [ -f "%5" ] && [ -f "%6" ] && break; sleep 0.1; done
+sleep 1.5
+for i in $(seq 1 20); do
+  xdotool mousemove $((%1 + (%3 - %1) * i / 20)) $((%2 + 20 + (%4 - %2 - 20) * i / 20)); sleep 0.05
+done
+sleep 1; xdotool mouseup 1
+)")
+                                  .arg(from.x())
+                                  .arg(from.y())
+                                  .arg(to.x())
+                                  .arg(to.y())
+                                  .arg(fetched[0], fetched[1]);
+        THelper driver;
+        driver.process.setProcessChannelMode(QProcess::ForwardedChannels);
+        driver.process.start("bash", {"-c", drive});
+        QVERIFY(driver.process.waitForStarted(5000));
+
+        const auto copied = [&] {
+            for (const QString& name : names) {
+                const QByteArray bytes = ReadAll(target + "/" + name);
+                if (bytes.isEmpty() || bytes != w_->Content("", name.toStdString())) return false;
+            }
+            return true;
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] { return driver.process.state() == QProcess::NotRunning && copied(); }, 60000));
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(driver.process.exitCode(), 0);
+        QVERIFY(!w_->form->Dragging);
+        QVERIFY(w_->List()->acceptDrops());
+        // A copy: the fetched files stay where they were, and nothing else is in the folder.
+        for (const QString& path : fetched) QVERIFY(QFile::exists(path));
+        QCOMPARE(QDir(target).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 (QStringList{"FastLib", "Notes"}));
+    }
+};
+
+QTEST_MAIN(DesktopTest)
+#include "desktop_xtest.moc"
