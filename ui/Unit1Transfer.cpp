@@ -7,6 +7,7 @@
 // drop, or when the target first asks, cannot serve a transfer that takes tens of seconds at
 // 9600 bit/s. Fetched first, the files are complete before any target can see them, and a
 // cancelled drag leaves them only in the private temporary folder.
+#include <QApplication>
 #include <QDrag>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QWidget>
 #include <cstdlib>
 
+#include "ButtonReleaseWatch.h"
 #include "ClipboardFiles.h"
 #include "Commands.h"
 #include "ErrorReport.h"
@@ -90,7 +92,11 @@ void TForm1::ListView1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers 
         Dragging = false;
     });
     ListView1->NoteDragStarted();
+    TButtonReleaseWatch release(qApp);
     if (!DropFileSource1Drop()) return;
+    // Let go during the fetch: a drag started now would hang on the pointer until the next
+    // click. The fetched files stay in the private temporary folder only.
+    if (release.Released()) return;
     StartDrag();
 }
 

@@ -1,6 +1,8 @@
 // Objects leaving the calculator: the list's drag rules, a drag that fetches its objects before
 // it starts, and a copy that puts them on the clipboard in the desktop's formats.
+#include <QApplication>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QDrag>
 #include <QGuiApplication>
 #include <QTest>
@@ -117,6 +119,29 @@ class DragOutTest : public QObject {
         QCOMPARE(w_->form->DragOrigin, QPoint(-1, -1));
         w_->Release(Qt::RightButton, QPoint(40, 12));
         w_->Release(Qt::LeftButton, QPoint(40, 12));
+    }
+
+    void buttonLetGoDuringTheFetchStartsNoDrag() {
+        const QStringList names = {"Tiny"};
+        QFile::remove(Fetched("Tiny"));
+        w_->SelectOnly(names);
+        const qsizetype drags = w_->List()->findChildren<QDrag*>().size();
+        TProgressWatch watch(*w_->form, [&](TForm6* dialog) {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(dialog, &release);
+        });
+        const QPoint at = w_->ItemPoint(w_->Row("Tiny"));
+        w_->Press(Qt::LeftButton, at);
+        w_->SelectOnly(names);
+        w_->Move(Qt::LeftButton, at + QPoint(0, 12));
+
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(ReadAll(Fetched("Tiny")), w_->Content("", "Tiny"));  // fetched all the same
+        QCOMPARE(w_->List()->findChildren<QDrag*>().size(), drags);  // but no drag started
+        QVERIFY(!w_->form->Dragging);
+        QVERIFY(w_->List()->acceptDrops());
+        w_->Release(Qt::LeftButton, at);
     }
 
     void dragFetchesItsObjectsBeforeItStartsAndRefusesItsOwnDrop() {
