@@ -12,16 +12,12 @@
 #include "PtyPeer.h"
 #include "Transfer.h"
 #include "TestFiles.h"
+#include "ReportLog.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct Reported {
-    std::string text;
-    int kind, position, total;
-};
 
 // A block as a sender puts it on the line, built from the layout: start byte, number,
 // complement, data filled to the block size with 0x1A, 8-bit sum of the data.
@@ -65,21 +61,14 @@ class ReceiverTest : public ::testing::Test {
         std::thread sender([&] { script(peer_); });
         TYModemRX rx(
             line_, target_.string(),
-            [this](const std::string& t, int k, int p, int total) {
-                reports_.push_back({t, k, p, total});
-            },
+            RecordInto(reports_),
             size);
         if (meanwhile) meanwhile(rx);
         rx.WaitFor();
         sender.join();
         return rx.Succeeded;
     }
-    std::vector<std::string> Texts(int kind) const {
-        std::vector<std::string> texts;
-        for (const Reported& r : reports_)
-            if (r.kind == kind) texts.push_back(r.text);
-        return texts;
-    }
+    std::vector<std::string> Texts(int kind) const { return TextsOf(reports_, kind); }
     // Nothing but the target (if any) is left in the folder: no partial file.
     std::vector<std::string> FolderNames() const {
         std::vector<std::string> names;

@@ -10,16 +10,12 @@
 
 #include "PtyPeer.h"
 #include "Transfer.h"
+#include "ReportLog.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct Reported {
-    std::string text;
-    int kind, position, total;
-};
 
 // Independent bitwise forms of the three checks.
 std::string SumField(const std::string& d) {
@@ -81,19 +77,12 @@ class SenderTest : public ::testing::Test {
     // Runs a sender on the file while `script` plays the receiver; serves the reports.
     bool Run(const std::string& path, const std::function<void(PtyPeer&)>& script) {
         std::thread receiver([&] { script(peer_); });
-        TYModemTX tx(line_, path, [this](const std::string& t, int k, int p, int total) {
-            reports_.push_back({t, k, p, total});
-        });
+        TYModemTX tx(line_, path, RecordInto(reports_));
         tx.WaitFor();
         receiver.join();
         return tx.Succeeded;
     }
-    std::vector<std::string> Texts(int kind) const {
-        std::vector<std::string> texts;
-        for (const Reported& r : reports_)
-            if (r.kind == kind) texts.push_back(r.text);
-        return texts;
-    }
+    std::vector<std::string> Texts(int kind) const { return TextsOf(reports_, kind); }
 
     fs::path dir_;
     PtyPeer peer_;
@@ -323,9 +312,7 @@ TEST_F(SenderTest, TenEndOfFilesWithoutAckFail) {
 TEST_F(SenderTest, StopRequestEndsTheWaitForTheStartSignal) {
     const std::string path = WriteFile("abc");
     std::thread receiver;
-    TYModemTX tx(line_, path, [this](const std::string& t, int k, int p, int total) {
-        reports_.push_back({t, k, p, total});
-    });
+    TYModemTX tx(line_, path, RecordInto(reports_));
     std::this_thread::sleep_for(300ms);
     tx.Terminate();
     const auto start = std::chrono::steady_clock::now();
