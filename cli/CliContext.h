@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "CalcObject.h"
-#include "Server.h"
+#include "link/CalcObject.h"
+#include "link/Server.h"
 
 // What every command works with: the connected server, the calculator's top directory and
 // the tool's two output streams.
 struct CliContext {
-    TXModemServer& server;
-    TCalcObject& root;
+    kalix::TXModemServer& server;
+    kalix::TCalcObject& root;
     std::ostream& out;
     std::ostream& err;
     bool verbose;

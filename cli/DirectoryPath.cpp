@@ -1,8 +1,11 @@
-#include "DirectoryPath.h"
+#include "cli/DirectoryPath.h"
 
 #include <sstream>
 
-#include "Line.h"
+#include "link/Line.h"
+
+using kalix::RaiseError;
+using kalix::TCalcObject;
 
 TCalcObject* FindChild(TCalcObject& dir, const std::string& name) {
     for (TCalcObject* child : dir.GetChildren())

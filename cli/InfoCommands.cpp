@@ -1,9 +1,12 @@
 // Commands that read from the calculator: version, mem, ls; and ports, which needs none.
 #include <iostream>
 
-#include "CliContext.h"
-#include "DirectoryPath.h"
-#include "Options.h"
+#include "cli/CliContext.h"
+#include "cli/DirectoryPath.h"
+#include "cli/Options.h"
+
+using kalix::ListCommPorts;
+using kalix::TCalcObject;
 
 namespace {
 

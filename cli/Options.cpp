@@ -1,4 +1,4 @@
-#include "Options.h"
+#include "cli/Options.h"
 
 const char kUsage[] =
     "Usage: tethra [-p PORT|auto] [-s 9600|4800|2400|1200] [-v] [--demo] COMMAND [ARGS]\n"

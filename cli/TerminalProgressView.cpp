@@ -1,4 +1,4 @@
-#include "TerminalProgressView.h"
+#include "cli/TerminalProgressView.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,8 +8,14 @@
 #include <cstdio>
 #include <iostream>
 
-#include "Blocks.h"
-#include "Utils.h"
+#include "link/Blocks.h"
+#include "support/Utils.h"
+
+using kalix::ITransferView;
+using kalix::TWaitingTransferView;
+using kalix::rkDone;
+using kalix::rkError;
+using kalix::rkProgress;
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "TransferView.h"
-#include "WaitingTransferView.h"
+#include "link/TransferView.h"
+#include "link/WaitingTransferView.h"
 
 // The transfer view of the command-line tool: a progress bar with bytes, percent and rate
 // when standard error is a terminal, the report texts with -v. Ctrl+C while it is shown
 // cancels the transfer as the dialog's Cancel button does.
-class TTerminalProgressView : public TWaitingTransferView {
+class TTerminalProgressView : public kalix::TWaitingTransferView {
   public:
     TTerminalProgressView(std::ostream& err, bool verbose, bool drawBar);
     ~TTerminalProgressView() override;
@@ -41,4 +41,4 @@ class TTerminalProgressView : public TWaitingTransferView {
 };
 
 // Writes to standard error; draws the bar only when standard error is a terminal.
-std::unique_ptr<ITransferView> MakeTerminalProgressView(bool verbose);
+std::unique_ptr<kalix::ITransferView> MakeTerminalProgressView(bool verbose);

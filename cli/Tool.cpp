@@ -1,4 +1,4 @@
-#include "Tool.h"
+#include "cli/Tool.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,14 @@
 #include <iostream>
 #include <memory>
 
-#include "CliContext.h"
-#include "Options.h"
-#include "TerminalProgressView.h"
-#include "Utils.h"
-#include "VirtualCalculator.h"
+#include "cli/CliContext.h"
+#include "cli/Options.h"
+#include "cli/TerminalProgressView.h"
+#include "support/Utils.h"
+#include "sim/VirtualCalculator.h"
+
+using kalix::TCalcObject;
+using kalix::TXModemServer;
 
 namespace {
 

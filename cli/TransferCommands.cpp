@@ -5,12 +5,17 @@
 #include <filesystem>
 #include <iostream>
 
-#include "CliContext.h"
-#include "Commands.h"
-#include "DirectoryPath.h"
-#include "Options.h"
-#include "TerminalProgressView.h"
-#include "Transfer.h"
+#include "cli/CliContext.h"
+#include "link/Commands.h"
+#include "cli/DirectoryPath.h"
+#include "cli/Options.h"
+#include "cli/TerminalProgressView.h"
+#include "link/Transfer.h"
+
+using kalix::CheckNameForCommandText;
+using kalix::CheckNameForFileName;
+using kalix::RaiseError;
+using kalix::TCalcObject;
 
 namespace {
 

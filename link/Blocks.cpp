@@ -1,10 +1,12 @@
-#include "Blocks.h"
+#include "link/Blocks.h"
 
 #include <algorithm>
 
-#include "Clock.h"
-#include "StringPack.h"
-#include "Utils.h"
+#include "platform/Clock.h"
+#include "support/StringPack.h"
+#include "support/Utils.h"
+
+namespace kalix {
 
 void ReportBlockProgress(int n, int total, const TProgressEvent& callback,
                          const std::string& operation, std::uint32_t startTick) {
@@ -51,3 +53,5 @@ std::string FilePart(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\/:");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
+
+}  // namespace kalix

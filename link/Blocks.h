@@ -4,7 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "Line.h"
+#include "link/Line.h"
+
+namespace kalix {
 
 enum : char {
     SOH = 0x01,
@@ -40,3 +42,5 @@ int TransferReadTimeout(TPortHandle line, std::size_t blockBytes);
 
 // The text after the last backslash, slash or colon: the file part of a name or path.
 std::string FilePart(const std::string& path);
+
+}  // namespace kalix

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Line.h"
+#include "link/Line.h"
+
+namespace kalix {
 
 class TXModemServer;
 class TCalcObject;
@@ -39,3 +41,5 @@ public:
 TItemList ParseListing(const ByteString& data, TXModemServer* server);
 // Kind of a listing record's type code.
 std::int32_t KindOfTypeCode(unsigned typeCode);
+
+}  // namespace kalix

@@ -1,7 +1,9 @@
-#include "Commands.h"
+#include "link/Commands.h"
 
-#include "Line.h"
-#include "Utils.h"
+#include "link/Line.h"
+#include "support/Utils.h"
+
+namespace kalix {
 
 std::string ChangeDirText(const std::string& collapsedPath) {
     return "HOME " + ReplaceAll(collapsedPath, "\\", " ");
@@ -39,3 +41,5 @@ void CheckNameForFileName(const std::string& name) {
             RaiseError("The name " + name + " holds a path separator and cannot be a file name");
     }
 }
+
+}  // namespace kalix

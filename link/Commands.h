@@ -10,6 +10,8 @@
 //  P       the name to store under    the PC file goes out as a block transfer (sender)
 #include <string>
 
+namespace kalix {
+
 inline constexpr char cmdVersion = 'V';
 inline constexpr char cmdList = 'L';
 inline constexpr char cmdMemory = 'M';
@@ -31,3 +33,5 @@ void CheckNameForCommandText(const std::string& name);
 // "." or "..", or holds a path separator or a NUL byte, so that a fetched object never lands
 // outside the folder meant for it.
 void CheckNameForFileName(const std::string& name);
+
+}  // namespace kalix

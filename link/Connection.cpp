@@ -4,9 +4,11 @@
 #include <sstream>
 #include <vector>
 
-#include "Commands.h"
-#include "Server.h"
-#include "WaitingTransferView.h"
+#include "link/Commands.h"
+#include "link/Server.h"
+#include "link/WaitingTransferView.h"
+
+namespace kalix {
 
 namespace {
 
@@ -132,3 +134,5 @@ void TXModemServer::TransferProgress(const std::string& text, int kind, int posi
                                      int total) {
     Progress->UpdateProgress(text, kind, position, total);
 }
+
+}  // namespace kalix

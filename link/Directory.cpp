@@ -1,9 +1,11 @@
 // The calculator's directory tree: TCalcObject, listings and the directory operations.
-#include "Blocks.h"
-#include "Clock.h"
-#include "Commands.h"
-#include "Server.h"
-#include "Utils.h"
+#include "link/Blocks.h"
+#include "platform/Clock.h"
+#include "link/Commands.h"
+#include "link/Server.h"
+#include "support/Utils.h"
+
+namespace kalix {
 
 namespace {
 
@@ -92,3 +94,5 @@ std::string TXModemServer::GetFreeMemory() {
     platform::Sleep(100);
     return ReadReply(2000);
 }
+
+}  // namespace kalix

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <memory>
 
-#include "Clock.h"
-#include "Commands.h"
-#include "Server.h"
-#include "Transfer.h"
+#include "platform/Clock.h"
+#include "link/Commands.h"
+#include "link/Server.h"
+#include "link/Transfer.h"
+
+namespace kalix {
 
 namespace {
 
@@ -125,3 +127,5 @@ void TXModemServer::RenameObject(const std::string& oldName, const std::string& 
     SendFramed(RenameText(oldName, newName));
     platform::Sleep(kRenameSettle);
 }
+
+}  // namespace kalix

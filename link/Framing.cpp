@@ -1,10 +1,12 @@
 // Command letters, argument frames and reply frames.
 #include <string>
 
-#include "Blocks.h"
-#include "Clock.h"
-#include "Server.h"
-#include "StringPack.h"
+#include "link/Blocks.h"
+#include "platform/Clock.h"
+#include "link/Server.h"
+#include "support/StringPack.h"
+
+namespace kalix {
 
 namespace {
 
@@ -70,3 +72,5 @@ ByteString TXModemServer::ReadReply(int timeout) {
         if (failures >= kHeaderFailures) RaiseConnectionError();
     }
 }
+
+}  // namespace kalix

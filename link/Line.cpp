@@ -1,10 +1,12 @@
-#include "Line.h"
+#include "link/Line.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "Clock.h"
-#include "SerialPortList.h"
+#include "platform/Clock.h"
+#include "platform/SerialPortList.h"
+
+namespace kalix {
 
 void RaiseConnectionError() { throw Exception(ConnectionError); }
 
@@ -74,3 +76,5 @@ std::string ListCommPorts() {
     }
     return result;
 }
+
+}  // namespace kalix

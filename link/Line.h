@@ -3,7 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "SerialPort.h"
+#include "platform/SerialPort.h"
+
+namespace kalix {
 
 // Byte strings may hold NUL bytes; reads fill the caller's string to its current length.
 using ByteString = std::string;
@@ -36,3 +38,5 @@ inline constexpr int kResyncMaxPasses = 20;
 
 // The machine's serial ports joined by line feeds, no trailing separator, no repeats.
 std::string ListCommPorts();
+
+}  // namespace kalix

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <fstream>
 
-#include "Clock.h"
-#include "StringPack.h"
-#include "Transfer.h"
+#include "platform/Clock.h"
+#include "support/StringPack.h"
+#include "link/Transfer.h"
+
+namespace kalix {
 
 namespace {
 
@@ -170,3 +172,5 @@ bool TYModemRX::ReadBlock(State& s, int length) {
     WriteBytes(Line, ByteString(1, ACK));
     return true;
 }
+
+}  // namespace kalix

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <climits>
 
-#include "Clock.h"
-#include "Transfer.h"
+#include "platform/Clock.h"
+#include "link/Transfer.h"
+
+namespace kalix {
 
 namespace {
 
@@ -184,3 +186,5 @@ void TYModemTX::SendEndOfFile() {
         if (reply[0] == ACK) return;
     }
 }
+
+}  // namespace kalix

@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "CalcObject.h"
-#include "Line.h"
-#include "TransferView.h"
+#include "link/CalcObject.h"
+#include "link/Line.h"
+#include "link/TransferView.h"
+
+namespace kalix {
 
 class TXModemServer {
 public:
@@ -86,3 +88,5 @@ private:
     int busy_ = 0;
     int yielding_ = 0;
 };
+
+}  // namespace kalix

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "Blocks.h"
-#include "Thread.h"
+#include "link/Blocks.h"
+#include "platform/Thread.h"
+
+namespace kalix {
 
 // A whole block as the sender puts it on the line: STX, n mod 256, its complement, the 1024
 // data bytes and the check field.
@@ -78,3 +80,5 @@ class TYModemRX : public TTransferThread {
 // How long PutFile lets the calculator settle after the clean-up text, by file length; no
 // length (the file could not be read) means no wait.
 int PutSettleWait(std::optional<std::int64_t> length);
+
+}  // namespace kalix

@@ -1,4 +1,6 @@
-#include "Transfer.h"
+#include "link/Transfer.h"
+
+namespace kalix {
 
 void TTransferThread::Report(const std::string& text, int kind, int position, int total) {
     reportText_ = text;
@@ -11,3 +13,5 @@ void TTransferThread::Report(const std::string& text, int kind, int position, in
 void TTransferThread::DoReport() {
     if (OnProgress) OnProgress(reportText_, reportKind_, reportPosition_, reportTotal_);
 }
+
+}  // namespace kalix

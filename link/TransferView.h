@@ -3,6 +3,8 @@
 // terminal view and the tests' scripted views implement it.
 #include <string>
 
+namespace kalix {
+
 class ITransferView {
 public:
     enum { mrOk = 1, mrCancel = 2 };
@@ -14,3 +16,5 @@ public:
     // One report of the transfer thread (kinds: rkError, rkStatus, rkProgress, rkDone).
     virtual void UpdateProgress(const std::string& text, int kind, int position, int total) = 0;
 };
+
+}  // namespace kalix

@@ -1,9 +1,11 @@
-#include "WaitingTransferView.h"
+#include "link/WaitingTransferView.h"
 
 #include <chrono>
 
-#include "Blocks.h"
-#include "Thread.h"
+#include "link/Blocks.h"
+#include "platform/Thread.h"
+
+namespace kalix {
 
 int TWaitingTransferView::ShowTransfer(const std::string& caption, bool /*showCancel*/) {
     visible_ = true;
@@ -23,3 +25,5 @@ void TWaitingTransferView::UpdateProgress(const std::string& text, int kind, int
     Reported(text, kind, position, total);
     if (kind == rkDone) done_ = true;
 }
+
+}  // namespace kalix

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <string>
 
-#include "TransferView.h"
+#include "link/TransferView.h"
+
+namespace kalix {
 
 class TWaitingTransferView : public ITransferView {
 public:
@@ -27,3 +29,5 @@ private:
     bool done_ = false;
     std::atomic<bool> cancelRequested_{false};
 };
+
+}  // namespace kalix

@@ -1,11 +1,16 @@
 #pragma once
 // The calculator link: line access, the connection object, the directory model, the block
 // format and the two transfer threads.
-#include "Blocks.h"
-#include "CalcObject.h"
-#include "Commands.h"
-#include "Line.h"
-#include "Server.h"
-#include "Transfer.h"
-#include "TransferView.h"
-#include "WaitingTransferView.h"
+#include "link/Blocks.h"
+#include "link/CalcObject.h"
+#include "link/Commands.h"
+#include "link/Line.h"
+#include "link/Server.h"
+#include "link/Transfer.h"
+#include "link/TransferView.h"
+#include "link/WaitingTransferView.h"
+
+namespace kalix {
+
+
+}  // namespace kalix

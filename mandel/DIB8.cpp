@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "DIB.h"
+#include "mandel/DIB.h"
 
 namespace dib {
 

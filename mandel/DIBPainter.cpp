@@ -1,4 +1,4 @@
-#include "DIBPainter.h"
+#include "mandel/DIBPainter.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "DIB.h"
+#include "mandel/DIB.h"
 
 QImage DIBImage(const dib::TDIB8& Surface);
 

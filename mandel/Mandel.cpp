@@ -1,4 +1,4 @@
-#include "Mandel.h"
+#include "mandel/Mandel.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "DIBPainter.h"
-#include "ThreadPriority.h"
+#include "mandel/DIBPainter.h"
+#include "mandel/ThreadPriority.h"
 
 namespace {
 

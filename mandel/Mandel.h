@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "DIB.h"
+#include "mandel/DIB.h"
 
 class TMandel : public QWidget {
     Q_OBJECT

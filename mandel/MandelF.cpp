@@ -1,11 +1,11 @@
-#include "MandelF.h"
+#include "mandel/MandelF.h"
 
 #include <QHideEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <cmath>
 
-#include "DIBPainter.h"
+#include "mandel/DIBPainter.h"
 
 TForm8* Form8 = nullptr;
 dib::TVertex Vertices[100];

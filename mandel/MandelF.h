@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "DIB.h"
-#include "Mandel.h"
+#include "mandel/DIB.h"
+#include "mandel/Mandel.h"
 
 class TForm8 : public QDialog {
     Q_OBJECT

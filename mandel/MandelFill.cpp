@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "DIB.h"
-#include "MandelFillParts.h"
+#include "mandel/DIB.h"
+#include "mandel/MandelFillParts.h"
 
 namespace dib {
 

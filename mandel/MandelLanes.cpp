@@ -6,7 +6,7 @@
 #include <immintrin.h>
 #endif
 
-#include "MandelFillParts.h"
+#include "mandel/MandelFillParts.h"
 
 #define LANES_FILL FillRowsBase
 #if defined(__SSE2__)
@@ -14,7 +14,7 @@
 #else
 #define LANES_ISA 0
 #endif
-#include "MandelLanes.inc"
+#include "mandel/MandelLanes.inc"
 #undef LANES_FILL
 #undef LANES_ISA
 

@@ -5,9 +5,9 @@
 #include <immintrin.h>
 #endif
 
-#include "MandelFillParts.h"
+#include "mandel/MandelFillParts.h"
 
 #pragma GCC target("avx2")
 #define LANES_ISA 256
 #define LANES_FILL FillRowsAvx2
-#include "MandelLanes.inc"
+#include "mandel/MandelLanes.inc"

@@ -5,9 +5,9 @@
 #include <immintrin.h>
 #endif
 
-#include "MandelFillParts.h"
+#include "mandel/MandelFillParts.h"
 
 #pragma GCC target("avx512f")
 #define LANES_ISA 512
 #define LANES_FILL FillRowsAvx512
-#include "MandelLanes.inc"
+#include "mandel/MandelLanes.inc"

@@ -9,7 +9,7 @@
 // and the test fails anyway) stay far below the slack of 1e-9 given to every centre and radius.
 #include <cmath>
 
-#include "MandelFillParts.h"
+#include "mandel/MandelFillParts.h"
 
 namespace dib {
 

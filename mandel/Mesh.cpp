@@ -2,7 +2,7 @@
 #include <cmath>
 #include <utility>
 
-#include "DIB.h"
+#include "mandel/DIB.h"
 
 namespace dib {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "ThreadPriority.h"
+#include "mandel/ThreadPriority.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Windows: the time-critical level of the thread's priority class.
 #include <windows.h>
 
-#include "ThreadPriority.h"
+#include "mandel/ThreadPriority.h"
 
 TRenderPriority::TRenderPriority() {
     previous_ = GetThreadPriority(GetCurrentThread());

@@ -1,7 +1,7 @@
 // TTransMat: a row-vector transform of 32-bit floats whose sums are carried in 80-bit precision.
 #include <cmath>
 
-#include "DIB.h"
+#include "mandel/DIB.h"
 
 namespace dib {
 

@@ -1,4 +1,4 @@
-#include "SerialPortList.h"
+#include "platform/SerialPortList.h"
 
 #include <algorithm>
 #include <fstream>

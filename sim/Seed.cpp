@@ -1,4 +1,4 @@
-#include "Seed.h"
+#include "sim/Seed.h"
 
 #include <cstdint>
 

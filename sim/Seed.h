@@ -1,5 +1,5 @@
 #pragma once
-#include "VirtualCalculator.h"
+#include "sim/VirtualCalculator.h"
 
 namespace sim {
 

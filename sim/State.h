@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Tree.h"
-#include "VirtualCalculator.h"
+#include "sim/Tree.h"
+#include "sim/VirtualCalculator.h"
 
 namespace sim {
 

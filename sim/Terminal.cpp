@@ -1,4 +1,4 @@
-#include "Terminal.h"
+#include "sim/Terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <thread>
 
-#include "SerialPort.h"
-#include "VirtualCalculator.h"
+#include "platform/SerialPort.h"
+#include "sim/VirtualCalculator.h"
 
 namespace sim {
 namespace {

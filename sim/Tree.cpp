@@ -1,8 +1,8 @@
-#include "Tree.h"
+#include "sim/Tree.h"
 
 #include <algorithm>
 
-#include "Utils.h"
+#include "support/Utils.h"
 
 namespace sim {
 namespace {

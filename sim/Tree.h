@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "VirtualCalculator.h"
+#include "sim/VirtualCalculator.h"
 
 namespace sim {
 

@@ -1,10 +1,10 @@
-#include "VirtualCalculator.h"
+#include "sim/VirtualCalculator.h"
 
 #include <stdexcept>
 
-#include "Seed.h"
-#include "Server.h"
-#include "State.h"
+#include "sim/Seed.h"
+#include "sim/CalculatorServer.h"
+#include "sim/State.h"
 
 namespace sim {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "VirtualCalculator.h"
+#include "sim/VirtualCalculator.h"
 
 namespace {
 

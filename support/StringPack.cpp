@@ -1,4 +1,4 @@
-#include "StringPack.h"
+#include "support/StringPack.h"
 
 std::uint32_t CrcArc16(std::uint32_t initial, std::string_view data) {
     std::uint32_t crc = initial & 0xFFFF;

@@ -1,4 +1,4 @@
-#include "Utils.h"
+#include "support/Utils.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

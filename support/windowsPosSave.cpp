@@ -1,4 +1,4 @@
-#include "windowsPosSave.h"
+#include "support/windowsPosSave.h"
 
 #include <QFont>
 #include <QFontInfo>

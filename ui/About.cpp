@@ -1,4 +1,4 @@
-#include "About.h"
+#include "ui/About.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "MandelF.h"
-#include "Unit1.h"
+#include "mandel/MandelF.h"
+#include "ui/Unit1.h"
 
 namespace {
 constexpr char kCredits[] =

@@ -1,4 +1,4 @@
-#include "ClipboardFiles.h"
+#include "ui/ClipboardFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

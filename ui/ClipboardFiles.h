@@ -2,7 +2,7 @@
 // The clipboard's file list, read and written in the desktop's formats (FileMimeData.h).
 #include <QStringList>
 
-#include "FileMimeData.h"
+#include "ui/FileMimeData.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ListView.h"
+#include "ui/ListView.h"
 
 #include <QDropEvent>
 #include <QHeaderView>
@@ -7,8 +7,8 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
-#include "FileMimeData.h"
-#include "ImageList.h"
+#include "ui/FileMimeData.h"
+#include "ui/ImageList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Properties.h"
+#include "ui/Properties.h"
 
 #include <QGridLayout>
 #include <QLabel>

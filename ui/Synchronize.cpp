@@ -1,10 +1,10 @@
-#include "Synchronize.h"
+#include "ui/Synchronize.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
-#include "Thread.h"
+#include "platform/Thread.h"
 
 namespace ui {
 

@@ -1,5 +1,5 @@
 // TForm1: creation, layout, menus and the wiring of the handlers.
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,12 +16,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "ErrorReport.h"
-#include "ImageList.h"
-#include "ListView.h"
-#include "Server.h"
-#include "Unit1Busy.h"
-#include "windowsPosSave.h"
+#include "ui/ErrorReport.h"
+#include "ui/ImageList.h"
+#include "ui/ListView.h"
+#include "link/Server.h"
+#include "ui/Unit1Busy.h"
+#include "support/windowsPosSave.h"
+
+using kalix::ListCommPorts;
 
 TForm1* Form1 = nullptr;
 

@@ -21,10 +21,12 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TCalcObject;
 class TListView;
 class TWindowPosSave;
+namespace kalix {
+class TCalcObject;
 class TXModemServer;
+}  // namespace kalix
 
 inline const QString KitVersion = QStringLiteral("1.0.9");
 
@@ -42,8 +44,8 @@ class TForm1 : public QMainWindow {
     // Beside the program; the Windows build keeps the platform's help format.
     static QString HelpFileName();
 
-    TXModemServer* Server() const { return server_.get(); }
-    TCalcObject* Root() const { return root_.get(); }
+    kalix::TXModemServer* Server() const { return server_.get(); }
+    kalix::TCalcObject* Root() const { return root_.get(); }
     QTreeWidgetItem* RootNode() const;
     // The last value given to SetControlsEnabled.
     bool Connected() const { return connected_; }
@@ -57,7 +59,7 @@ class TForm1 : public QMainWindow {
     void ComboBox2Change();
     void ToolButton4Click();
     void SetControlsEnabled(bool on);
-    void ServerStatus(TXModemServer& server, const std::string& text);
+    void ServerStatus(kalix::TXModemServer& server, const std::string& text);
     void Close1Click();
 
     // Tree, list and menus (Unit1Browse.cpp)
@@ -181,12 +183,12 @@ class TForm1 : public QMainWindow {
     void SetBusy(bool busy);
     void ShowVersionAndMemory();
     void ForgetListing(QTreeWidgetItem* node);
-    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, TCalcObject* object);
-    static TCalcObject* ObjectOf(const QTreeWidgetItem* node);
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, kalix::TCalcObject* object);
+    static kalix::TCalcObject* ObjectOf(const QTreeWidgetItem* node);
     static void SetNodeOpen(QTreeWidgetItem* node, bool open);
 
-    std::unique_ptr<TXModemServer> server_;
-    std::unique_ptr<TCalcObject> root_;
+    std::unique_ptr<kalix::TXModemServer> server_;
+    std::unique_ptr<kalix::TCalcObject> root_;
     bool connected_ = false;
     int busy_ = 0;
     bool creating_ = true;

@@ -10,16 +10,18 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "About.h"
-#include "CalcObject.h"
-#include "ClipboardFiles.h"
-#include "ImageList.h"
-#include "ListView.h"
-#include "MandelF.h"
-#include "Properties.h"
-#include "Server.h"
-#include "Unit1.h"
-#include "Unit1Busy.h"
+#include "ui/About.h"
+#include "link/CalcObject.h"
+#include "ui/ClipboardFiles.h"
+#include "ui/ImageList.h"
+#include "ui/ListView.h"
+#include "mandel/MandelF.h"
+#include "ui/Properties.h"
+#include "link/Server.h"
+#include "ui/Unit1.h"
+#include "ui/Unit1Busy.h"
+
+using kalix::TCalcObject;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Internal helpers of TForm1's source files.
 #include <utility>
 
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 // Marks an operation on the line; while one runs the window takes no new command.
 class TForm1::TBusy {

@@ -8,15 +8,18 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "CalcObject.h"
-#include "ErrorReport.h"
-#include "ImageList.h"
-#include "ListView.h"
-#include "Server.h"
-#include "Unit1.h"
-#include "Unit1Busy.h"
-#include "status.h"
-#include "windowsPosSave.h"
+#include "link/CalcObject.h"
+#include "ui/ErrorReport.h"
+#include "ui/ImageList.h"
+#include "ui/ListView.h"
+#include "link/Server.h"
+#include "ui/Unit1.h"
+#include "ui/Unit1Busy.h"
+#include "ui/status.h"
+#include "support/windowsPosSave.h"
+
+using kalix::TCalcObject;
+using kalix::TXModemServer;
 
 namespace {
 

@@ -16,17 +16,20 @@
 #include <QWidget>
 #include <cstdlib>
 
-#include "ButtonReleaseWatch.h"
-#include "ClipboardFiles.h"
-#include "Commands.h"
-#include "ErrorReport.h"
-#include "FileMimeData.h"
-#include "ListView.h"
-#include "Server.h"
-#include "Transfer.h"
-#include "Unit1.h"
-#include "Unit1Busy.h"
-#include "Utils.h"
+#include "ui/ButtonReleaseWatch.h"
+#include "ui/ClipboardFiles.h"
+#include "link/Commands.h"
+#include "ui/ErrorReport.h"
+#include "ui/FileMimeData.h"
+#include "ui/ListView.h"
+#include "link/Server.h"
+#include "link/Transfer.h"
+#include "ui/Unit1.h"
+#include "ui/Unit1Busy.h"
+#include "support/Utils.h"
+
+using kalix::CheckNameForFileName;
+using kalix::RaiseError;
 
 namespace {
 

@@ -3,14 +3,16 @@
 #include <QTextStream>
 #include <memory>
 
-#include "ErrorReport.h"
-#include "Line.h"
-#include "MandelF.h"
-#include "Properties.h"
-#include "Synchronize.h"
-#include "Thread.h"
-#include "Unit1.h"
-#include "VirtualCalculator.h"
+#include "ui/ErrorReport.h"
+#include "link/Line.h"
+#include "mandel/MandelF.h"
+#include "ui/Properties.h"
+#include "ui/Synchronize.h"
+#include "platform/Thread.h"
+#include "ui/Unit1.h"
+#include "sim/VirtualCalculator.h"
+
+using kalix::ListCommPorts;
 
 namespace {
 

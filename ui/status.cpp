@@ -1,4 +1,4 @@
-#include "status.h"
+#include "ui/status.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,9 +9,12 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "Blocks.h"
-#include "Synchronize.h"
-#include "Thread.h"
+#include "link/Blocks.h"
+#include "ui/Synchronize.h"
+#include "platform/Thread.h"
+
+using kalix::rkDone;
+using kalix::rkProgress;
 
 namespace {
 constexpr int kRepaintInterval = 1000;

@@ -3,14 +3,14 @@
 // The link layer reaches it through ITransferView; the server owns it.
 #include <QDialog>
 
-#include "TransferView.h"
+#include "link/TransferView.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 
-class TForm6 : public QDialog, public ITransferView {
+class TForm6 : public QDialog, public kalix::ITransferView {
     Q_OBJECT
   public:
     explicit TForm6(QWidget* parent = nullptr);

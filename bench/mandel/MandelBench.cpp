@@ -9,8 +9,8 @@
 #include <ctime>
 #include <vector>
 
-#include "DIB.h"
-#include "MandelF.h"
+#include "mandel/DIB.h"
+#include "mandel/MandelF.h"
 
 namespace {
 

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Blocks.h"
-#include "Server.h"
-#include "VirtualCalculator.h"
-#include "WaitingTransferView.h"
+#include "link/Blocks.h"
+#include "link/Server.h"
+#include "sim/VirtualCalculator.h"
+#include "link/WaitingTransferView.h"
+
+using namespace kalix;
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "Tool.h"
-#include "VirtualCalculator.h"
+#include "cli/Tool.h"
+#include "sim/VirtualCalculator.h"
 
 namespace {
 

@@ -7,11 +7,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "CalcObject.h"
-#include "Server.h"
-#include "VirtualCalculator.h"
-#include "WaitingTransferView.h"
-#include "TestFiles.h"
+#include "link/CalcObject.h"
+#include "link/Server.h"
+#include "sim/VirtualCalculator.h"
+#include "link/WaitingTransferView.h"
+#include "tests/common/TestFiles.h"
+
+using kalix::TCalcObject;
+using kalix::TXModemServer;
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <thread>
 
-#include "Tool.h"
-#include "VirtualCalculator.h"
-#include "TestFiles.h"
+#include "cli/Tool.h"
+#include "sim/VirtualCalculator.h"
+#include "tests/common/TestFiles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PtyPeer.h"
+#include "tests/common/PtyPeer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "SerialPort.h"
+#include "platform/SerialPort.h"
 
 PtyPeer::PtyPeer() {
     char name[256] = {};

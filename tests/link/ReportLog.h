@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "Blocks.h"
+#include "link/Blocks.h"
 
 struct Reported {
     std::string text;
     int kind, position, total;
 };
 
-inline TProgressEvent RecordInto(std::vector<Reported>& log) {
+inline kalix::TProgressEvent RecordInto(std::vector<Reported>& log) {
     return [&log](const std::string& text, int kind, int position, int total) {
         log.push_back({text, kind, position, total});
     };

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "PtyPeer.h"
-#include "Server.h"
+#include "tests/common/PtyPeer.h"
+#include "link/Server.h"
 
 struct ServerOnPeer : ::testing::Test {
     PtyPeer peer;
-    TXModemServer server;
+    kalix::TXModemServer server;
     std::vector<std::string> statuses;
 
     ServerOnPeer() {
-        server.OnStatus = [this](TXModemServer&, const std::string& text) {
+        server.OnStatus = [this](kalix::TXModemServer&, const std::string& text) {
             statuses.push_back(text);
         };
-        server.PortHandle = OpenPort(peer.Path(), 9600);
+        server.PortHandle = kalix::OpenPort(peer.Path(), 9600);
     }
     // Makes the server count as connected without a version exchange.
     void MarkConnected() {

@@ -1,11 +1,13 @@
 // Block checks, block layout and the progress text, against values worked out by hand.
-#include "Blocks.h"
+#include "link/Blocks.h"
 
 #include <gtest/gtest.h>
 
-#include "Clock.h"
-#include "Commands.h"
-#include "Transfer.h"
+#include "platform/Clock.h"
+#include "link/Commands.h"
+#include "link/Transfer.h"
+
+using namespace kalix;
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include <memory>
 #include <thread>
 
-#include "Blocks.h"
-#include "Commands.h"
-#include "ServerFixture.h"
+#include "link/Blocks.h"
+#include "link/Commands.h"
+#include "tests/link/ServerFixture.h"
+
+using namespace kalix;
 
 using namespace std::chrono;
 

@@ -9,12 +9,14 @@
 #include <sstream>
 #include <thread>
 
-#include "Commands.h"
-#include "PtyPeer.h"
-#include "Server.h"
-#include "Transfer.h"
-#include "WaitingTransferView.h"
-#include "TestFiles.h"
+#include "link/Commands.h"
+#include "tests/common/PtyPeer.h"
+#include "link/Server.h"
+#include "link/Transfer.h"
+#include "link/WaitingTransferView.h"
+#include "tests/common/TestFiles.h"
+
+using namespace kalix;
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <thread>
 
-#include "Blocks.h"
-#include "ServerFixture.h"
+#include "link/Blocks.h"
+#include "tests/link/ServerFixture.h"
+
+using namespace kalix;
 
 using namespace std::chrono;
 

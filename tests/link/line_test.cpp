@@ -2,8 +2,10 @@
 
 #include <chrono>
 
-#include "Line.h"
-#include "PtyPeer.h"
+#include "link/Line.h"
+#include "tests/common/PtyPeer.h"
+
+using namespace kalix;
 
 using namespace std::chrono;
 

@@ -12,8 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "Transfer.h"
-#include "TestFiles.h"
+#include "link/Transfer.h"
+#include "tests/common/TestFiles.h"
+
+using namespace kalix;
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include <sstream>
 #include <thread>
 
-#include "PtyPeer.h"
-#include "Transfer.h"
-#include "TestFiles.h"
-#include "ReportLog.h"
+#include "tests/common/PtyPeer.h"
+#include "link/Transfer.h"
+#include "tests/common/TestFiles.h"
+#include "tests/link/ReportLog.h"
+
+using namespace kalix;
 
 namespace {
 

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <thread>
 
-#include "PtyPeer.h"
-#include "Transfer.h"
-#include "ReportLog.h"
+#include "tests/common/PtyPeer.h"
+#include "link/Transfer.h"
+#include "tests/link/ReportLog.h"
+
+using namespace kalix;
 
 namespace {
 

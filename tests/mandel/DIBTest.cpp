@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "DIB.h"
+#include "mandel/DIB.h"
 
 namespace {
 

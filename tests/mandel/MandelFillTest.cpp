@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "DIB.h"
+#include "mandel/DIB.h"
 
 namespace {
 

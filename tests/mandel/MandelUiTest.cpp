@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "DIBPainter.h"
-#include "MandelF.h"
-#include "ThreadPriority.h"
+#include "mandel/DIBPainter.h"
+#include "mandel/MandelF.h"
+#include "mandel/ThreadPriority.h"
 
 namespace {
 

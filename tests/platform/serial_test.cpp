@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PtyPeer.h"
-#include "SerialPort.h"
-#include "SerialPortList.h"
+#include "tests/common/PtyPeer.h"
+#include "platform/SerialPort.h"
+#include "platform/SerialPortList.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;

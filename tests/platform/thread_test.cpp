@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "Thread.h"
+#include "platform/Thread.h"
 
 namespace {
 

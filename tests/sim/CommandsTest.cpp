@@ -7,8 +7,8 @@
 
 #include <set>
 
-#include "PcDriver.h"
-#include "VirtualCalculator.h"
+#include "tests/sim/PcDriver.h"
+#include "sim/VirtualCalculator.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A paced line takes the time the bit rate gives: 10 bits per byte.
 #include <gtest/gtest.h>
 
-#include "PcDriver.h"
-#include "VirtualCalculator.h"
+#include "tests/sim/PcDriver.h"
+#include "sim/VirtualCalculator.h"
 
 namespace {
 

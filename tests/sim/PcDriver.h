@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "SerialPort.h"
+#include "platform/SerialPort.h"
 
 namespace simtest {
 

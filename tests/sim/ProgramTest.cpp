@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "PcDriver.h"
-#include "VirtualCalculator.h"
+#include "tests/sim/PcDriver.h"
+#include "sim/VirtualCalculator.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "StringPack.h"
-#include "Utils.h"
+#include "support/StringPack.h"
+#include "support/Utils.h"
 
 TEST(Checks, StandardCheckValues) {
     EXPECT_EQ(CrcArc16(0, "123456789") & 0xFFFF, 0xBB3Du);

@@ -22,13 +22,13 @@
 #include <functional>
 #include <memory>
 
-#include "ClipboardFiles.h"
-#include "ListView.h"
-#include "Server.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "VirtualCalculator.h"
-#include "status.h"
+#include "ui/ClipboardFiles.h"
+#include "ui/ListView.h"
+#include "link/Server.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+#include "sim/VirtualCalculator.h"
+#include "ui/status.h"
 
 // Fetched objects land in $TMPDIR/tethra-UID/: a folder of this test's own.
 struct TPrivateTemp {

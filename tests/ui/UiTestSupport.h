@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "ErrorReport.h"
+#include "ui/ErrorReport.h"
 
 struct TErrorRecorder {
     QStringList captions;

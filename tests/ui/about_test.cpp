@@ -1,5 +1,5 @@
 // The About box and both hidden ways to the viewer window; the Help menu's file.
-#include "About.h"
+#include "ui/About.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -11,10 +11,10 @@
 #include <QUrl>
 #include <memory>
 
-#include "ListView.h"
-#include "MandelF.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
+#include "ui/ListView.h"
+#include "mandel/MandelF.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
 
 // Receives what the Help menu hands to the desktop.
 class TUrlCatcher : public QObject {

@@ -18,12 +18,12 @@
 #include <QUrl>
 #include <memory>
 
-#include "ListView.h"
-#include "Properties.h"
-#include "Server.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "VirtualCalculator.h"
+#include "ui/ListView.h"
+#include "ui/Properties.h"
+#include "link/Server.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+#include "sim/VirtualCalculator.h"
 
 namespace {
 

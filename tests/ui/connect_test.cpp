@@ -11,12 +11,14 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "CalcObject.h"
-#include "ListView.h"
-#include "Server.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "VirtualCalculator.h"
+#include "link/CalcObject.h"
+#include "ui/ListView.h"
+#include "link/Server.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+#include "sim/VirtualCalculator.h"
+
+using kalix::TXModemServer;
 
 class ConnectTest : public QObject {
     Q_OBJECT

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <csignal>
 
-#include "TransferSupport.h"
+#include "tests/ui/TransferSupport.h"
 
 namespace {
 

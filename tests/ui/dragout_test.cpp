@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "TransferSupport.h"
+#include "tests/ui/TransferSupport.h"
 
 namespace {
 

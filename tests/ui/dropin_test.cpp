@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "TransferSupport.h"
+#include "tests/ui/TransferSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "TransferSupport.h"
+#include "tests/ui/TransferSupport.h"
 
 class EditTest : public QObject {
     Q_OBJECT

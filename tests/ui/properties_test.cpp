@@ -1,12 +1,12 @@
 // The properties dialog's texts and its arithmetic.
-#include "Properties.h"
+#include "ui/Properties.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 class PropertiesTest : public QObject {
     Q_OBJECT

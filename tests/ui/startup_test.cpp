@@ -10,10 +10,12 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "ListView.h"
-#include "Server.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
+#include "ui/ListView.h"
+#include "link/Server.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+
+using kalix::TXModemServer;
 
 namespace {
 

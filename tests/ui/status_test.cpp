@@ -1,5 +1,5 @@
 // The progress dialog driven by a real worker thread whose reports are synchronized.
-#include "status.h"
+#include "ui/status.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -10,8 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "Blocks.h"
-#include "Thread.h"
+#include "link/Blocks.h"
+#include "platform/Thread.h"
+
+using namespace kalix;
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "Server.h"
+#include "sim/CalculatorServer.h"
 
 #include <random>
 
-#include "Seed.h"
-#include "StringPack.h"
-#include "Utils.h"
+#include "sim/Seed.h"
+#include "support/StringPack.h"
+#include "support/Utils.h"
 
 namespace sim {
 namespace {

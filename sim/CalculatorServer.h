@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "State.h"
-#include "Terminal.h"
+#include "sim/State.h"
+#include "sim/Terminal.h"
 
 namespace sim {
 
