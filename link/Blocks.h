@@ -5,17 +5,9 @@
 #include <string>
 
 #include "link/Line.h"
+#include "link/Wire.h"
 
 namespace kalix {
-
-enum : char {
-    SOH = 0x01,
-    STX = 0x02,
-    EOT = 0x04,
-    ACK = 0x06,
-    NAK = 0x15,
-    CAN = 0x18,
-};
 
 enum TReportKind { rkError = 0, rkStatus = 1, rkProgress = 2, rkDone = 3 };
 

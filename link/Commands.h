@@ -10,14 +10,9 @@
 //  P       the name to store under    the PC file goes out as a block transfer (sender)
 #include <string>
 
-namespace kalix {
+#include "link/Wire.h"
 
-inline constexpr char cmdVersion = 'V';
-inline constexpr char cmdList = 'L';
-inline constexpr char cmdMemory = 'M';
-inline constexpr char cmdExecute = 'E';
-inline constexpr char cmdGet = 'G';
-inline constexpr char cmdPut = 'P';
+namespace kalix {
 
 // "HOME" and each directory on the way down, from a path whose backslashes are collapsed.
 std::string ChangeDirText(const std::string& collapsedPath);

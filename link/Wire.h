@@ -1,0 +1,36 @@
+#pragma once
+// The calculator's vocabulary on the wire, shared by the link and the virtual calculator so
+// that the two sides cannot drift apart.
+#include <array>
+
+namespace kalix {
+
+// Control bytes of frames and block transfers.
+enum : char {
+    SOH = 0x01,  // a 128-byte block follows
+    STX = 0x02,  // a 1024-byte block follows
+    EOT = 0x04,  // end of the file
+    ACK = 0x06,
+    NAK = 0x15,
+    CAN = 0x18,
+};
+
+// Start signals of a receiver, one per block check.
+inline constexpr char kStartSum = NAK;
+inline constexpr char kStartCrc = 'C';
+inline constexpr char kStartNibbleCrc = 'D';
+
+// The command letters of the calculator's XModem server (what each carries: link/Commands.h).
+inline constexpr char cmdVersion = 'V';
+inline constexpr char cmdList = 'L';
+inline constexpr char cmdMemory = 'M';
+inline constexpr char cmdExecute = 'E';
+inline constexpr char cmdGet = 'G';
+inline constexpr char cmdPut = 'P';
+inline constexpr std::array kCommandLetters = {cmdVersion, cmdList,  cmdMemory,
+                                               cmdExecute, cmdGet, cmdPut};
+
+// The line speeds the calculator offers, fastest first; the first is the default.
+inline constexpr std::array kLineSpeeds = {9600, 4800, 2400, 1200};
+
+}  // namespace kalix
