@@ -4,7 +4,7 @@
 #include <random>
 
 #include "link/Wire.h"
-#include "sim/Seed.h"
+#include "sim/ObjectBytes.h"
 #include "support/StringPack.h"
 #include "support/Utils.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "link/Wire.h"
-#include "sim/State.h"
+#include "sim/SharedState.h"
 #include "sim/Terminal.h"
 
 namespace sim {

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "sim/CalculatorServer.h"
-#include "sim/Seed.h"
-#include "sim/State.h"
+#include "sim/SeedHome.h"
+#include "sim/SharedState.h"
 
 namespace sim {
 namespace {
