@@ -147,6 +147,31 @@ TEST(Tethra, EachCommandChecksItsArguments) {
     }
 }
 
+// The help's command list: every command it names is one the tool takes, and each summary,
+// with its further lines, starts in one column.
+TEST(Tethra, HelpListsTheCommandsItTakesInOneColumn) {
+    Result help = Tethra({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const auto begin = help.out.find("Commands:\n");
+    ASSERT_NE(begin, std::string::npos);
+    std::istringstream lines(help.out.substr(begin + 10));
+    std::vector<std::string> named;
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        constexpr std::size_t kColumn = 28;
+        ASSERT_GT(line.size(), kColumn) << line;
+        EXPECT_EQ(line.substr(kColumn - 2, 2), "  ") << line;
+        EXPECT_NE(line[kColumn], ' ') << line;
+        if (line.find_first_not_of(' ') == kColumn) continue;  // a summary's further line
+        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        named.push_back(name);
+        // A port that is not there: whatever the command does, nothing is opened.
+        const Result r = Tethra({"-p", "/dev/tethra-missing", name});
+        EXPECT_EQ(r.err.find("unknown command"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"ports", "version", "mem", "ls", "get", "put", "rm",
+                                               "mv"}));
+}
+
 // ports needs no calculator: the port named with -p is never opened.
 TEST(Tethra, PortsListsThePortsWithoutOpeningOne) {
     Result r = Tethra({"-p", "/dev/tethra-missing", "ports"});
