@@ -6,8 +6,8 @@
 #include "link/CalcObject.h"
 #include "link/Server.h"
 
-// What every command works with: the connected server, the calculator's top directory and
-// the tool's two output streams.
+// What every command that talks to the calculator works with: the connected server, the
+// calculator's top directory and the tool's two output streams.
 struct CliContext {
     kalix::TXModemServer& server;
     kalix::TCalcObject& root;
@@ -16,13 +16,8 @@ struct CliContext {
     bool verbose;
 };
 
-// Each returns the exit status; a command name it does not know gives -1.
-int RunInfoCommand(CliContext& ctx, const std::string& command,
-                   const std::vector<std::string>& args);
-int RunTransferCommand(CliContext& ctx, const std::string& command,
-                       const std::vector<std::string>& args);
-// Commands that need no calculator.
-bool IsOfflineCommand(const std::string& command);
-int RunOfflineCommand(const std::string& command, const std::vector<std::string>& args,
-                      std::ostream& out);
-bool IsKnownCommand(const std::string& command);
+// The words after a command's name, once checked against the command's row.
+struct CommandArguments {
+    std::vector<std::string> plain;  // in the order given
+    std::string optionValue;         // of the command's option; empty when it was not given
+};

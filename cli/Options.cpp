@@ -1,36 +1,26 @@
 #include "cli/Options.h"
 
-const char kUsage[] =
-    "Usage: tethra [-p PORT|auto] [-s 9600|4800|2400|1200] [-v] [--demo] COMMAND [ARGS]\n"
-    "\n"
-    "Talks to a Corvane Kalix calculator whose XModem server runs (RShift RightArrow).\n"
-    "\n"
-    "Options:\n"
-    "  -p PORT   serial port, e.g. /dev/ttyUSB0; \"auto\" (default) tries every port\n"
-    "  -s SPEED  line speed in bit/s: 9600 (default), 4800, 2400 or 1200\n"
-    "  -v        print each status text on standard error as it happens\n"
-    "  --demo    use a virtual calculator inside this process instead of a port\n"
-    "  -h, --help  show this text\n"
-    "\n"
-    "Commands:\n"
-    "  ports                     list the serial ports, one per line\n"
-    "  version                   print the calculator's version text\n"
-    "  mem                       print the calculator's free memory\n"
-    "  ls [DIR]                  list DIR: name, size in bytes, dir|prog|obj (tab-separated)\n"
-    "  get [DIR/]NAME [DEST]     copy an object to DEST (a file or an existing folder;\n"
-    "                            default: the current folder, file named after the object)\n"
-    "  put FILE... [-d DIR]      copy PC files to DIR, each under its file name\n"
-    "  rm [DIR/]NAME...          delete objects (or empty directories)\n"
-    "  mv [DIR/]OLD NEW          rename an object\n"
-    "\n"
-    "DIR is directory names below the top directory joined by \"/\" (empty or \"/\": the top).\n"
-    "Exit status: 0 done, 1 failure (its text on standard error), 2 usage error.\n";
-
 namespace {
 
-const char* const kSpeeds[] = {"9600", "4800", "2400", "1200"};
+bool IsLineSpeed(const std::string& speed) {
+    for (int s : kalix::kLineSpeeds)
+        if (speed == std::to_string(s)) return true;
+    return false;
+}
 
 }  // namespace
+
+std::string SpeedWords(std::string_view separator, std::string_view lastSeparator,
+                       std::string_view defaultMark) {
+    const auto& speeds = kalix::kLineSpeeds;
+    std::string words;
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
+        if (i > 0) words += i + 1 == speeds.size() ? lastSeparator : separator;
+        words += std::to_string(speeds[i]);
+        if (i == 0) words += defaultMark;
+    }
+    return words;
+}
 
 Options ParseOptions(const std::vector<std::string>& argv) {
     Options o;
@@ -45,9 +35,9 @@ Options ParseOptions(const std::vector<std::string>& argv) {
             o.port = value(a);
         } else if (a == "-s" || a == "--speed") {
             o.speed = value(a);
-            bool known = false;
-            for (const char* s : kSpeeds) known = known || o.speed == s;
-            if (!known) throw UsageError("unknown speed " + o.speed + " (9600, 4800, 2400 or 1200)");
+            if (!IsLineSpeed(o.speed))
+                throw UsageError("unknown speed " + o.speed + " (" + SpeedWords(", ", " or ") +
+                                 ")");
         } else if (a == "-v" || a == "--verbose") {
             o.verbose = true;
         } else if (a == "--demo") {

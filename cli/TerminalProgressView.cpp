@@ -1,9 +1,7 @@
 #include "cli/TerminalProgressView.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -12,7 +10,6 @@
 #include "support/Utils.h"
 
 using kalix::ITransferView;
-using kalix::TWaitingTransferView;
 using kalix::rkDone;
 using kalix::rkError;
 using kalix::rkProgress;
@@ -20,15 +17,6 @@ using kalix::rkProgress;
 namespace {
 
 constexpr int kBarWidth = 30;
-
-// The view that Ctrl+C cancels. The handler only stores into atomics, which is all a signal
-// handler may do.
-std::atomic<TWaitingTransferView*> interruptTarget{nullptr};
-struct sigaction previousAction {};
-
-void OnInterrupt(int) {
-    if (TWaitingTransferView* view = interruptTarget.load()) view->RequestCancel();
-}
 
 long long NowMs() {
     using namespace std::chrono;
@@ -45,24 +33,7 @@ TTerminalProgressView::TTerminalProgressView(std::ostream& err, bool verbose, bo
     : err_(err), verbose_(verbose), drawBar_(drawBar) {}
 
 TTerminalProgressView::~TTerminalProgressView() {
-    ReleaseInterrupt();
-}
-
-void TTerminalProgressView::CatchInterrupt() {
-    interruptTarget = this;
-    if (catching_) return;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previousAction);
-    catching_ = true;
-}
-
-void TTerminalProgressView::ReleaseInterrupt() {
-    if (!catching_) return;
-    ::sigaction(SIGINT, &previousAction, nullptr);
-    interruptTarget = nullptr;
-    catching_ = false;
+    interrupt_.Release();  // while the whole view can still take a cancel
 }
 
 void TTerminalProgressView::Shown(const std::string& caption) {
@@ -71,7 +42,7 @@ void TTerminalProgressView::Shown(const std::string& caption) {
     lastError_.clear();
     barShown_ = false;
     startMs_ = NowMs();
-    CatchInterrupt();
+    interrupt_.Catch(*this);
 }
 
 void TTerminalProgressView::Reported(const std::string& text, int kind, int position, int total) {
@@ -95,7 +66,7 @@ void TTerminalProgressView::Closed(int modalResult) {
         err_ << "Cancelling ..." << std::endl;
         return;
     }
-    ReleaseInterrupt();
+    interrupt_.Release();
 }
 
 void TTerminalProgressView::DrawBar(int position, int total) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/InterruptCatcher.h"
 #include "link/TransferView.h"
 #include "link/WaitingTransferView.h"
 
@@ -26,15 +27,13 @@ class TTerminalProgressView : public kalix::TWaitingTransferView {
   private:
     void DrawBar(int position, int total);
     void EndBarLine();
-    void CatchInterrupt();
-    void ReleaseInterrupt();
 
     std::ostream& err_;
     bool verbose_;
     bool drawBar_;
     bool barShown_ = false;
     bool cancelled_ = false;
-    bool catching_ = false;
+    InterruptCatcher interrupt_;
     std::string caption_;
     std::string lastError_;
     long long startMs_ = 0;

@@ -1,63 +1,38 @@
 #include "cli/Tool.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 #include <memory>
+#include <variant>
 
 #include "cli/CliContext.h"
+#include "cli/CommandTable.h"
+#include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
-#include "support/Utils.h"
+#include "platform/PortAccess.h"
 #include "sim/VirtualCalculator.h"
+#include "support/Utils.h"
 
 using kalix::TCalcObject;
 using kalix::TXModemServer;
 
 namespace {
 
-// Number of plain arguments each command takes (put's "-d DIR" not counted).
-struct Arity {
-    const char* command;
-    std::size_t least, most;
-};
-constexpr Arity kArity[] = {
-    {"ports", 0, 0}, {"version", 0, 0}, {"mem", 0, 0}, {"ls", 0, 1},
-    {"get", 1, 2},   {"put", 1, 1000},  {"rm", 1, 1000}, {"mv", 2, 2},
-};
-
-void CheckArity(const Options& o) {
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < o.args.size(); ++i) {
-        if (o.command == "put" && o.args[i] == "-d") {
-            if (++i == o.args.size()) throw UsageError("option -d needs a directory");
-            continue;
-        }
-        ++plain;
-    }
-    for (const Arity& a : kArity) {
-        if (o.command != a.command) continue;
-        if (plain < a.least) throw UsageError("missing arguments for " + o.command);
-        if (plain > a.most) throw UsageError("too many arguments for " + o.command);
-        return;
-    }
-    throw UsageError("unknown command " + o.command);
-}
-
 // Status texts hold "\r\n" between sentences; a terminal wants plain line feeds.
-std::string ForTerminal(const std::string& text) { return ReplaceAll(text, "\r\n", "\n"); }
+std::string ForTerminal(const std::string& text) {
+    return ReplaceAll(text, "\r\n", "\n");
+}
 
 // A serial port the user may not open deserves the one hint that fixes it.
 void HintPortAccess(const std::string& port, std::ostream& err) {
-    if (::access(port.c_str(), F_OK) == 0 && ::access(port.c_str(), R_OK | W_OK) != 0 &&
-        errno == EACCES)
+    if (platform::PortAccessDenied(port))
         err << "You may not use " << port
             << ": join the dialout group (sudo usermod -aG dialout $USER), then log in again.\n";
 }
 
-int Run(const Options& o, std::ostream& out, std::ostream& err) {
-    if (IsOfflineCommand(o.command)) return RunOfflineCommand(o.command, o.args, out);
+int Run(const Options& o, const Command& command, const CommandArguments& args, std::ostream& out,
+        std::ostream& err) {
+    if (!command.NeedsCalculator()) return std::get<OfflineHandler>(command.handler)(args, out);
 
     std::unique_ptr<sim::VirtualCalculator> demo;
     std::string port = o.port;
@@ -80,10 +55,7 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     }
     TCalcObject root(&server, "\\", 0, 0);
     CliContext ctx{server, root, out, err, o.verbose};
-    int status = RunInfoCommand(ctx, o.command, o.args);
-    if (status == -1) status = RunTransferCommand(ctx, o.command, o.args);
-    if (status == -1) throw UsageError("unknown command " + o.command);
-    return status;
+    return std::get<CalculatorHandler>(command.handler)(ctx, args);
 }
 
 }  // namespace
@@ -92,11 +64,11 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     try {
         const Options o = ParseOptions(argv);
         if (o.help) {
-            out << kUsage;
+            out << HelpText();
             return 0;
         }
-        CheckArity(o);
-        return Run(o, out, err);
+        const Command& command = FindCommand(o.command);
+        return Run(o, command, CheckArguments(command, o.args), out, err);
     } catch (const UsageError& e) {
         err << "tethra: " << e.what() << "\nTry 'tethra --help'.\n";
         return 2;

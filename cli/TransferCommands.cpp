@@ -1,15 +1,15 @@
 // get, put, rm, mv. Every name is checked and every directory and object looked up before the
 // first change, so that a wrong argument never leaves a command half done.
+#include "cli/TransferCommands.h"
+
 #include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
 
-#include "cli/CliContext.h"
-#include "link/Commands.h"
 #include "cli/DirectoryPath.h"
-#include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
+#include "link/Commands.h"
 #include "link/Transfer.h"
 
 using kalix::CheckNameForCommandText;
@@ -53,7 +53,10 @@ std::string Destination(const std::vector<std::string>& args, const std::string&
     return dest.string();
 }
 
-int Get(CliContext& ctx, const std::vector<std::string>& args) {
+}  // namespace
+
+int CopyFromCalculator(CliContext& ctx, const CommandArguments& arguments) {
+    const std::vector<std::string>& args = arguments.plain;
     const auto [dirPath, name] = SplitObjectPath(args[0]);
     CheckNameForCommandText(name);
     const std::string dest = Destination(args, name);
@@ -67,25 +70,17 @@ int Get(CliContext& ctx, const std::vector<std::string>& args) {
     return 0;
 }
 
-int Put(CliContext& ctx, const std::vector<std::string>& args) {
-    std::string dirPath;
+int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
     std::vector<std::pair<std::string, std::string>> files;  // PC path, object name
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-d") {
-            if (++i == args.size()) throw UsageError("option -d needs a directory");
-            dirPath = args[i];
-            continue;
-        }
-        const std::string name = fs::path(args[i]).filename().string();
-        if (name.empty() || name == "." || name == "..")
-            RaiseError(args[i] + " does not name a file");
+    for (const std::string& path : args.plain) {
+        const std::string name = fs::path(path).filename().string();
+        if (name.empty() || name == "." || name == "..") RaiseError(path + " does not name a file");
         CheckNameForCommandText(name);
-        if (!fs::is_regular_file(args[i]) || ::access(args[i].c_str(), R_OK) != 0)
-            RaiseError("Cannot read the file " + args[i]);
-        files.emplace_back(args[i], name);
+        if (!fs::is_regular_file(path) || ::access(path.c_str(), R_OK) != 0)
+            RaiseError("Cannot read the file " + path);
+        files.emplace_back(path, name);
     }
-    if (files.empty()) throw UsageError("missing arguments for put");
-    TCalcObject& dir = ResolveDirectory(ctx.root, dirPath);
+    TCalcObject& dir = ResolveDirectory(ctx.root, args.optionValue);
     for (const auto& [path, name] : files) {
         ctx.server.ChangeDir(dir.GetPath());
         if (!ctx.server.PutFile(name, path))
@@ -94,10 +89,10 @@ int Put(CliContext& ctx, const std::vector<std::string>& args) {
     return 0;
 }
 
-int Remove(CliContext& ctx, const std::vector<std::string>& args) {
+int RemoveObjects(CliContext& ctx, const CommandArguments& args) {
     std::vector<std::pair<TCalcObject*, std::string>> doomed;  // directory, name
-    for (const std::string& arg : args) CheckNameForCommandText(SplitObjectPath(arg).second);
-    for (const std::string& arg : args) {
+    for (const std::string& arg : args.plain) CheckNameForCommandText(SplitObjectPath(arg).second);
+    for (const std::string& arg : args.plain) {
         const auto [dirPath, name] = SplitObjectPath(arg);
         TCalcObject* object = nullptr;
         doomed.emplace_back(&FindObject(ctx, dirPath, name, object), name);
@@ -109,9 +104,9 @@ int Remove(CliContext& ctx, const std::vector<std::string>& args) {
     return 0;
 }
 
-int Move(CliContext& ctx, const std::vector<std::string>& args) {
-    const auto [dirPath, oldName] = SplitObjectPath(args[0]);
-    const std::string& newName = args[1];
+int RenameObject(CliContext& ctx, const CommandArguments& args) {
+    const auto [dirPath, oldName] = SplitObjectPath(args.plain[0]);
+    const std::string& newName = args.plain[1];
     if (newName.empty() || newName.find('/') != std::string::npos)
         RaiseError("The new name " + newName + " must be a name, not a path");
     CheckNameForCommandText(oldName);
@@ -124,15 +119,4 @@ int Move(CliContext& ctx, const std::vector<std::string>& args) {
     ctx.server.ChangeDir(dir.GetPath());
     ctx.server.RenameObject(oldName, newName);
     return 0;
-}
-
-}  // namespace
-
-int RunTransferCommand(CliContext& ctx, const std::string& command,
-                       const std::vector<std::string>& args) {
-    if (command == "get") return Get(ctx, args);
-    if (command == "put") return Put(ctx, args);
-    if (command == "rm") return Remove(ctx, args);
-    if (command == "mv") return Move(ctx, args);
-    return -1;
 }

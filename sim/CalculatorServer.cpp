@@ -1,15 +1,23 @@
 #include "sim/CalculatorServer.h"
 
+#include <algorithm>
 #include <random>
 
-#include "sim/Seed.h"
+#include "link/Wire.h"
+#include "sim/ObjectBytes.h"
 #include "support/StringPack.h"
 #include "support/Utils.h"
 
 namespace sim {
 namespace {
 
-constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+using kalix::ACK;
+using kalix::CAN;
+using kalix::EOT;
+using kalix::NAK;
+using kalix::SOH;
+using kalix::STX;
+
 const std::string kCancel = {CAN, CAN};
 
 constexpr std::size_t kShortBlock = 128;
@@ -42,7 +50,8 @@ constexpr int kSilences = 4;
 constexpr int kBadBlocks = 10;
 
 bool IsCommandLetter(std::uint8_t b) {
-    return b == 'V' || b == 'M' || b == 'L' || b == 'E' || b == 'G' || b == 'P';
+    return std::ranges::find(kalix::kCommandLetters, static_cast<char>(b)) !=
+           kalix::kCommandLetters.end();
 }
 
 std::string Frame(const std::string& data) {
@@ -55,11 +64,11 @@ std::string Frame(const std::string& data) {
 }
 
 std::string CheckField(char startSignal, const std::string& data) {
-    if (startSignal == 'C') {
+    if (startSignal == kalix::kStartCrc) {
         const auto crc = CrcArc16(0, data) & 0xFFFF;
         return {static_cast<char>(crc & 0xFF), static_cast<char>(crc >> 8)};
     }
-    if (startSignal == 'D') {
+    if (startSignal == kalix::kStartNibbleCrc) {
         const auto crc = NibbleCRC(data) & 0xFFFF;
         return {static_cast<char>(crc >> 8), static_cast<char>(crc & 0xFF)};
     }
@@ -67,7 +76,7 @@ std::string CheckField(char startSignal, const std::string& data) {
 }
 
 std::size_t CheckLength(char startSignal) {
-    return startSignal == NAK ? 1 : 2;
+    return startSignal == kalix::kStartSum ? 1 : 2;
 }
 
 // A burst of line garbage shaped like a torn frame: it announces a few bytes more than it
@@ -124,34 +133,34 @@ void VirtualCalculator::Server::Run() {
 void VirtualCalculator::Server::Serve(std::uint8_t letter) {
     if (!state_->online || state_->Take(Fault::Silence)) return;
     switch (letter) {
-        case 'V':
+        case kalix::cmdVersion:
             SendFrame(state_->options.version);
             break;
-        case 'M': {
+        case kalix::cmdMemory: {
             std::unique_lock lock(state_->mutex);
             const std::string text = std::to_string(state_->tree.FreeMemory());
             lock.unlock();
             SendFrame(text);
             break;
         }
-        case 'L': {
+        case kalix::cmdList: {
             std::unique_lock lock(state_->mutex);
             const std::string records = state_->tree.ListingRecords();
             lock.unlock();
             SendFrame(records);
             break;
         }
-        case 'E':
+        case kalix::cmdExecute:
             if (auto text = ReadFrame()) {
                 std::lock_guard lock(state_->mutex);
                 state_->commandTexts.push_back(*text);
                 state_->tree.Execute(*text);
             }
             break;
-        case 'G':
+        case kalix::cmdGet:
             if (auto name = ReadFrame()) SendObject(*name);
             break;
-        case 'P':
+        case kalix::cmdPut:
             if (auto name = ReadFrame()) ReceiveObject(*name);
             break;
     }
@@ -221,7 +230,7 @@ void VirtualCalculator::Server::SendObject(const std::string& name) {
     while (check == 0) {
         const auto b = Await(startDeadline);
         if (!b || *b == CAN) return;
-        if (*b == NAK || *b == 'C' || *b == 'D') check = static_cast<char>(*b);
+        if (IsStartSignal(static_cast<char>(*b))) check = static_cast<char>(*b);
     }
 
     std::string content;
@@ -336,7 +345,7 @@ void VirtualCalculator::Server::ReceiveObject(const std::string& name) {
             }
             line_.Drain(kQuietBeforeNak, kDrainLimit);
             // Before the first block a NAK would be a start signal of its own.
-            line_.Write({started ? NAK : check});
+            line_.Write({started ? char{NAK} : check});
         }
     }
 

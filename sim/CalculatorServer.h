@@ -6,10 +6,16 @@
 #include <string>
 #include <thread>
 
-#include "sim/State.h"
+#include "link/Wire.h"
+#include "sim/SharedState.h"
 #include "sim/Terminal.h"
 
 namespace sim {
+
+// The start signals a receiver may send, one per block check.
+inline bool IsStartSignal(char c) {
+    return c == kalix::kStartSum || c == kalix::kStartCrc || c == kalix::kStartNibbleCrc;
+}
 
 class VirtualCalculator::Server {
   public:

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "link/Wire.h"
 #include "platform/SerialPort.h"
 #include "sim/VirtualCalculator.h"
 
@@ -26,22 +27,18 @@ constexpr Ms kWriteGiveUp{5000};
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-int TerminalSpeed(int bitRate) {
-    switch (bitRate) {
-        case 300:
-        case 600:
-        case 1200:
-        case 2400:
-        case 4800:
-        case 9600:
-        case 19200:
-        case 38400:
-        case 57600:
-        case 115200:
-            return bitRate;
-        default:
-            return 9600;  // the pacing is ours; a pseudo-terminal ignores the speed
+// The pacing is ours and a pseudo-terminal ignores its speed, which is only a label: the paced
+// rate where the system has a speed of that name, else the calculator's default.
+void MakeRawAt(int fd, int bitRate) {
+    if (bitRate > 0) {
+        try {
+            platform::MakeRaw(fd, bitRate);
+            return;
+        } catch (const platform::SerialError& e) {
+            if (e.Code() != EINVAL) throw;  // not the unknown speed
+        }
     }
+    platform::MakeRaw(fd, kalix::kLineSpeeds.front());
 }
 
 }  // namespace
@@ -52,8 +49,8 @@ Terminal::Terminal(int bitRate) {
         Fail("Cannot open a pseudo-terminal");
     path_ = name;
     try {
-        platform::MakeRaw(master_, TerminalSpeed(bitRate));
-        platform::MakeRaw(slave_, TerminalSpeed(bitRate));
+        MakeRawAt(master_, bitRate);
+        MakeRawAt(slave_, bitRate);
         if (::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK) != 0)
             Fail("Cannot make the terminal non-blocking");
         ::fcntl(master_, F_SETFD, FD_CLOEXEC);

@@ -2,16 +2,15 @@
 
 #include <stdexcept>
 
-#include "sim/Seed.h"
 #include "sim/CalculatorServer.h"
-#include "sim/State.h"
+#include "sim/SeedHome.h"
+#include "sim/SharedState.h"
 
 namespace sim {
 namespace {
 
 Options Checked(Options options) {
-    const char s = options.startSignal;
-    if (s != 0x15 && s != 'C' && s != 'D')
+    if (!IsStartSignal(options.startSignal))
         throw std::invalid_argument("The start signal must be NAK, 'C' or 'D'");
     if (options.bitRate < 0) throw std::invalid_argument("The bit rate cannot be negative");
     return options;

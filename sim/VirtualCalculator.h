@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "link/Wire.h"
+
 namespace sim {
 
 enum class Fault {
@@ -55,8 +57,9 @@ enum class Fault {
 };
 
 struct Options {
-    int bitRate = 0;          // 0: unpaced; else every byte sent takes 10 bits at this rate
-    char startSignal = 0x15;  // what "P" sends to start: NAK (sum), 'C' (CRC) or 'D' (nibble CRC)
+    int bitRate = 0;  // 0: unpaced; else every byte sent takes 10 bits at this rate
+    // What "P" sends to start: NAK (sum), 'C' (CRC) or 'D' (nibble CRC).
+    char startSignal = kalix::kStartSum;
     std::string version = "Kalix XModem server 2.1";
     bool seed = true;  // fill HOME with demo directories and objects
 };

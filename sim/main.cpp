@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "link/Wire.h"
 #include "sim/VirtualCalculator.h"
 
 namespace {
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
                                                       {"corrupt-block", sim::Fault::CorruptBlock},
                                                       {"lose-ack", sim::Fault::LoseAck},
                                                       {"cancel", sim::Fault::Cancel}};
-    const std::map<std::string, char> starts = {{"nak", 0x15}, {"crc", 'C'}, {"nibble", 'D'}};
+    const std::map<std::string, char> starts = {
+        {"nak", kalix::kStartSum}, {"crc", kalix::kStartCrc}, {"nibble", kalix::kStartNibbleCrc}};
 
     sim::Options options;
     std::vector<std::pair<sim::Fault, int>> injected;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <sstream>
 
 #include "cli/Tool.h"
+#include "link/Line.h"
 #include "sim/VirtualCalculator.h"
 
 namespace {
@@ -111,6 +115,115 @@ TEST(Tethra, UsageErrorsExitTwoBeforeAnythingIsOpened) {
     Result help = Tethra({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("ls [DIR]"), std::string::npos);
+}
+
+// Every command checks the count of its plain arguments before anything is opened; put's
+// "-d DIR" is no file to send.
+TEST(Tethra, EachCommandChecksItsArguments) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"ports", "x"}, "too many arguments for ports"},
+        {{"version", "x"}, "too many arguments for version"},
+        {{"mem", "x"}, "too many arguments for mem"},
+        {{"ls", "A", "B"}, "too many arguments for ls"},
+        {{"get"}, "missing arguments for get"},
+        {{"get", "A", "B", "C"}, "too many arguments for get"},
+        {{"put"}, "missing arguments for put"},
+        {{"put", "-d", "GAMES"}, "missing arguments for put"},
+        {{"put", "FILE", "-d"}, "option -d needs a directory"},
+        {{"rm"}, "missing arguments for rm"},
+        {{"mv", "OLD"}, "missing arguments for mv"},
+        {{"mv", "OLD", "NEW", "MORE"}, "too many arguments for mv"},
+        {{"-v", "frobnicate", "x"}, "unknown command frobnicate"},
+        {{"-s", "300", "ls"}, "unknown speed 300 (9600, 4800, 2400 or 1200)"},
+    };
+    for (const auto& c : cases) {
+        Result r = Tethra(c.args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, "tethra: " + c.error + "\nTry 'tethra --help'.\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// The help's command list: every command it names is one the tool takes, and each summary,
+// with its further lines, starts in one column.
+TEST(Tethra, HelpListsTheCommandsItTakesInOneColumn) {
+    Result help = Tethra({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const auto begin = help.out.find("Commands:\n");
+    ASSERT_NE(begin, std::string::npos);
+    std::istringstream lines(help.out.substr(begin + 10));
+    std::vector<std::string> named;
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        constexpr std::size_t kColumn = 28;
+        ASSERT_GT(line.size(), kColumn) << line;
+        EXPECT_EQ(line.substr(kColumn - 2, 2), "  ") << line;
+        EXPECT_NE(line[kColumn], ' ') << line;
+        if (line.find_first_not_of(' ') == kColumn) continue;  // a summary's further line
+        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        named.push_back(name);
+        // A port that is not there: whatever the command does, nothing is opened.
+        const Result r = Tethra({"-p", "/dev/tethra-missing", name});
+        EXPECT_EQ(r.err.find("unknown command"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"ports", "version", "mem", "ls", "get", "put", "rm",
+                                               "mv"}));
+}
+
+// ports needs no calculator: the port named with -p is never opened.
+TEST(Tethra, PortsListsThePortsWithoutOpeningOne) {
+    Result r = Tethra({"-p", "/dev/tethra-missing", "ports"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string ports = kalix::ListCommPorts();
+    EXPECT_EQ(r.out, ports.empty() ? "" : ports + "\n");
+}
+
+// The one hint that fixes a port this user may not open. Root may open anything, so the tool
+// runs as an ordinary user there.
+TEST(Tethra, APortTheUserMayNotOpenGetsTheDialoutHint) {
+    char dir[] = "/tmp/tethra-access-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    ASSERT_EQ(::chmod(dir, 0711), 0);
+    const std::string port = std::string(dir) + "/ttyLocked";
+    const int fd = ::open(port.c_str(), O_CREAT | O_WRONLY, 0);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    int errPipe[2];
+    ASSERT_EQ(::pipe(errPipe), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(errPipe[1], STDERR_FILENO);
+        ::close(errPipe[0]);
+        const gid_t nobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(126);
+        ::execl(TETHRA_BINARY, "tethra", "-p", port.c_str(), "version",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(errPipe[1]);
+    std::string err;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, static_cast<std::size_t>(n));
+    ::close(errPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::unlink(port.c_str());
+    ::rmdir(dir);
+
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, "You may not use " + port +
+                       ": join the dialout group (sudo usermod -aG dialout $USER), then log in "
+                       "again.\nError (The tethra kit is unable to open the communication com :" +
+                       port + ")\n");
 }
 
 TEST(Tethra, APortThatCannotBeOpenedPrintsTheExactErrorAndExitsOne) {

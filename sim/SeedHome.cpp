@@ -1,11 +1,11 @@
-#include "sim/Seed.h"
+#include "sim/SeedHome.h"
 
 #include <cstdint>
 
+#include "sim/ObjectBytes.h"
+
 namespace sim {
 namespace {
-
-const std::string kHeader = "KALIXOB1";
 
 Entry Object(std::string name, unsigned type, const std::string& body) {
     return Entry{std::move(name), false, type, ObjectBytes(type, body), {}};
@@ -45,21 +45,6 @@ std::string Repeat(const std::string& line, int times) {
 }
 
 }  // namespace
-
-std::string ObjectBytes(unsigned typeCode, const std::string& body) {
-    std::string bytes = kHeader;
-    bytes.push_back(static_cast<char>(typeCode & 0xFF));
-    bytes.push_back(static_cast<char>(typeCode >> 8));
-    return bytes + body;
-}
-
-unsigned TypeOfBytes(const std::string& bytes) {
-    if (bytes.size() < kHeader.size() + 2 || bytes.compare(0, kHeader.size(), kHeader) != 0)
-        return kStringType;
-    const auto lo = static_cast<unsigned char>(bytes[kHeader.size()]);
-    const auto hi = static_cast<unsigned char>(bytes[kHeader.size() + 1]);
-    return lo | (hi << 8);
-}
 
 Entry SeedHome() {
     const std::string boardRow = "r n b q k b n r\n";
