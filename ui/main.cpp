@@ -3,14 +3,15 @@
 #include <QTextStream>
 #include <memory>
 
-#include "ui/ErrorReport.h"
 #include "link/Line.h"
-#include "mandel/MandelF.h"
-#include "ui/Properties.h"
-#include "ui/Synchronize.h"
+#include "mandel/ViewerWindow.h"
 #include "platform/Thread.h"
-#include "ui/Unit1.h"
 #include "sim/VirtualCalculator.h"
+#include "ui/ErrorReport.h"
+#include "ui/KitInfo.h"
+#include "ui/MainWindow.h"
+#include "ui/PropertiesDialog.h"
+#include "ui/Synchronize.h"
 
 using kalix::ListCommPorts;
 
@@ -40,31 +41,29 @@ int main(int argc, char* argv[]) {
     }
 
     ui::SetApplicationTitle("Corvane Kalix Tethra Kit");
-    app.setProperty("helpFile", QStringLiteral("Corvane Kalix Tethra Help.hlp"));
+    app.setProperty("helpFile", QString(ui::kHelpFileName));
 
     // Declared first so that it outlives the window that talks to it.
     std::unique_ptr<sim::VirtualCalculator> calculator;
     if (arguments.contains("--demo")) {
         calculator = std::make_unique<sim::VirtualCalculator>();
         const std::string terminal = calculator->TerminalPath();
-        TForm1::PortLister = [terminal] {
+        MainWindow::PortLister = [terminal] {
             const std::string ports = ListCommPorts();
             return ports.empty() ? terminal : terminal + "\n" + ports;
         };
     }
 
-    auto form1 = std::make_unique<TForm1>();
-    Form1 = form1.get();
-    auto form2 = std::make_unique<TForm2>();
-    Form2 = form2.get();
-    auto form8 = std::make_unique<TForm8>();
-    Form8 = form8.get();
+    auto window = std::make_unique<MainWindow>();
+    auto properties = std::make_unique<PropertiesDialog>();
+    ThePropertiesDialog = properties.get();
+    auto viewer = std::make_unique<ViewerWindow>();
+    TheViewer = viewer.get();
 
-    form1->show();
+    window->show();
     const int result = app.exec();
 
-    Form8 = nullptr;
-    Form2 = nullptr;
-    Form1 = nullptr;
+    TheViewer = nullptr;
+    ThePropertiesDialog = nullptr;
     return result;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mandel/DIB.h"
-#include "mandel/MandelF.h"
+#include "mandel/ViewerWindow.h"
 
 namespace {
 
@@ -91,13 +91,13 @@ int main(int argc, char** argv) {
         CompareFills(v, rounds, 1);
     }
 
-    TForm8 form;
+    ViewerWindow form;
     form.show();
-    for (int i = 0; i < 10; ++i) form.ApplicationIdle();
+    for (int i = 0; i < 10; ++i) form.showNextFrame();
     std::vector<double> frameMs;
     for (int i = 0; i < 20 * rounds; ++i) {
         const auto t = Clock::now();
-        form.ApplicationIdle();
+        form.showNextFrame();
         frameMs.push_back(Ms(t));
     }
     std::printf("torus frame (transform, shade, show 224 x 224): %.3f ms\n", Median(frameMs));

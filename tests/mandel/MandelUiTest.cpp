@@ -10,12 +10,14 @@
 #include <QtTest>
 
 #include "mandel/DIBPainter.h"
-#include "mandel/MandelF.h"
+#include "mandel/MandelbrotPanel.h"
+#include "mandel/MandelbrotView.h"
 #include "mandel/ThreadPriority.h"
+#include "mandel/ViewerWindow.h"
 
 namespace {
 
-int Pixel(const TMandel& m, int column, int surfaceRow) {
+int Pixel(const MandelbrotView& m, int column, int surfaceRow) {
     const auto& s = m.GetSurface();
     return s.GetBits()[surfaceRow * s.GetWidth() + column];
 }
@@ -106,7 +108,7 @@ void MandelUiTest::floatText() {
 }
 
 void MandelUiTest::constructionRendersDefaultView() {
-    TMandel m;
+    MandelbrotView m;
     QCOMPARE(m.GetX1(), -2.0);
     QCOMPARE(m.GetY1(), -1.0);
     QCOMPARE(m.GetX2(), 1.0);
@@ -126,7 +128,7 @@ void MandelUiTest::constructionRendersDefaultView() {
 }
 
 void MandelUiTest::zoomHalvesAboutCentre() {
-    TMandel m;
+    MandelbrotView m;
     m.Zoom(2.0);
     QCOMPARE(m.GetX1(), -1.25);
     QCOMPARE(m.GetY1(), -0.5);
@@ -146,7 +148,7 @@ void MandelUiTest::zoomHalvesAboutCentre() {
 
 void MandelUiTest::dragZoomsToRectangle() {
     QWidget parent;
-    auto* m = new TMandel();
+    auto* m = new MandelbrotView();
     m->setParent(&parent);
     parent.resize(320, 200);
     parent.show();
@@ -186,7 +188,7 @@ void MandelUiTest::dragZoomsToRectangle() {
 }
 
 void MandelUiTest::rightClickCancelsDrag() {
-    TMandel m;
+    MandelbrotView m;
     QTest::mousePress(&m, Qt::LeftButton, {}, QPoint(100, 150));
     QTest::mousePress(&m, Qt::RightButton, {}, QPoint(100, 150));
     QVERIFY(!m.IsDragging());
@@ -201,7 +203,7 @@ void MandelUiTest::rightClickCancelsDrag() {
 }
 
 void MandelUiTest::mouseHandlerReplacesDrag() {
-    TMandel m;
+    MandelbrotView m;
     int presses = 0;
     m.OnMouseDown = [&](QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
                         int y) {
@@ -216,7 +218,7 @@ void MandelUiTest::mouseHandlerReplacesDrag() {
 }
 
 void MandelUiTest::propertiesRenderOrIgnore() {
-    TMandel m;
+    MandelbrotView m;
     int recalcs = 0;
     m.OnRecalc = [&](QObject*) { ++recalcs; };
     m.setProperty("ProcesseurSpd", 12345);
@@ -232,7 +234,7 @@ void MandelUiTest::propertiesRenderOrIgnore() {
 
 void MandelUiTest::smallControlRendersNothing() {
     QWidget parent;
-    auto* m = new TMandel();
+    auto* m = new MandelbrotView();
     m->setParent(&parent);
     int recalcs = 0;
     m->OnRecalc = [&](QObject*) { ++recalcs; };
@@ -263,41 +265,42 @@ void MandelUiTest::dibImageTurnsRowsOver() {
 }
 
 void MandelUiTest::panelLayoutAndSpeedLine() {
-    TMandelPannel panel;
+    MandelbrotPanel panel;
     QCOMPARE(panel.size(), QSize(322, 240));
-    QCOMPARE(panel.MandelControl->geometry(), QRect(1, 1, 320, 200));
-    QCOMPARE(panel.SpeedLabel->geometry().topLeft(), QPoint(1, 225));
-    QCOMPARE(panel.SpeedLabel->width(), 320);
-    QVERIFY(panel.SpeedLabel->alignment() & Qt::AlignHCenter);
+    QCOMPARE(panel.view->geometry(), QRect(1, 1, 320, 200));
+    QCOMPARE(panel.speedLabel->geometry().topLeft(), QPoint(1, 225));
+    QCOMPARE(panel.speedLabel->width(), 320);
+    QVERIFY(panel.speedLabel->alignment() & Qt::AlignHCenter);
+    const QPushButton* buttons[] = {panel.resetButton, panel.zoomButton, panel.aboutButton};
     const char* captions[] = {"Reset", "Zoom", "About"};
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(panel.Buttons[i]->text(), QString(captions[i]));
-        QCOMPARE(panel.Buttons[i]->geometry(), QRect(10 + 112 * i, 205, 75, 15));
+        QCOMPARE(buttons[i]->text(), QString(captions[i]));
+        QCOMPARE(buttons[i]->geometry(), QRect(10 + 112 * i, 205, 75, 15));
     }
-    QVERIFY(panel.SpeedLabel->text().endsWith(" cycles per loop"));
+    QVERIFY(panel.speedLabel->text().endsWith(" cycles per loop"));
 }
 
 void MandelUiTest::panelButtons() {
-    TForm8 form;
-    QCOMPARE(Form8, &form);
+    ViewerWindow form;
+    QCOMPARE(TheViewer, &form);
     QCOMPARE(form.windowTitle(), QString("Easter Egg"));
-    TMandelPannel& panel = *form.MandelPannel1;
+    MandelbrotPanel& panel = *form.panel;
     // Filled before the window is ever shown.
-    QVERIFY(panel.SpeedLabel->text().endsWith(" cycles per loop"));
+    QVERIFY(panel.speedLabel->text().endsWith(" cycles per loop"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseClick(panel.Buttons[1], Qt::LeftButton);
-    QTest::mouseClick(panel.Buttons[1], Qt::LeftButton);
-    TMandel& m = *panel.MandelControl;
+    QTest::mouseClick(panel.zoomButton, Qt::LeftButton);
+    QTest::mouseClick(panel.zoomButton, Qt::LeftButton);
+    MandelbrotView& m = *panel.view;
     QCOMPARE(m.GetX1(), -0.875);
     QCOMPARE(m.GetY1(), -0.25);
     QCOMPARE(m.GetX2(), -0.125);
     QCOMPARE(m.GetY2(), 0.25);
-    QVERIFY(panel.SpeedLabel->text().endsWith("s"));
-    QVERIFY(!panel.SpeedLabel->text().contains(' '));
-    QTest::mouseClick(panel.Buttons[0], Qt::LeftButton);
+    QVERIFY(panel.speedLabel->text().endsWith("s"));
+    QVERIFY(!panel.speedLabel->text().contains(' '));
+    QTest::mouseClick(panel.resetButton, Qt::LeftButton);
     QCOMPARE(m.GetX1(), -2.0);
-    QVERIFY(panel.SpeedLabel->text().endsWith(" cycles per loop"));
+    QVERIFY(panel.speedLabel->text().endsWith(" cycles per loop"));
     // The picture on screen is the surface, turned over.
     const QImage shot = m.grab().toImage();
     QCOMPARE(shot.pixelColor(0, 199), QColor(0, 0, 0));     // value 10: blue 0
@@ -305,10 +308,10 @@ void MandelUiTest::panelButtons() {
 }
 
 void MandelUiTest::aboutShowsCredits() {
-    TMandelPannel panel;
+    MandelbrotPanel panel;
     TMessageBoxReader reader;
     reader.Arm();
-    QTest::mouseClick(panel.Buttons[2], Qt::LeftButton);
+    QTest::mouseClick(panel.aboutButton, Qt::LeftButton);
     QCOMPARE(reader.title, QString("About"));
     const QStringList lines = reader.text.split('\n');
     QCOMPARE(lines.size(), 5);
@@ -320,9 +323,9 @@ void MandelUiTest::aboutShowsCredits() {
 }
 
 void MandelUiTest::firstFrameIsEdgeOnBand() {
-    TForm8 form;
+    ViewerWindow form;
     form.show();
-    form.ApplicationIdle();  // the first frame after opening, angles 0
+    form.showNextFrame();  // the first frame after opening, angles 0
     const dib::TDIB8& s = form.GetSurface();
     int left = 224, right = -1, bottom = 224, top = -1;
     for (int r = 0; r < 224; ++r)
@@ -343,23 +346,23 @@ void MandelUiTest::firstFrameIsEdgeOnBand() {
 }
 
 void MandelUiTest::animationStopsAndRestartsOnReopen() {
-    TForm8 form;
+    ViewerWindow form;
     form.show();
     QVERIFY(form.Animating());
     QTRY_VERIFY(AngleA > 0.05L);  // frames follow one another
-    TMandel& m = *form.MandelPannel1->MandelControl;
+    MandelbrotView& m = *form.panel->view;
     m.Zoom(2.0);
     form.close();
     QVERIFY(!form.Animating());
-    form.ApplicationIdle();
+    form.showNextFrame();
     form.show();
     QCOMPARE(double(AngleA), 0.0);
-    form.ApplicationIdle();
+    form.showNextFrame();
     const dib::TDIB8& s = form.GetSurface();
     std::vector<uint8_t> first(s.GetBits(), s.GetBits() + 224 * 224);
     form.hide();
     form.show();
-    form.ApplicationIdle();
+    form.showNextFrame();
     QVERIFY(std::equal(first.begin(), first.end(), s.GetBits()));
     QCOMPARE(m.GetX1(), -1.25);  // the view stays as it was left
     form.reject();
@@ -374,7 +377,7 @@ void MandelUiTest::rendersAtTheGrantedPriority() {
         getrlimit(RLIMIT_NICE, &limit);
         if (geteuid() != 0 && limit.rlim_cur < 40) QVERIFY(!priority.Raised());
     }
-    TMandel m;
+    MandelbrotView m;
     QCOMPARE(Pixel(m, 0, 0), 10);
     QCOMPARE(Pixel(m, 160, 100), 110);
     QVERIFY(m.SpdCalcul.endsWith(" cycles per loop"));

@@ -22,13 +22,13 @@
 #include <functional>
 #include <memory>
 
+#include "link/Server.h"
+#include "sim/VirtualCalculator.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/ClipboardFiles.h"
 #include "ui/ListView.h"
-#include "link/Server.h"
-#include "tests/ui/UiTestSupport.h"
-#include "ui/Unit1.h"
-#include "sim/VirtualCalculator.h"
-#include "ui/status.h"
+#include "ui/MainWindow.h"
+#include "ui/TransferDialog.h"
 
 // Fetched objects land in $TMPDIR/tethra-UID/: a folder of this test's own.
 struct TPrivateTemp {
@@ -40,15 +40,15 @@ struct TPrivateTemp {
 // The window connected to a virtual calculator, showing its top directory.
 struct TConnectedWindow {
     std::unique_ptr<sim::VirtualCalculator> calculator;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     explicit TConnectedWindow(sim::Options options = {}) {
         calculator = std::make_unique<sim::VirtualCalculator>(options);
         const std::string terminal = calculator->TerminalPath();
-        TForm1::PortLister = [terminal] { return terminal; };
-        form = std::make_unique<TForm1>();
+        MainWindow::PortLister = [terminal] { return terminal; };
+        form = std::make_unique<MainWindow>();
         // The directory the list shows is the one selected in the tree, which a refresh reads.
-        form->TreeView1->setCurrentItem(form->RootNode());
+        form->directoryTree->setCurrentItem(form->RootNode());
         form->show();
         QTest::qWaitForWindowExposed(form.get());
     }
@@ -56,7 +56,7 @@ struct TConnectedWindow {
         form.reset();
         calculator.reset();
     }
-    TListView* List() const { return form->ListView1; }
+    TListView* List() const { return form->objectList; }
     QStringList Captions() const {
         QStringList captions;
         for (int i = 0; i < List()->Count(); ++i) captions.append(List()->Caption(i));
@@ -84,7 +84,8 @@ struct TConnectedWindow {
     }
     // Waits for the refresh that a change starts, and for the list it shows.
     bool WaitForRefresh(int timeout = 15000) {
-        return QTest::qWaitFor([&] { return !form->Timer1->isActive() && !form->Busy(); }, timeout);
+        return QTest::qWaitFor([&] { return !form->refreshTimer->isActive() && !form->Busy(); },
+                               timeout);
     }
 
     // The mouse in the list's shown view, as the window system delivers it.
@@ -123,8 +124,9 @@ inline bool DropOnList(TListView* list, const QMimeData* data) {
 // Calls `look` each time the window's progress dialog shows, without touching the dialog.
 class TProgressWatch : public QObject {
   public:
-    TProgressWatch(TForm1& form, std::function<void(TForm6*)> look = {})
-        : dialog_(dynamic_cast<TForm6*>(form.Server()->Progress.get())), look_(std::move(look)) {
+    TProgressWatch(MainWindow& form, std::function<void(TransferDialog*)> look = {})
+        : dialog_(dynamic_cast<TransferDialog*>(form.Server()->Progress.get())),
+          look_(std::move(look)) {
         if (dialog_) dialog_->installEventFilter(this);
     }
     ~TProgressWatch() override {
@@ -142,8 +144,8 @@ class TProgressWatch : public QObject {
     }
 
   private:
-    TForm6* dialog_;
-    std::function<void(TForm6*)> look_;
+    TransferDialog* dialog_;
+    std::function<void(TransferDialog*)> look_;
 };
 
 inline QByteArray ReadAll(const QString& path) {

@@ -1,6 +1,4 @@
 // The About box and both hidden ways to the viewer window; the Help menu's file.
-#include "ui/About.h"
-
 #include <QAbstractItemView>
 #include <QAction>
 #include <QDesktopServices>
@@ -11,10 +9,12 @@
 #include <QUrl>
 #include <memory>
 
-#include "ui/ListView.h"
-#include "mandel/MandelF.h"
+#include "mandel/ViewerWindow.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/Unit1.h"
+#include "ui/AboutDialog.h"
+#include "ui/KitInfo.h"
+#include "ui/ListView.h"
+#include "ui/MainWindow.h"
 
 // Receives what the Help menu hands to the desktop.
 class TUrlCatcher : public QObject {
@@ -29,42 +29,42 @@ class AboutTest : public QObject {
     Q_OBJECT
     TTemporarySettings settings_;
     TErrorRecorder errors_;
-    std::unique_ptr<TForm8> viewer_;
+    std::unique_ptr<ViewerWindow> viewer_;
 
     // Double-clicks the picture and tells whether the viewer window came up (it is closed
     // again at once).
-    bool DoubleClickOpensViewer(TForm3& box) {
+    bool DoubleClickOpensViewer(AboutDialog& box) {
         TModalAnswer answer;
-        QTest::mouseDClick(box.Image1, Qt::LeftButton);
-        return answer.times == 1 && answer.seen == Form8;
+        QTest::mouseDClick(box.pictureLabel, Qt::LeftButton);
+        return answer.times == 1 && answer.seen == TheViewer;
     }
 
   private slots:
     void initTestCase() {
-        viewer_ = std::make_unique<TForm8>();
-        Form8 = viewer_.get();
+        viewer_ = std::make_unique<ViewerWindow>();
+        TheViewer = viewer_.get();
     }
     void cleanupTestCase() {
-        Form8 = nullptr;
+        TheViewer = nullptr;
         viewer_.reset();
     }
 
     void aboutBoxTexts() {
-        TForm3 box;
+        AboutDialog box;
         QCOMPARE(box.windowTitle(), QString("Corvane Kalix tethra kit"));
-        QCOMPARE(box.Label2->text(), QString("XModem kit version:"));
-        QCOMPARE(box.Label3->text(), QString("1.0.9"));
-        QCOMPARE(box.Button1->text(), QString("Close"));
-        QVERIFY(box.Label1->text().startsWith("Corvane Kalix Tethra Kit"));
-        QCOMPARE(box.Image1->pixmap().size(), QSize(25, 54));
-        QVERIFY(!box.EggArmed);
+        QCOMPARE(box.versionCaption->text(), QString("XModem kit version:"));
+        QCOMPARE(box.versionLabel->text(), QString(ui::kKitVersion));
+        QCOMPARE(box.closeButton->text(), QString("Close"));
+        QVERIFY(box.creditsLabel->text().startsWith("Corvane Kalix Tethra Kit"));
+        QCOMPARE(box.pictureLabel->pixmap().size(), QSize(25, 54));
+        QVERIFY(!box.viewerArmed);
     }
 
     void doubleClickWithoutHDoesNothing() {
-        TForm3 box;
+        AboutDialog box;
         box.show();
         QVERIFY(!DoubleClickOpensViewer(box));
-        QVERIFY(!box.EggArmed);
+        QVERIFY(!box.viewerArmed);
     }
 
     void hThenOtherKeysThenDoubleClickOpensViewerOnce_data() {
@@ -75,50 +75,50 @@ class AboutTest : public QObject {
     }
     void hThenOtherKeysThenDoubleClickOpensViewerOnce() {
         QFETCH(int, modifiers);
-        TForm3 box;
+        AboutDialog box;
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         // Keys reach the box first, whichever control has the focus.
-        QTest::keyClick(box.Button1, Qt::Key_H, Qt::KeyboardModifiers(modifiers));
-        QVERIFY(box.EggArmed);
-        QTest::keyClick(box.Button1, Qt::Key_X);
+        QTest::keyClick(box.closeButton, Qt::Key_H, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(box.viewerArmed);
+        QTest::keyClick(box.closeButton, Qt::Key_X);
         QTest::keyClick(&box, Qt::Key_2);
-        QVERIFY(box.EggArmed);
+        QVERIFY(box.viewerArmed);
         QVERIFY(DoubleClickOpensViewer(box));
-        QVERIFY(!box.EggArmed);
+        QVERIFY(!box.viewerArmed);
         QVERIFY(!DoubleClickOpensViewer(box));
     }
 
     void newAboutBoxForgetsAnEarlierH() {
         {
-            TForm3 first;
+            AboutDialog first;
             first.show();
             QTest::keyClick(&first, Qt::Key_H);
-            QVERIFY(first.EggArmed);
+            QVERIFY(first.viewerArmed);
         }
-        TForm3 second;
+        AboutDialog second;
         second.show();
-        QVERIFY(!second.EggArmed);
+        QVERIFY(!second.viewerArmed);
         QVERIFY(!DoubleClickOpensViewer(second));
     }
 
     void aboutMenuShowsTheBoxModally() {
-        TForm1::PortLister = [] { return std::string(); };
-        TForm1 form;
+        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow form;
         QString version;
         TModalAnswer answer([&](QWidget* modal) {
-            auto* box = qobject_cast<TForm3*>(modal);
-            if (box) version = box->Label3->text();
+            auto* box = qobject_cast<AboutDialog*>(modal);
+            if (box) version = box->versionLabel->text();
         });
-        form.About1->trigger();
+        form.aboutAction->trigger();
         QCOMPARE(answer.times, 1);
-        QCOMPARE(version, QString("1.0.9"));
+        QCOMPARE(version, QString(ui::kKitVersion));
     }
 
     void ctrlMInTheListOpensTheViewer() {
-        TForm1::PortLister = [] { return std::string(); };
-        TForm1 form;
-        QWidget* list = form.ListView1->CurrentView();
+        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow form;
+        QWidget* list = form.objectList->CurrentView();
         {
             TModalAnswer answer;
             QTest::keyClick(list, Qt::Key_M);
@@ -128,7 +128,7 @@ class AboutTest : public QObject {
             TModalAnswer answer;
             QTest::keyClick(list, Qt::Key_M, Qt::ControlModifier);
             QCOMPARE(answer.times, 1);
-            QCOMPARE(answer.seen, static_cast<QWidget*>(Form8));
+            QCOMPARE(answer.seen, static_cast<QWidget*>(TheViewer));
         }
         {
             TModalAnswer answer;  // other modifiers may be held as well
@@ -138,17 +138,17 @@ class AboutTest : public QObject {
     }
 
     void helpOpensTheHelpFileBesideTheProgram() {
-        TForm1::PortLister = [] { return std::string(); };
-        TForm1 form;
+        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow form;
         TUrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
-        form.Healp1->trigger();
+        form.helpAction->trigger();
         QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(catcher.urls.size(), 1);
         QCOMPARE(catcher.urls[0].toLocalFile(),
-                 QCoreApplication::applicationDirPath() + "/Corvane Kalix Tethra Kit Help.html");
-        // The build puts the document beside the program.
-        QVERIFY(QFileInfo::exists(QString(TETHRAKIT_DIR) + "/Corvane Kalix Tethra Kit Help.html"));
+                 QCoreApplication::applicationDirPath() + '/' + ui::kHelpFileName);
+        // The build puts the document beside the program, under the name the menu opens.
+        QVERIFY(QFileInfo::exists(QString(TETHRAKIT_DIR) + '/' + ui::kHelpFileName));
     }
 };
 

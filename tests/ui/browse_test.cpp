@@ -18,12 +18,12 @@
 #include <QUrl>
 #include <memory>
 
-#include "ui/ListView.h"
-#include "ui/Properties.h"
 #include "link/Server.h"
-#include "tests/ui/UiTestSupport.h"
-#include "ui/Unit1.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ListView.h"
+#include "ui/MainWindow.h"
+#include "ui/PropertiesDialog.h"
 
 namespace {
 
@@ -69,13 +69,13 @@ class BrowseTest : public QObject {
     TTemporarySettings settings_;
     TErrorRecorder errors_;
     std::unique_ptr<sim::VirtualCalculator> calculator_;
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<MainWindow> form_;
+    std::unique_ptr<PropertiesDialog> form2_;
 
     qsizetype Listings() const { return calculator_->CommandTextsReceived().size(); }
 
     void CompareList(const QList<TExpectedItem>& expected) {
-        TListView* list = form_->ListView1;
+        TListView* list = form_->objectList;
         QCOMPARE(list->Count(), expected.size());
         for (int i = 0; i < list->Count(); ++i) {
             QCOMPARE(list->Caption(i), expected[i].caption);
@@ -92,58 +92,58 @@ class BrowseTest : public QObject {
     }
 
     void SelectOnly(const QStringList& captions) {
-        for (int i = 0; i < form_->ListView1->Count(); ++i)
-            form_->ListView1->SetSelected(i, captions.contains(form_->ListView1->Caption(i)));
+        for (int i = 0; i < form_->objectList->Count(); ++i)
+            form_->objectList->SetSelected(i, captions.contains(form_->objectList->Caption(i)));
     }
 
   private slots:
     void initTestCase() {
         calculator_ = std::make_unique<sim::VirtualCalculator>();
         const std::string terminal = calculator_->TerminalPath();
-        TForm1::PortLister = [terminal] { return terminal; };
-        form_ = std::make_unique<TForm1>();
-        form2_ = std::make_unique<TForm2>();
-        Form2 = form2_.get();
+        MainWindow::PortLister = [terminal] { return terminal; };
+        form_ = std::make_unique<MainWindow>();
+        form2_ = std::make_unique<PropertiesDialog>();
+        ThePropertiesDialog = form2_.get();
     }
 
     void cleanupTestCase() {
-        Form2 = nullptr;
+        ThePropertiesDialog = nullptr;
         form_.reset();
         calculator_.reset();
     }
 
     void connectShowsVersionMemoryAndTopDirectory() {
         QCOMPARE(errors_.texts, QStringList());
-        QCOMPARE(form_->ComboBox1->itemText(1),
-                 QString::fromStdString(calculator_->TerminalPath()));
+        QCOMPARE(form_->portList->itemText(1), QString::fromStdString(calculator_->TerminalPath()));
         QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
         QVERIFY2(QRegularExpression("^Free mem: \\d+$").match(form_->StatusText(1)).hasMatch(),
                  qPrintable(form_->StatusText(1)));
         QVERIFY(form_->Connected());
-        QVERIFY(form_->TreeView1->isEnabled());
-        QVERIFY(form_->ListView1->isEnabled());
-        for (QAction* item : {form_->Delete1, form_->Refresh1, form_->Pastel1, form_->Copy1})
+        QVERIFY(form_->directoryTree->isEnabled());
+        QVERIFY(form_->objectList->isEnabled());
+        for (QAction* item :
+             {form_->deleteAction, form_->refreshAction, form_->pasteAction, form_->copyAction})
             QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
 
         CompareList(Expected(*calculator_, ""));
         QCOMPARE(NodeTexts(form_->RootNode()), ExpectedDirectories(""));
-        QCOMPARE(form_->CurrentPath, QString("\\"));
+        QCOMPARE(form_->currentPath, QString("\\"));
         QCOMPARE(Listings(), 1);
     }
 
     void showingDirectoryListsItOnceAndAddsItsNodes() {
         QTreeWidgetItem* games = Node(form_->RootNode(), "GAMES");
         QVERIFY(games);
-        form_->TreeView1->setCurrentItem(games);
+        form_->directoryTree->setCurrentItem(games);
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(Listings(), 2);
         CompareList(Expected(*calculator_, "GAMES"));
         QCOMPARE(NodeTexts(games), ExpectedDirectories("GAMES"));
-        QCOMPARE(form_->CurrentPath, QString("\\\\GAMES"));
+        QCOMPARE(form_->currentPath, QString("\\\\GAMES"));
 
         // Back to the top: from the cache, in the same order, without a second node for any
         // directory.
-        form_->TreeView1->setCurrentItem(form_->RootNode());
+        form_->directoryTree->setCurrentItem(form_->RootNode());
         QCOMPARE(Listings(), 2);
         CompareList(Expected(*calculator_, ""));
         QCOMPARE(NodeTexts(form_->RootNode()), ExpectedDirectories(""));
@@ -152,15 +152,15 @@ class BrowseTest : public QObject {
     }
 
     void refreshReadsTheSelectedDirectoryAgain() {
-        QCOMPARE(form_->TreeView1->currentItem(), form_->RootNode());
+        QCOMPARE(form_->directoryTree->currentItem(), form_->RootNode());
         // Names differing only in case are separate directories.
         calculator_->Put("", sim::Entry{"games", true, sim::kDirectoryType, {}, {}});
         calculator_->Put("", sim::Entry{"NEWDIR", true, sim::kDirectoryType, {}, {}});
         QVERIFY(!Node(form_->RootNode(), "NEWDIR"));
-        form_->StatusPanel[0]->setText("stale");
-        form_->StatusPanel[1]->setText("stale");
+        form_->statusPanels[0]->setText("stale");
+        form_->statusPanels[1]->setText("stale");
 
-        form_->Refresh1->trigger();
+        form_->refreshAction->trigger();
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(Listings(), 3);
         CompareList(Expected(*calculator_, ""));
@@ -170,97 +170,97 @@ class BrowseTest : public QObject {
         QCOMPARE(Node(form_->RootNode(), "GAMES")->childCount(), 0);
         QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
         QVERIFY(form_->StatusText(1).startsWith("Free mem: "));
-        QCOMPARE(form_->TreeView1->currentItem(), form_->RootNode());
-        QVERIFY(form_->Panel1->isHidden());
+        QCOMPARE(form_->directoryTree->currentItem(), form_->RootNode());
+        QVERIFY(form_->waitPanel->isHidden());
     }
 
     void refreshWithNothingSelectedEmptiesTheList() {
-        form_->TreeView1->setCurrentItem(nullptr);
-        QCOMPARE(form_->ListView1->Count(), 0);
-        form_->StatusPanel[0]->setText("stale");
-        form_->StatusPanel[1]->setText("stale");
+        form_->directoryTree->setCurrentItem(nullptr);
+        QCOMPARE(form_->objectList->Count(), 0);
+        form_->statusPanels[0]->setText("stale");
+        form_->statusPanels[1]->setText("stale");
         const qsizetype before = Listings();
-        form_->Refresh1->trigger();
+        form_->refreshAction->trigger();
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(Listings(), before);
-        QCOMPARE(form_->ListView1->Count(), 0);
+        QCOMPARE(form_->objectList->Count(), 0);
         QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
         QVERIFY(form_->StatusText(1).startsWith("Free mem: "));
-        form_->TreeView1->setCurrentItem(form_->RootNode());
+        form_->directoryTree->setCurrentItem(form_->RootNode());
         QCOMPARE(Listings(), before);
         CompareList(Expected(*calculator_, ""));
     }
 
     void viewMenuFollowsTheWindow() {
-        TListView* list = form_->ListView1;
-        QVERIFY(!form_->LargeIcons1->isVisible());
-        emit form_->View1->aboutToShow();
-        QVERIFY(form_->Details1->isChecked());
-        QVERIFY(form_->Toolbar1->isChecked());
-        QVERIFY(form_->StatusBar1->isChecked());
+        TListView* list = form_->objectList;
+        QVERIFY(!form_->largeIconsAction->isVisible());
+        emit form_->viewMenu->aboutToShow();
+        QVERIFY(form_->detailsAction->isChecked());
+        QVERIFY(form_->toolBarAction->isChecked());
+        QVERIFY(form_->statusBarAction->isChecked());
 
         struct Case {
             QAction* item;
             TListView::TViewStyle style;
         };
-        for (const Case& c : {Case{form_->List1, TListView::vsList},
-                              Case{form_->SmallIcons1, TListView::vsSmallIcon},
-                              Case{form_->Details1, TListView::vsReport}}) {
+        for (const Case& c : {Case{form_->listAction, TListView::vsList},
+                              Case{form_->smallIconsAction, TListView::vsSmallIcon},
+                              Case{form_->detailsAction, TListView::vsReport}}) {
             c.item->trigger();
             QCOMPARE(list->ViewStyle(), c.style);
-            emit form_->View1->aboutToShow();
-            for (QAction* item :
-                 {form_->LargeIcons1, form_->SmallIcons1, form_->List1, form_->Details1})
+            emit form_->viewMenu->aboutToShow();
+            for (QAction* item : {form_->largeIconsAction, form_->smallIconsAction,
+                                  form_->listAction, form_->detailsAction})
                 QCOMPARE(item->isChecked(), item == c.item);
             QCOMPARE(list->Count(), Expected(*calculator_, "").size());
         }
 
-        form_->Toolbar1->trigger();
-        form_->StatusBar1->trigger();
-        emit form_->View1->aboutToShow();
-        QVERIFY(form_->ToolBar2->isHidden());
-        QVERIFY(form_->StatusBar2->isHidden());
-        QVERIFY(!form_->Toolbar1->isChecked());
-        QVERIFY(!form_->StatusBar1->isChecked());
-        form_->Toolbar1->trigger();
-        form_->StatusBar1->trigger();
-        emit form_->View1->aboutToShow();
-        QVERIFY(!form_->ToolBar2->isHidden());
-        QVERIFY(form_->Toolbar1->isChecked() && form_->StatusBar1->isChecked());
+        form_->toolBarAction->trigger();
+        form_->statusBarAction->trigger();
+        emit form_->viewMenu->aboutToShow();
+        QVERIFY(form_->connectionBar->isHidden());
+        QVERIFY(form_->statusLine->isHidden());
+        QVERIFY(!form_->toolBarAction->isChecked());
+        QVERIFY(!form_->statusBarAction->isChecked());
+        form_->toolBarAction->trigger();
+        form_->statusBarAction->trigger();
+        emit form_->viewMenu->aboutToShow();
+        QVERIFY(!form_->connectionBar->isHidden());
+        QVERIFY(form_->toolBarAction->isChecked() && form_->statusBarAction->isChecked());
     }
 
     void selectionCommands() {
-        TListView* list = form_->ListView1;
+        TListView* list = form_->objectList;
         QVERIFY(list->Count() >= 3);
-        form_->SelectAll1->trigger();
+        form_->selectAllAction->trigger();
         QCOMPARE(list->SelCount(), list->Count());
-        form_->InvertSelection1->trigger();
+        form_->invertSelectionAction->trigger();
         QCOMPARE(list->SelCount(), 0);
         list->SetSelected(1, true);
-        form_->InvertSelection1->trigger();
+        form_->invertSelectionAction->trigger();
         QCOMPARE(list->SelCount(), list->Count() - 1);
         QVERIFY(!list->Selected(1));
         SelectOnly({});
     }
 
     void menusEnableWhatActsOnTheSelection() {
-        const QList<QAction*> selectionItems = {form_->Copy2, form_->Delete2, form_->Property2,
-                                                form_->Copy1, form_->Delete1, form_->Property1};
+        const QList<QAction*> selectionItems = {form_->copyAction, form_->deleteAction,
+                                                form_->propertiesAction};
         SelectOnly({});
-        emit form_->Edit1->aboutToShow();
+        emit form_->editMenu->aboutToShow();
         for (QAction* item : selectionItems)
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
-        form_->Property1->setEnabled(true);
-        emit form_->Files1->aboutToShow();
-        QVERIFY(!form_->Property1->isEnabled());
+        form_->propertiesAction->setEnabled(true);
+        emit form_->fileMenu->aboutToShow();
+        QVERIFY(!form_->propertiesAction->isEnabled());
 
         SelectOnly({"Notes"});
-        emit form_->PopupMenu1->aboutToShow();
+        emit form_->contextMenu->aboutToShow();
         for (QAction* item : selectionItems)
             QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
-        form_->Property1->setEnabled(false);
-        emit form_->Files1->aboutToShow();
-        QVERIFY(form_->Property1->isEnabled());
+        form_->propertiesAction->setEnabled(false);
+        emit form_->fileMenu->aboutToShow();
+        QVERIFY(form_->propertiesAction->isEnabled());
         SelectOnly({});
     }
 
@@ -287,10 +287,9 @@ class BrowseTest : public QObject {
         if (format == "remote") data->setUrls({QUrl("https://example.org/a.txt")});
         QGuiApplication::clipboard()->setMimeData(data);
 
-        emit form_->Edit1->aboutToShow();
-        QCOMPARE(form_->Pastel1->isEnabled(), enabled);
-        QCOMPARE(form_->Pastel2->isEnabled(), enabled);
-        QCOMPARE(form_->DropTargetFiles, enabled ? QStringList{file.fileName()} : QStringList());
+        emit form_->editMenu->aboutToShow();
+        QCOMPARE(form_->pasteAction->isEnabled(), enabled);
+        QCOMPARE(form_->targetFiles, enabled ? QStringList{file.fileName()} : QStringList());
         QGuiApplication::clipboard()->clear();
     }
 
@@ -304,20 +303,20 @@ class BrowseTest : public QObject {
             total += item.size.toInt();
             inListOrder.append(item.caption);
         }
-        form_->ComboBox2->setCurrentIndex(3);  // 1200 bit/s, shown without reconnecting
+        form_->speedList->setCurrentIndex(3);  // 1200 bit/s, shown without reconnecting
         QStringList names;
         QString size, time;
         TModalAnswer answer([&](QWidget* modal) {
-            auto* dialog = qobject_cast<TForm2*>(modal);
+            auto* dialog = qobject_cast<PropertiesDialog*>(modal);
             QVERIFY(dialog);
-            for (int i = 0; i < dialog->ListBox1->count(); ++i)
-                names.append(dialog->ListBox1->item(i)->text());
-            size = dialog->Size->text();
-            time = dialog->Time->text();
+            for (int i = 0; i < dialog->nameList->count(); ++i)
+                names.append(dialog->nameList->item(i)->text());
+            size = dialog->sizeLabel->text();
+            time = dialog->timeLabel->text();
         });
-        emit form_->Files1->aboutToShow();  // as opening the File menu does
-        form_->Property1->trigger();
-        form_->ComboBox2->setCurrentIndex(0);
+        emit form_->fileMenu->aboutToShow();  // as opening the File menu does
+        form_->propertiesAction->trigger();
+        form_->speedList->setCurrentIndex(0);
         QCOMPARE(answer.times, 1);
         QCOMPARE(names, inListOrder);
         QCOMPARE(size, SizeText(total));
@@ -325,8 +324,8 @@ class BrowseTest : public QObject {
 
         SelectOnly({});
         TModalAnswer none;
-        form_->Property2->setEnabled(true);
-        form_->Property2->trigger();
+        form_->propertiesAction->setEnabled(true);
+        form_->propertiesAction->trigger();
         QCOMPARE(none.times, 0);
     }
 };

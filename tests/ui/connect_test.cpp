@@ -12,11 +12,11 @@
 #include <memory>
 
 #include "link/CalcObject.h"
-#include "ui/ListView.h"
 #include "link/Server.h"
-#include "tests/ui/UiTestSupport.h"
-#include "ui/Unit1.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ListView.h"
+#include "ui/MainWindow.h"
 
 using kalix::TXModemServer;
 
@@ -25,7 +25,7 @@ class ConnectTest : public QObject {
     TTemporarySettings settings_;
     TErrorRecorder errors_;
     std::unique_ptr<sim::VirtualCalculator> calculator_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
     QStringList statuses_;
 
     qsizetype Listings() const { return calculator_->CommandTextsReceived().size(); }
@@ -41,8 +41,8 @@ class ConnectTest : public QObject {
     void initTestCase() {
         calculator_ = std::make_unique<sim::VirtualCalculator>();
         const std::string terminal = calculator_->TerminalPath();
-        TForm1::PortLister = [terminal] { return terminal; };
-        form_ = std::make_unique<TForm1>();
+        MainWindow::PortLister = [terminal] { return terminal; };
+        form_ = std::make_unique<MainWindow>();
         auto previous = form_->Server()->OnStatus;
         form_->Server()->OnStatus = [this, previous](TXModemServer& server,
                                                      const std::string& text) {
@@ -59,58 +59,58 @@ class ConnectTest : public QObject {
     }
 
     void disconnectKeepsTheContentsDisabled() {
-        const int items = form_->ListView1->Count();
+        const int items = form_->objectList->Count();
         const int nodes = form_->RootNode()->childCount();
         QVERIFY(items > 0 && nodes > 0);
         const QString version = form_->StatusText(0);
         const QString memory = form_->StatusText(1);
 
-        Choose(form_->ComboBox1, "disconnect");
+        Choose(form_->portList, "disconnect");
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(form_->Server()->LineName.empty());
         QVERIFY(form_->Server()->PortHandle == nullptr);
         QVERIFY(!form_->Connected());
-        QVERIFY(!form_->TreeView1->isEnabled());
-        QVERIFY(!form_->ListView1->isEnabled());
-        QCOMPARE(form_->ListView1->Count(), items);
+        QVERIFY(!form_->directoryTree->isEnabled());
+        QVERIFY(!form_->objectList->isEnabled());
+        QCOMPARE(form_->objectList->Count(), items);
         QCOMPARE(form_->RootNode()->childCount(), nodes);
         QCOMPARE(form_->StatusText(0), version);
         QCOMPARE(form_->StatusText(1), memory);
-        QVERIFY(form_->Panel1->isHidden());
+        QVERIFY(form_->waitPanel->isHidden());
     }
 
     void choosingThePortConnectsAndReadsTheTopAgain() {
         const QString terminal = QString::fromStdString(calculator_->TerminalPath());
         const qsizetype before = Listings();
         statuses_.clear();
-        Choose(form_->ComboBox1, terminal);
+        Choose(form_->portList, terminal);
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(form_->Connected());
-        QVERIFY(form_->TreeView1->isEnabled());
+        QVERIFY(form_->directoryTree->isEnabled());
         QCOMPARE(Listings(), before + 1);
         QVERIFY(statuses_.contains("Opening Comm " + terminal));
         QVERIFY(statuses_.contains("Device connected on " + terminal));
 
         // The same port again: the open line is kept, the top directory still read again.
         statuses_.clear();
-        form_->ToolButton4->click();
+        form_->reconnectButton->click();
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(!statuses_.contains("Opening Comm " + terminal));
         QCOMPARE(Listings(), before + 2);
         QVERIFY(form_->Root()->Listed);
-        QCOMPARE(form_->ListView1->Count(), static_cast<int>(calculator_->List("").size()));
+        QCOMPARE(form_->objectList->Count(), static_cast<int>(calculator_->List("").size()));
         QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
         QVERIFY(form_->StatusText(1).startsWith("Free mem: "));
     }
 
     void connectWaitsForThePendingRefresh() {
-        form_->TreeView1->setCurrentItem(form_->RootNode());
-        form_->ComboBox1->setCurrentIndex(0);  // "Auto": the search reports its opening
+        form_->directoryTree->setCurrentItem(form_->RootNode());
+        form_->portList->setCurrentIndex(0);  // "Auto": the search reports its opening
         statuses_.clear();
-        form_->Timer1->start();
-        form_->Reconnect1->trigger();
+        form_->refreshTimer->start();
+        form_->reconnectAction->trigger();
         QCOMPARE(errors_.texts, QStringList());
-        QVERIFY(!form_->Timer1->isActive());
+        QVERIFY(!form_->refreshTimer->isActive());
         const qsizetype listed = statuses_.indexOf("Get list of files from device");
         const qsizetype opened = statuses_.indexOf(
             "Opening Comm " + QString::fromStdString(calculator_->TerminalPath()));
@@ -119,7 +119,7 @@ class ConnectTest : public QObject {
     }
 
     void secondOperationIsRefusedWhileOneRuns() {
-        form_->TreeView1->setCurrentItem(form_->RootNode());
+        form_->directoryTree->setCurrentItem(form_->RootNode());
         QStringList wrong;
         bool tried = false;
         auto previous = form_->Server()->OnStatus;
@@ -128,28 +128,28 @@ class ConnectTest : public QObject {
             if (tried) return;
             tried = true;
             if (form_->menuBar()->isEnabled()) wrong.append("menu bar enabled");
-            if (form_->ToolBar2->isEnabled()) wrong.append("tool bar enabled");
+            if (form_->connectionBar->isEnabled()) wrong.append("tool bar enabled");
             if (!form_->Busy()) wrong.append("not busy");
-            form_->Refresh2->trigger();
-            form_->Reconnect1->trigger();
-            form_->ToolButton4->click();
-            emit form_->ComboBox1->activated(0);
-            emit form_->ComboBox2->activated(0);
+            form_->refreshAction->trigger();
+            form_->reconnectAction->trigger();
+            form_->reconnectButton->click();
+            emit form_->portList->activated(0);
+            emit form_->speedList->activated(0);
             if (form_->close()) wrong.append("closed");
         };
         const qsizetype before = Listings();
         statuses_.clear();
-        form_->Refresh1->trigger();
+        form_->refreshAction->trigger();
         form_->Server()->OnStatus = previous;
         QVERIFY(tried);
         QCOMPARE(wrong, QStringList());
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(Listings(), before + 1);
         QVERIFY(!statuses_.join('\n').contains("Opening"));
-        QCOMPARE(form_->TreeView1->currentItem(), form_->RootNode());
-        QCOMPARE(form_->ListView1->Count(), static_cast<int>(calculator_->List("").size()));
+        QCOMPARE(form_->directoryTree->currentItem(), form_->RootNode());
+        QCOMPARE(form_->objectList->Count(), static_cast<int>(calculator_->List("").size()));
         QVERIFY(form_->menuBar()->isEnabled());
-        QVERIFY(form_->ToolBar2->isEnabled());
+        QVERIFY(form_->connectionBar->isEnabled());
         QVERIFY(!form_->Busy());
     }
 };

@@ -75,7 +75,7 @@ class DesktopTest : public QObject {
     void copyIsReadByAnotherProcess() {
         REQUIRE_PROGRAM("xclip");
         w_->SelectOnly({"Notes", "Xv"});
-        w_->form->Copy1->trigger();
+        w_->form->copyAction->trigger();
         QCOMPARE(errors_.texts, QStringList());
         const QStringList paths = {Fetched("Notes"), Fetched("Xv")};
         QCOMPARE(ReadAll(paths[0]), w_->Content("", "Notes"));
@@ -117,14 +117,14 @@ class DesktopTest : public QObject {
         QVERIFY(owner.process.waitForStarted(5000));
         QVERIFY(QTest::qWaitFor(
             [&] {
-                emit w_->form->Edit1->aboutToShow();
-                return w_->form->DropTargetFiles == QStringList{file};
+                emit w_->form->editMenu->aboutToShow();
+                return w_->form->targetFiles == QStringList{file};
             },
             10000));
-        QVERIFY(w_->form->Pastel1->isEnabled());
+        QVERIFY(w_->form->pasteAction->isEnabled());
         if (!send) return;
 
-        w_->form->Pastel1->trigger();
+        w_->form->pasteAction->trigger();
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(w_->Content("", "From other.txt"), ReadAll(file));
         QVERIFY(w_->WaitForRefresh());
@@ -206,7 +206,7 @@ sleep 1; xdotool mouseup 1
             [&] { return driver.process.state() == QProcess::NotRunning && copied(); }, 60000));
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(driver.process.exitCode(), 0);
-        QVERIFY(!w_->form->Dragging);
+        QVERIFY(!w_->form->dragging);
         QVERIFY(w_->List()->acceptDrops());
         // A copy: the fetched files stay where they were, and nothing else is in the folder.
         for (const QString& path : fetched) QVERIFY(QFile::exists(path));

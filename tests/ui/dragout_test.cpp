@@ -2,9 +2,9 @@
 // it starts, and a copy that puts them on the clipboard in the desktop's formats.
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
 #include <QDrag>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -90,7 +90,7 @@ class DragOutTest : public QObject {
         const int row = w_->List()->Count() - 1;
         const qsizetype texts = w_->CommandTexts();
         const QPoint press(60, 30);
-        w_->form->DragOrigin = QPoint(500, 500);
+        w_->form->dragOrigin = QPoint(500, 500);
         if (pressButton) w_->Press(Qt::MouseButton(pressButton), press);
         if (releaseFirst) w_->Release(Qt::MouseButton(pressButton), press);
         // The press itself may have changed the selection.
@@ -103,20 +103,20 @@ class DragOutTest : public QObject {
         if (starts)
             QVERIFY2(errors_.texts[0].contains("path separator"), qPrintable(errors_.texts[0]));
         QCOMPARE(w_->CommandTexts(), texts);
-        QVERIFY(!w_->form->Dragging);
+        QVERIFY(!w_->form->dragging);
         QVERIFY(w_->List()->acceptDrops());
     }
 
     void pressAndReleasePointsFollowTheButtons() {
         w_->Press(Qt::LeftButton, QPoint(40, 12));
-        QCOMPARE(w_->form->DragOrigin, QPoint(40, 12));
+        QCOMPARE(w_->form->dragOrigin, QPoint(40, 12));
         w_->Release(Qt::RightButton, QPoint(41, 12));
-        QCOMPARE(w_->form->DragOrigin, QPoint(40, 12));
+        QCOMPARE(w_->form->dragOrigin, QPoint(40, 12));
         w_->Release(Qt::LeftButton, QPoint(41, 12));
-        QCOMPARE(w_->form->DragOrigin, QPoint(-1, -1));
+        QCOMPARE(w_->form->dragOrigin, QPoint(-1, -1));
         w_->Press(Qt::LeftButton, QPoint(40, 12));
         w_->Press(Qt::RightButton, QPoint(40, 12));
-        QCOMPARE(w_->form->DragOrigin, QPoint(-1, -1));
+        QCOMPARE(w_->form->dragOrigin, QPoint(-1, -1));
         w_->Release(Qt::RightButton, QPoint(40, 12));
         w_->Release(Qt::LeftButton, QPoint(40, 12));
     }
@@ -126,7 +126,7 @@ class DragOutTest : public QObject {
         QFile::remove(Fetched("Tiny"));
         w_->SelectOnly(names);
         const qsizetype drags = w_->List()->findChildren<QDrag*>().size();
-        TProgressWatch watch(*w_->form, [&](TForm6* dialog) {
+        TProgressWatch watch(*w_->form, [&](TransferDialog* dialog) {
             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5),
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(dialog, &release);
@@ -138,8 +138,8 @@ class DragOutTest : public QObject {
 
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(ReadAll(Fetched("Tiny")), w_->Content("", "Tiny"));  // fetched all the same
-        QCOMPARE(w_->List()->findChildren<QDrag*>().size(), drags);  // but no drag started
-        QVERIFY(!w_->form->Dragging);
+        QCOMPARE(w_->List()->findChildren<QDrag*>().size(), drags);   // but no drag started
+        QVERIFY(!w_->form->dragging);
         QVERIFY(w_->List()->acceptDrops());
         w_->Release(Qt::LeftButton, at);
     }
@@ -152,9 +152,9 @@ class DragOutTest : public QObject {
 
         int fetches = 0;
         bool ownDropTaken = true;
-        TProgressWatch watch(*w_->form, [&](TForm6*) {
+        TProgressWatch watch(*w_->form, [&](TransferDialog*) {
             ++fetches;
-            QVERIFY(w_->form->Dragging);
+            QVERIFY(w_->form->dragging);
             QVERIFY(!w_->List()->acceptDrops());
             QMimeData own;
             own.setUrls({QUrl::fromLocalFile(Fetched("Notes"))});
@@ -170,11 +170,10 @@ class DragOutTest : public QObject {
         QVERIFY(!ownDropTaken);
         for (const QString& name : names)
             QCOMPARE(ReadAll(Fetched(name)), w_->Content("", name.toStdString()));
-        QCOMPARE(w_->form->DropSourceFiles.size(), 2);
+        QCOMPARE(w_->form->sourceFiles.size(), 2);
         for (int i = 0; i < 2; ++i) {
-            QCOMPARE(w_->form->DropSourceFiles[i].path, Fetched(names[i]));
-            QCOMPARE(w_->form->DropSourceFiles[i].size,
-                     w_->List()->SubItem(w_->Row(names[i])).toInt());
+            QCOMPARE(w_->form->sourceFiles[i].path, Fetched(names[i]));
+            QCOMPARE(w_->form->sourceFiles[i].size, w_->List()->SubItem(w_->Row(names[i])).toInt());
         }
         // The drag offered the fetched files in every form a file manager reads, for a copy.
         QDrag* drag = w_->List()->findChild<QDrag*>();
@@ -190,13 +189,13 @@ class DragOutTest : public QObject {
         // Only the directory was made current; nothing changed, so nothing is read again.
         QCOMPARE(w_->CommandTextsSince(texts).size(), 1);
         QCOMPARE(w_->CommandTextsSince(texts)[0].trimmed(), QString("HOME"));
-        QVERIFY(!w_->form->Timer1->isActive());
-        QVERIFY(!w_->form->Dragging);
+        QVERIFY(!w_->form->refreshTimer->isActive());
+        QVERIFY(!w_->form->dragging);
         QVERIFY(w_->List()->acceptDrops());
-        QVERIFY(w_->form->Panel1->isHidden());
+        QVERIFY(w_->form->waitPanel->isHidden());
         // The tree takes no drops at all.
-        QVERIFY(!w_->form->TreeView1->acceptDrops());
-        QVERIFY(!w_->form->TreeView1->viewport()->acceptDrops());
+        QVERIFY(!w_->form->directoryTree->acceptDrops());
+        QVERIFY(!w_->form->directoryTree->viewport()->acceptDrops());
         w_->Release(Qt::LeftButton, at);
         QTest::qWait(0);
     }
@@ -206,14 +205,14 @@ class DragOutTest : public QObject {
         for (const QString& name : names) QFile::remove(Fetched(name));
         w_->SelectOnly(names);
         bool panelShown = false;
-        TProgressWatch watch(*w_->form,
-                             [&](TForm6*) { panelShown = !w_->form->Panel1->isHidden(); });
-        w_->form->Copy1->trigger();
+        TProgressWatch watch(
+            *w_->form, [&](TransferDialog*) { panelShown = !w_->form->waitPanel->isHidden(); });
+        w_->form->copyAction->trigger();
 
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(panelShown);
-        QVERIFY(w_->form->Panel1->isHidden());
-        QVERIFY(!w_->form->Timer1->isActive());
+        QVERIFY(w_->form->waitPanel->isHidden());
+        QVERIFY(!w_->form->refreshTimer->isActive());
         QStringList paths;
         for (const QString& name : names) {
             paths.append(Fetched(name));
@@ -241,9 +240,9 @@ class DragOutTest : public QObject {
         QGuiApplication::clipboard()->setText("left alone");
         w_->SelectOnly(names);
         QStringList captions;
-        TProgressWatch watch(*w_->form,
-                             [&](TForm6* dialog) { captions.append(dialog->windowTitle()); });
-        w_->form->Copy1->trigger();
+        TProgressWatch watch(
+            *w_->form, [&](TransferDialog* dialog) { captions.append(dialog->windowTitle()); });
+        w_->form->copyAction->trigger();
         w_->List()->Model()->removeRows(w_->List()->Count() - 2, 2);
 
         QCOMPARE(errors_.texts, QStringList());
@@ -254,23 +253,23 @@ class DragOutTest : public QObject {
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("left alone"));
         QVERIFY(
             !QGuiApplication::clipboard()->mimeData()->hasFormat("x-special/gnome-copied-files"));
-        QVERIFY(w_->form->Panel1->isHidden());
+        QVERIFY(w_->form->waitPanel->isHidden());
         QVERIFY(!w_->form->Busy());
     }
 
     void copyWithoutConnectionReportsTheServersError() {
-        w_->form->ComboBox1->setCurrentIndex(w_->form->ComboBox1->count() - 1);
-        w_->form->ComboBox1Change();  // "disconnect"
+        w_->form->portList->setCurrentIndex(w_->form->portList->count() - 1);
+        w_->form->onPortChosen();  // "disconnect"
         QVERIFY(!w_->form->Connected());
         errors_.clear();
         const qsizetype texts = w_->CommandTexts();
         w_->SelectOnly({"Notes"});
-        ui::Guarded([&] { w_->form->Copy1Click(); });
+        ui::Guarded([&] { w_->form->copySelected(); });
         QCOMPARE(errors_.texts,
                  QStringList{"Error (No device connected. Check you are in Xmodem server "
                              "(RShift RightArrow))"});
         QCOMPARE(w_->CommandTexts(), texts);
-        QVERIFY(w_->form->Panel1->isHidden());
+        QVERIFY(w_->form->waitPanel->isHidden());
         QVERIFY(!w_->form->Busy());
     }
 };

@@ -49,8 +49,8 @@ class DropInTest : public QObject {
                      errors_.texts[0].contains(entry),
                  qPrintable(errors_.texts[0]));
         QCOMPARE(w_->CommandTexts(), texts);
-        QVERIFY(!w_->form->Timer1->isActive());
-        QVERIFY(w_->form->Panel1->isHidden());
+        QVERIFY(!w_->form->refreshTimer->isActive());
+        QVERIFY(w_->form->waitPanel->isHidden());
         QVERIFY(!w_->form->Busy());
     }
 
@@ -77,19 +77,19 @@ class DropInTest : public QObject {
         std::unique_ptr<QMimeData> data(FileListData(form, paths));
         const qsizetype texts = w_->CommandTexts();
         bool waitPanel = false;
-        TProgressWatch watch(*w_->form,
-                             [&](TForm6*) { waitPanel = !w_->form->Panel1->isHidden(); });
+        TProgressWatch watch(
+            *w_->form, [&](TransferDialog*) { waitPanel = !w_->form->waitPanel->isHidden(); });
 
         QVERIFY(DropOnList(w_->List(), data.get()));
         // The source of the drop is not kept waiting: the files go out afterwards.
         QCOMPARE(watch.shown, 0);
-        QVERIFY(QTest::qWaitFor([&] { return w_->form->Timer1->isActive(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return w_->form->refreshTimer->isActive(); }, 60000));
         QElapsedTimer sinceEnd;
         sinceEnd.start();
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(watch.shown, names.size());
         QVERIFY(waitPanel);
-        QVERIFY(w_->form->Panel1->isHidden());
+        QVERIFY(w_->form->waitPanel->isHidden());
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(w_->Content("", names[i].toStdString()), ReadAll(paths[i]));
         QVERIFY(w_->CommandTextsSince(texts)[0].trimmed() == "HOME");
@@ -124,31 +124,31 @@ class DropInTest : public QObject {
         const QString after = MakeFile("after.txt", 40);
         std::unique_ptr<QMimeData> data(FileListData("urls", {missing, after}));
         QStringList captions;
-        TProgressWatch watch(*w_->form,
-                             [&](TForm6* dialog) { captions.append(dialog->windowTitle()); });
+        TProgressWatch watch(
+            *w_->form, [&](TransferDialog* dialog) { captions.append(dialog->windowTitle()); });
         QVERIFY(DropOnList(w_->List(), data.get()));
         QVERIFY(QTest::qWaitFor([&] { return !w_->form->Busy() && watch.shown > 0; }, 60000));
         QTest::qWait(50);
         QCOMPARE(captions, QStringList{"Copying missing.txt"});
         QVERIFY(!w_->Has("", "after.txt"));
-        QVERIFY(!w_->form->Timer1->isActive());
-        QVERIFY(w_->form->Panel1->isHidden());
+        QVERIFY(!w_->form->refreshTimer->isActive());
+        QVERIFY(w_->form->waitPanel->isHidden());
     }
 
     void pasteSendsTheClipboardsFiles() {
         const QString path = MakeFile("pasted.prg", 1200);
         QGuiApplication::clipboard()->setMimeData(FileListData("gnome", {path}));
-        emit w_->form->Edit1->aboutToShow();
-        QVERIFY(w_->form->Pastel1->isEnabled());
+        emit w_->form->editMenu->aboutToShow();
+        QVERIFY(w_->form->pasteAction->isEnabled());
         bool waitPanel = true;
-        TProgressWatch watch(*w_->form,
-                             [&](TForm6*) { waitPanel = !w_->form->Panel1->isHidden(); });
-        w_->form->Pastel1->trigger();
+        TProgressWatch watch(
+            *w_->form, [&](TransferDialog*) { waitPanel = !w_->form->waitPanel->isHidden(); });
+        w_->form->pasteAction->trigger();
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(watch.shown, 1);
         QVERIFY(!waitPanel);
         QCOMPARE(w_->Content("", "pasted.prg"), ReadAll(path));
-        QVERIFY(w_->form->Timer1->isActive());
+        QVERIFY(w_->form->refreshTimer->isActive());
         QVERIFY(w_->WaitForRefresh());
         QVERIFY(w_->Captions().contains("pasted.prg"));
     }
@@ -157,13 +157,13 @@ class DropInTest : public QObject {
         QGuiApplication::clipboard()->setText("no files here");
         const qsizetype texts = w_->CommandTexts();
         TProgressWatch watch(*w_->form);
-        w_->form->Pastel1->trigger();
+        w_->form->pasteAction->trigger();
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(watch.shown, 0);
         const QStringList sent = w_->CommandTextsSince(texts);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].trimmed(), QString("HOME"));
-        QVERIFY(w_->form->Timer1->isActive());
+        QVERIFY(w_->form->refreshTimer->isActive());
         QVERIFY(w_->WaitForRefresh());
     }
 
@@ -180,7 +180,7 @@ class DropInTest : public QObject {
                           entry.toUtf8());
         QGuiApplication::clipboard()->setMimeData(data);
         const qsizetype texts = w_->CommandTexts();
-        w_->form->Pastel1->trigger();
+        w_->form->pasteAction->trigger();
         ExpectRefused(texts, entry);
     }
 
@@ -188,29 +188,29 @@ class DropInTest : public QObject {
         QGuiApplication::clipboard()->setMimeData(
             FileListData("urls", {MakeFile("ok.txt", 20), MakeFile("caf\u00e9\u4e2d.txt", 20)}));
         const qsizetype texts = w_->CommandTexts();
-        w_->form->Pastel1->trigger();
+        w_->form->pasteAction->trigger();
         QCOMPARE(errors_.texts.size(), 1);
         QVERIFY2(errors_.texts[0].contains("cannot take"), qPrintable(errors_.texts[0]));
         QCOMPARE(w_->CommandTexts(), texts);
-        QVERIFY(!w_->form->Timer1->isActive());
+        QVERIFY(!w_->form->refreshTimer->isActive());
     }
 
     void withoutConnectionDropAndPasteStopAtOnce() {
-        w_->form->ComboBox1->setCurrentIndex(w_->form->ComboBox1->count() - 1);
-        w_->form->ComboBox1Change();  // "disconnect"
+        w_->form->portList->setCurrentIndex(w_->form->portList->count() - 1);
+        w_->form->onPortChosen();  // "disconnect"
         QVERIFY(!w_->form->Connected());
         errors_.clear();
         const QString path = MakeFile("late.txt", 20);
         QGuiApplication::clipboard()->setMimeData(FileListData("urls", {path}));
         TProgressWatch watch(*w_->form);
-        ui::Guarded([&] { w_->form->Pastel1Click(); });
-        w_->form->DropTargetFiles = {path};
-        w_->form->DropTargetForeign.clear();
-        ui::Guarded([&] { w_->form->DropFileTarget1Drop(Qt::NoModifier, QPoint(5, 5)); });
+        ui::Guarded([&] { w_->form->pasteFiles(); });
+        w_->form->targetFiles = {path};
+        w_->form->foreignEntries.clear();
+        ui::Guarded([&] { w_->form->putDroppedFiles(); });
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(watch.shown, 0);
-        QVERIFY(!w_->form->Timer1->isActive());
-        QVERIFY(w_->form->Panel1->isHidden());
+        QVERIFY(!w_->form->refreshTimer->isActive());
+        QVERIFY(w_->form->waitPanel->isHidden());
     }
 };
 

@@ -53,8 +53,8 @@ class EditTest : public QObject {
         for (const char* name : {"Notes", "Tiny"}) QVERIFY(!w_->Has("", name));
         QVERIFY(w_->calculator->List("EMPTY").empty());
         QVERIFY(w_->Captions().contains("Notes"));
-        QVERIFY(w_->form->Timer1->isActive());
-        QVERIFY(w_->form->Panel1->isHidden());
+        QVERIFY(w_->form->refreshTimer->isActive());
+        QVERIFY(w_->form->waitPanel->isHidden());
         QVERIFY(w_->WaitForRefresh());
         QCOMPARE(errors_.texts, QStringList());
         for (const QString name : {"Notes", "Tiny", "EMPTY"})
@@ -66,7 +66,7 @@ class EditTest : public QObject {
         const QByteArray before = w_->Content("", "Hello");
         const qsizetype texts = w_->CommandTexts();
         QVERIFY(EditLabel("Hello", "Greet"));
-        QVERIFY(QTest::qWaitFor([&] { return w_->form->Timer1->isActive(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return w_->form->refreshTimer->isActive(); }, 10000));
         QCOMPARE(errors_.texts, QStringList());
         const QStringList sent = w_->CommandTextsSince(texts);
         QCOMPARE(sent.size(), 2);
@@ -96,7 +96,7 @@ class EditTest : public QObject {
         QCOMPARE(errors_.texts.size(), 1);
         QVERIFY2(errors_.texts[0].contains(error), qPrintable(errors_.texts[0]));
         QVERIFY(w_->Has("", "Xv"));
-        QVERIFY(w_->form->Timer1->isActive());
+        QVERIFY(w_->form->refreshTimer->isActive());
         QVERIFY(w_->WaitForRefresh());
         // Nothing but the listing went out.
         for (const QString& text : w_->CommandTextsSince(texts))
@@ -106,15 +106,15 @@ class EditTest : public QObject {
     }
 
     void withoutConnectionDeleteStopsAtOnce() {
-        w_->form->ComboBox1->setCurrentIndex(w_->form->ComboBox1->count() - 1);
-        w_->form->ComboBox1Change();  // "disconnect"
+        w_->form->portList->setCurrentIndex(w_->form->portList->count() - 1);
+        w_->form->onPortChosen();  // "disconnect"
         QVERIFY(!w_->form->Connected());
         w_->SelectOnly({"Xv"});
-        ui::Guarded([&] { w_->form->Delete1Click(); });
+        ui::Guarded([&] { w_->form->deleteSelected(); });
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(w_->Has("", "Xv"));
-        QVERIFY(!w_->form->Timer1->isActive());
-        QVERIFY(w_->form->Panel1->isHidden());
+        QVERIFY(!w_->form->refreshTimer->isActive());
+        QVERIFY(w_->form->waitPanel->isHidden());
     }
 };
 

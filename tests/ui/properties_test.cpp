@@ -1,12 +1,11 @@
 // The properties dialog's texts and its arithmetic.
-#include "ui/Properties.h"
-
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include "tests/ui/UiTestSupport.h"
+#include "ui/PropertiesDialog.h"
 
 class PropertiesTest : public QObject {
     Q_OBJECT
@@ -47,28 +46,28 @@ class PropertiesTest : public QObject {
     }
 
     void dialogShowsOneNamePerLineAndReplacesEarlierShowing() {
-        TForm2 dialog;
+        PropertiesDialog dialog;
         QCOMPARE(dialog.windowTitle(), QString("Properties"));
-        QCOMPARE(dialog.Label1->text(), QString("File name(s)"));
-        QCOMPARE(dialog.Label2->text(), QString("Total File size"));
-        QCOMPARE(dialog.Label3->text(), QString("Estimated download time"));
-        QCOMPARE(dialog.Button1->text(), QString("Close"));
+        QCOMPARE(dialog.namesCaption->text(), QString("File name(s)"));
+        QCOMPARE(dialog.sizeCaption->text(), QString("Total File size"));
+        QCOMPARE(dialog.timeCaption->text(), QString("Estimated download time"));
+        QCOMPARE(dialog.closeButton->text(), QString("Close"));
 
         dialog.SetProperties("Hello\nNotes\nGAMES\n", 100000, 416);
-        QCOMPARE(dialog.ListBox1->count(), 3);
-        QCOMPARE(dialog.ListBox1->item(2)->text(), QString("GAMES"));
-        QCOMPARE(dialog.Size->text(), QString("97KB"));
-        QCOMPARE(dialog.Time->text(), QString("6mn : 56s"));
+        QCOMPARE(dialog.nameList->count(), 3);
+        QCOMPARE(dialog.nameList->item(2)->text(), QString("GAMES"));
+        QCOMPARE(dialog.sizeLabel->text(), QString("97KB"));
+        QCOMPARE(dialog.timeLabel->text(), QString("6mn : 56s"));
 
         TModalAnswer closeWithButton([](QWidget* modal) {
-            QTest::mouseClick(static_cast<TForm2*>(modal)->Button1, Qt::LeftButton);
+            QTest::mouseClick(static_cast<PropertiesDialog*>(modal)->closeButton, Qt::LeftButton);
         });
         dialog.ShowProperties("Xv\n", 9, 0);
         QCOMPARE(closeWithButton.times, 1);
-        QCOMPARE(dialog.ListBox1->count(), 1);
-        QCOMPARE(dialog.ListBox1->item(0)->text(), QString("Xv"));
-        QCOMPARE(dialog.Size->text(), QString("9B"));
-        QCOMPARE(dialog.Time->text(), QString("1mn : 0s"));
+        QCOMPARE(dialog.nameList->count(), 1);
+        QCOMPARE(dialog.nameList->item(0)->text(), QString("Xv"));
+        QCOMPARE(dialog.sizeLabel->text(), QString("9B"));
+        QCOMPARE(dialog.timeLabel->text(), QString("1mn : 0s"));
         QVERIFY(!dialog.isVisible());
     }
 };

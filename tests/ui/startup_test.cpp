@@ -10,10 +10,10 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "ui/ListView.h"
 #include "link/Server.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/Unit1.h"
+#include "ui/ListView.h"
+#include "ui/MainWindow.h"
 
 using kalix::TXModemServer;
 
@@ -37,10 +37,10 @@ class StartupTest : public QObject {
     TTemporarySettings settings_;
     TErrorRecorder errors_;
 
-    std::unique_ptr<TForm1> Create(const std::string& ports) {
-        TForm1::PortLister = [ports] { return ports; };
+    std::unique_ptr<MainWindow> Create(const std::string& ports) {
+        MainWindow::PortLister = [ports] { return ports; };
         errors_.clear();
-        return std::make_unique<TForm1>();
+        return std::make_unique<MainWindow>();
     }
 
   private slots:
@@ -51,37 +51,37 @@ class StartupTest : public QObject {
         QCOMPARE(form->windowTitle(), QString("Corvane Kalix Tethra Kit"));
         QCOMPARE(form->StatusText(0), kNoDevice);
 
-        QCOMPARE(form->TreeView1->topLevelItemCount(), 1);
+        QCOMPARE(form->directoryTree->topLevelItemCount(), 1);
         QCOMPARE(form->RootNode()->text(0), QString("Corvane Kalix"));
         QCOMPARE(form->RootNode()->childCount(), 0);
-        QCOMPARE(form->ListView1->Count(), 0);
+        QCOMPARE(form->objectList->Count(), 0);
 
         for (QWidget* control :
-             {static_cast<QWidget*>(form->TreeView1), static_cast<QWidget*>(form->ListView1)})
+             {static_cast<QWidget*>(form->directoryTree), static_cast<QWidget*>(form->objectList)})
             QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-        for (QAction* item : {form->Delete1, form->Refresh1, form->Pastel1, form->Copy1})
+        for (QAction* item :
+             {form->deleteAction, form->refreshAction, form->pasteAction, form->copyAction})
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
-        // The connection handlers leave these to the menus' own rules.
-        for (QAction* item : {form->Property1, form->Delete2, form->Refresh2})
-            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+        // The connection handlers leave Properties to the menus' own rules.
+        QVERIFY(form->propertiesAction->isEnabled());
 
-        QVERIFY(form->Panel1->isHidden());
+        QVERIFY(form->waitPanel->isHidden());
         QVERIFY(!form->Busy());
         QVERIFY(form->menuBar()->isEnabled());
-        QCOMPARE(form->ComboBox1->currentText(), QString("Auto"));
-        QCOMPARE(Items(form->ComboBox2), (QStringList{"9600", "4800", "2400", "1200"}));
-        QCOMPARE(form->ComboBox2->currentText(), QString("9600"));
+        QCOMPARE(form->portList->currentText(), QString("Auto"));
+        QCOMPARE(Items(form->speedList), (QStringList{"9600", "4800", "2400", "1200"}));
+        QCOMPARE(form->speedList->currentText(), QString("9600"));
     }
 
     void portListWithoutPortsHoldsAutoAndDisconnect() {
         auto form = Create("");
-        QCOMPARE(Items(form->ComboBox1), (QStringList{"Auto", "disconnect"}));
+        QCOMPARE(Items(form->portList), (QStringList{"Auto", "disconnect"}));
     }
 
     void portListSortsNamesCaseInsensitively() {
         // Names that no system has, so that the automatic search fails at once on each.
         auto form = Create("COM2\ncom10\n/nonexistent/ttyX\nCOM1");
-        QCOMPARE(Items(form->ComboBox1),
+        QCOMPARE(Items(form->portList),
                  (QStringList{"Auto", "/nonexistent/ttyX", "COM1", "com10", "COM2", "disconnect"}));
         QCOMPARE(errors_.texts, QStringList{kNotConnected});
     }
@@ -113,25 +113,26 @@ class StartupTest : public QObject {
     void failingHandlerIsReportedAndWindowStaysUsable() {
         auto form = Create("");
         errors_.clear();
-        // The context menu's Refresh stays enabled without a connection; its free-memory
-        // request then fails.
-        form->Refresh2->trigger();
+        // Refresh is disabled without a connection; enabled here, its free-memory request
+        // fails.
+        form->refreshAction->setEnabled(true);
+        form->refreshAction->trigger();
         QCOMPARE(errors_.texts, QStringList{kNotConnected});
-        QVERIFY(form->Panel1->isHidden());
+        QVERIFY(form->waitPanel->isHidden());
         QVERIFY(!form->Busy());
         QVERIFY(form->menuBar()->isEnabled());
-        QVERIFY(form->ToolBar2->isEnabled());
-        QVERIFY(!form->Timer1->isActive());
+        QVERIFY(form->connectionBar->isEnabled());
+        QVERIFY(!form->refreshTimer->isActive());
     }
 
     void speedChangeWithoutCalculatorReportsNotConnected() {
         auto form = Create("");
         errors_.clear();
-        form->ComboBox2->setCurrentIndex(1);
-        emit form->ComboBox2->activated(1);
+        form->speedList->setCurrentIndex(1);
+        emit form->speedList->activated(1);
         QCOMPARE(errors_.texts, QStringList{kNotConnected});
         QCOMPARE(form->Server()->Speed, std::string("4800"));
-        QVERIFY(!form->TreeView1->isEnabled());
+        QVERIFY(!form->directoryTree->isEnabled());
     }
 
     void reconnectWithAutoSearchesAgain() {
@@ -143,11 +144,11 @@ class StartupTest : public QObject {
             previous(server, text);
         };
         errors_.clear();
-        form->Reconnect1->trigger();
+        form->reconnectAction->trigger();
         QCOMPARE(statuses, QStringList{kNoDevice});
         QCOMPARE(errors_.texts, QStringList{kNotConnected});
         statuses.clear();
-        form->ToolButton4->click();
+        form->reconnectButton->click();
         QCOMPARE(statuses, QStringList{kNoDevice});
     }
 
@@ -155,12 +156,12 @@ class StartupTest : public QObject {
         auto form = Create("");
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->Panel1->show();
+        form->waitPanel->show();
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
         QVERIFY(!QSettings("Corvane", "Ferrow Tethra kit").contains("Form1/Top"));
 
-        form->Panel1->hide();
+        form->waitPanel->hide();
         form->move(40, 50);
         QVERIFY(form->close());
         QSettings stored("Corvane", "Ferrow Tethra kit");
@@ -177,15 +178,15 @@ class StartupTest : public QObject {
             stored.setValue("Form1/Height", "not a number");
             stored.setValue("Form1/Visible", "1");
         }
-        TForm1::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return std::string(); };
         QList<bool> shownAtReport;
         ui::SetErrorReport([&](const QString&, const QString&) {
             bool shown = false;
             for (QWidget* window : QApplication::topLevelWidgets())
-                shown = shown || (qobject_cast<TForm1*>(window) && window->isVisible());
+                shown = shown || (qobject_cast<MainWindow*>(window) && window->isVisible());
             shownAtReport.append(shown);
         });
-        auto form = std::make_unique<TForm1>();
+        auto form = std::make_unique<MainWindow>();
         ui::SetErrorReport([this](const QString& caption, const QString& text) {
             errors_.captions.append(caption);
             errors_.texts.append(text);

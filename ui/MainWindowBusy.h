@@ -1,13 +1,13 @@
 #pragma once
-// Internal helpers of TForm1's source files.
+// Internal helpers of MainWindow's source files.
 #include <utility>
 
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 // Marks an operation on the line; while one runs the window takes no new command.
-class TForm1::TBusy {
+class MainWindow::TBusy {
   public:
-    explicit TBusy(TForm1& form) : form_(form) {
+    explicit TBusy(MainWindow& form) : form_(form) {
         if (form_.busy_++ == 0) form_.SetBusy(true);
     }
     ~TBusy() {
@@ -17,7 +17,7 @@ class TForm1::TBusy {
     TBusy& operator=(const TBusy&) = delete;
 
   private:
-    TForm1& form_;
+    MainWindow& form_;
 };
 
 // Runs a clean-up step when the scope ends, also when an error leaves it.

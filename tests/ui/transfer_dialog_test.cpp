@@ -1,6 +1,4 @@
 // The progress dialog driven by a real worker thread whose reports are synchronized.
-#include "ui/status.h"
-
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +10,7 @@
 
 #include "link/Blocks.h"
 #include "platform/Thread.h"
+#include "ui/TransferDialog.h"
 
 using namespace kalix;
 
@@ -47,7 +46,7 @@ char* Describe(const std::vector<TSeen>& seen) {
 // to) waits for the stop request and reports what a stopped transfer reports.
 class TScriptedTransfer : public platform::TThread {
   public:
-    TScriptedTransfer(TForm6& view, std::vector<TReport> script,
+    TScriptedTransfer(TransferDialog& view, std::vector<TReport> script,
                       std::vector<TReport> afterStop = {}, bool waitForStop = false)
         : view_(view),
           script_(std::move(script)),
@@ -78,21 +77,21 @@ class TScriptedTransfer : public platform::TThread {
     void Report(const TReport& r) {
         Synchronize([&] {
             if (r.kind != kProbe) view_.UpdateProgress(r.text, r.kind, r.position, r.total);
-            seen.push_back({view_.Label1->text(), view_.ProgressBar2->value(),
-                            view_.ProgressBar2->maximum(), view_.isVisible()});
+            seen.push_back({view_.statusLabel->text(), view_.progressBar->value(),
+                            view_.progressBar->maximum(), view_.isVisible()});
         });
     }
-    TForm6& view_;
+    TransferDialog& view_;
     std::vector<TReport> script_;
     std::vector<TReport> afterStop_;
     bool waitForStop_;
 };
 
 // Runs `action` on the dialog once its label shows `text`.
-void WhenLabelShows(TForm6& view, const QString& text, std::function<void()> action) {
+void WhenLabelShows(TransferDialog& view, const QString& text, std::function<void()> action) {
     auto* poll = new QTimer(&view);
     QObject::connect(poll, &QTimer::timeout, &view, [&view, poll, text, action] {
-        if (!view.isVisible() || view.Label1->text() != text) return;
+        if (!view.isVisible() || view.statusLabel->text() != text) return;
         poll->deleteLater();
         poll->stop();
         action();
@@ -102,12 +101,12 @@ void WhenLabelShows(TForm6& view, const QString& text, std::function<void()> act
 
 }  // namespace
 
-class StatusTest : public QObject {
+class TransferDialogTest : public QObject {
     Q_OBJECT
 
   private slots:
     void reportsShowInTurnAndDoneClosesWithOk() {
-        TForm6 view;
+        TransferDialog view;
         const std::string failure = "Connection error.\r\nPlease check your connections.";
         TScriptedTransfer transfer(view, {{"", kProbe, 0, 0},
                                           {"Connecting ...", rkStatus, 0, 0},
@@ -132,7 +131,7 @@ class StatusTest : public QObject {
     }
 
     void secondTransferStartsWithEmptyLabelAndBar() {
-        TForm6 view;
+        TransferDialog view;
         {
             TScriptedTransfer first(view,
                                     {{"Block 5", rkProgress, 5000, 5000}, {"", rkDone, 0, 0}});
@@ -148,7 +147,7 @@ class StatusTest : public QObject {
     }
 
     void progressSetsMaximumBeforePosition() {
-        TForm6 view;
+        TransferDialog view;
         TScriptedTransfer transfer(view, {{"Block 1", rkProgress, 100, 100},
                                           {"Block 3", rkProgress, 2048, 5000},
                                           {"Block 1", rkProgress, 1024, 1000},
@@ -170,12 +169,12 @@ class StatusTest : public QObject {
     }
     void userCancelEndsWithCancelAndLaterReportsAreDropped() {
         QFETCH(QString, how);
-        TForm6 view;
+        TransferDialog view;
         TScriptedTransfer transfer(view, {{"Connecting ...", rkStatus, 0, 0}},
                                    {{"Connection error.", rkError, 0, 0}, {"", rkDone, 0, 0}},
                                    true);
         WhenLabelShows(view, "Connecting ...", [&view, how] {
-            if (how == "button") QTest::mouseClick(view.BitBtn1, Qt::LeftButton);
+            if (how == "button") QTest::mouseClick(view.cancelButton, Qt::LeftButton);
             if (how == "escape") QTest::keyClick(&view, Qt::Key_Escape);
             if (how == "close") view.close();
         });
@@ -188,27 +187,27 @@ class StatusTest : public QObject {
     }
 
     void reportsWhileHiddenChangeNothing() {
-        TForm6 view;
-        view.Label1->setText("before");
+        TransferDialog view;
+        view.statusLabel->setText("before");
         view.UpdateProgress("late", rkStatus, 0, 0);
         view.UpdateProgress("late", rkProgress, 10, 20);
         view.UpdateProgress("", rkDone, 0, 0);
-        QCOMPARE(view.Label1->text(), QString("before"));
+        QCOMPARE(view.statusLabel->text(), QString("before"));
         QVERIFY(!view.isVisible());
     }
 
     void cancelButtonFollowsShowCancelAndTimerRepaints() {
-        TForm6 view;
+        TransferDialog view;
         bool buttonShown = true;
         TScriptedTransfer transfer(view, {{"", rkDone, 0, 0}});
-        QTimer::singleShot(0, &view, [&] { buttonShown = view.BitBtn1->isVisible(); });
+        QTimer::singleShot(0, &view, [&] { buttonShown = view.cancelButton->isVisible(); });
         view.ShowTransfer("Copying E", false);
         QVERIFY(!buttonShown);
-        QVERIFY(view.Timer1->isActive());
-        QCOMPARE(view.Timer1->interval(), 1000);
-        QCOMPARE(view.BitBtn1->text(), QString("Cancel"));
+        QVERIFY(view.repaintTimer->isActive());
+        QCOMPARE(view.repaintTimer->interval(), 1000);
+        QCOMPARE(view.cancelButton->text(), QString("Cancel"));
     }
 };
 
-QTEST_MAIN(StatusTest)
-#include "status_test.moc"
+QTEST_MAIN(TransferDialogTest)
+#include "transfer_dialog_test.moc"

@@ -1,4 +1,4 @@
-// TForm1: creation, the connection controls, the status callback and closing.
+// The main window: start-up, the connection controls, the status callback and closing.
 #include <QCloseEvent>
 #include <QCollator>
 #include <QComboBox>
@@ -9,14 +9,14 @@
 #include <algorithm>
 
 #include "link/CalcObject.h"
+#include "link/Server.h"
+#include "support/windowsPosSave.h"
 #include "ui/ErrorReport.h"
 #include "ui/ImageList.h"
 #include "ui/ListView.h"
-#include "link/Server.h"
-#include "ui/Unit1.h"
-#include "ui/Unit1Busy.h"
-#include "ui/status.h"
-#include "support/windowsPosSave.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowBusy.h"
+#include "ui/TransferDialog.h"
 
 using kalix::TCalcObject;
 using kalix::TXModemServer;
@@ -41,69 +41,69 @@ QStringList SortedPorts(const std::string& joined) {
 
 }  // namespace
 
-void TForm1::FormCreate() {
+void MainWindow::startUp() {
     ui::SetApplicationTitle(DeviceName() + " Tethra Kit");
     setWindowTitle(DeviceName() + " Tethra Kit");
 
-    server_ = std::make_unique<TXModemServer>(std::make_unique<TForm6>());
+    server_ = std::make_unique<TXModemServer>(std::make_unique<TransferDialog>());
     server_->OnStatus = [this](TXModemServer& server, const std::string& text) {
         ServerStatus(server, text);
     };
     server_->PortLister = PortLister;
 
-    WindowPosSave1->LoadPlacement(true, true);
+    placementStore->LoadPlacement(true, true);
 
     root_ = std::make_unique<TCalcObject>(server_.get(), "\\", 0, 0);
-    auto* rootNode = new QTreeWidgetItem(TreeView1, QStringList(DeviceName()));
+    auto* rootNode = new QTreeWidgetItem(directoryTree, QStringList(DeviceName()));
     rootNode->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(root_.get())));
     rootNode->setIcon(0, ui::ImageListIcon(ui::imClosedFolder));
 
-    ListView1->setAcceptDrops(true);
+    objectList->setAcceptDrops(true);
 
-    ComboBox1->clear();
-    ComboBox1->addItem(kAuto);
-    ComboBox1->addItems(SortedPorts(PortLister ? PortLister() : std::string()));
-    ComboBox1->addItem(kDisconnect);
+    portList->clear();
+    portList->addItem(kAuto);
+    portList->addItems(SortedPorts(PortLister ? PortLister() : std::string()));
+    portList->addItem(kDisconnect);
 
-    ComboBox2->setCurrentIndex(0);
-    ComboBox1->setCurrentIndex(0);
+    speedList->setCurrentIndex(0);
+    portList->setCurrentIndex(0);
 
-    ComboBox1Change();
+    onPortChosen();
 }
 
-void TForm1::WaitForPendingRefresh() {
-    while (Timer1->isActive())
+void MainWindow::WaitForPendingRefresh() {
+    while (refreshTimer->isActive())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                         QEventLoop::WaitForMoreEvents);
 }
 
-void TForm1::ComboBox1Change() {
+void MainWindow::onPortChosen() {
     Connect(false);
 }
 
-void TForm1::ComboBox2Change() {
+void MainWindow::onSpeedChosen() {
     Connect(true);
 }
 
-void TForm1::ToolButton4Click() {
-    ComboBox1Change();
+void MainWindow::reconnect() {
+    onPortChosen();
 }
 
-void TForm1::Connect(bool speedChange) {
+void MainWindow::Connect(bool speedChange) {
     WaitForPendingRefresh();
     TBusy busy(*this);
     ShowWaitPanel();
     TFinally hide([this] { HideWaitPanel(); });
     SetControlsEnabled(false);
 
-    const QString portText = ComboBox1->currentText();
+    const QString portText = portList->currentText();
     if (portText == kDisconnect) {
         server_->OpenLine(kDisconnect);
         return;
     }
     TFinally enable([this] { SetControlsEnabled(server_->IsConnected()); });
     const std::string port = portText.toStdString();
-    const std::string speed = ComboBox2->currentText().toStdString();
+    const std::string speed = speedList->currentText().toStdString();
     if (speedChange) {
         server_->OpenLine(port);
         server_->SetBaudRate(speed);
@@ -118,45 +118,45 @@ void TForm1::Connect(bool speedChange) {
     root_->ClearChildren();
 
     if (speedChange || !server_->NoVersion) {
-        TreeView1Change(rootNode);
+        showDirectory(rootNode);
         if (!speedChange) ShowVersionAndMemory();
     }
 }
 
-void TForm1::SetControlsEnabled(bool on) {
+void MainWindow::SetControlsEnabled(bool on) {
     connected_ = on;
-    ListView1->setEnabled(on);
-    TreeView1->setEnabled(on);
-    Delete1->setEnabled(on);
-    Refresh1->setEnabled(on);
-    Pastel1->setEnabled(on);
-    Copy1->setEnabled(on);
+    objectList->setEnabled(on);
+    directoryTree->setEnabled(on);
+    deleteAction->setEnabled(on);
+    refreshAction->setEnabled(on);
+    pasteAction->setEnabled(on);
+    copyAction->setEnabled(on);
 }
 
-void TForm1::ServerStatus(TXModemServer& /*server*/, const std::string& text) {
-    StatusPanel[0]->setText(QString::fromStdString(text));
+void MainWindow::ServerStatus(TXModemServer& /*server*/, const std::string& text) {
+    statusPanels[0]->setText(QString::fromStdString(text));
     ProcessMessages();
 }
 
-void TForm1::Close1Click() {
+void MainWindow::closeWindow() {
     close();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // Refused while an operation is under way: it owns the line.
-    if (!Panel1->isHidden() || Busy()) {
+    if (!waitPanel->isHidden() || Busy()) {
         event->ignore();
         return;
     }
     ui::Guarded([this] {
         try {
-            WindowPosSave1->SavePlacement();
+            placementStore->SavePlacement();
         } catch (...) {
             // A placement that cannot be stored must not keep the window open.
             ui::ReportCurrentException();
         }
         server_->OpenLine("");
-        ListView1->setAcceptDrops(false);
+        objectList->setAcceptDrops(false);
     });
     event->accept();
 }

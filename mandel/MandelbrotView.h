@@ -1,10 +1,6 @@
 #pragma once
-// TMandel: a control that shows the Mandelbrot set over a rectangle of the plane, renders again
-// whenever the rectangle or its size changes, zooms by a dragged rectangle and times each
-// render. TMandelPannel: the control with its speed line and three buttons.
-#include <QFrame>
-#include <QLabel>
-#include <QPushButton>
+// A control that shows the Mandelbrot set over a rectangle of the plane, renders again whenever
+// the rectangle or its size changes, zooms by a dragged rectangle and times each render.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -12,7 +8,7 @@
 
 #include "mandel/DIB.h"
 
-class TMandel : public QWidget {
+class MandelbrotView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double X1 READ GetX1 WRITE SetX1)
     Q_PROPERTY(double Y1 READ GetY1 WRITE SetY1)
@@ -29,8 +25,8 @@ class TMandel : public QWidget {
         std::function<void(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
     // The control starts without a parent; its owner gives it one. Renders the default view.
-    TMandel();
-    ~TMandel() override;
+    MandelbrotView();
+    ~MandelbrotView() override;
 
     void Reset();
     void Zoom(double Factor);
@@ -88,20 +84,3 @@ class TMandel : public QWidget {
 QString MandelSpeedText(double T1, double T2, bool DefaultView, int ProcesseurSpd);
 // A number as the shortest general text of at most 15 significant digits.
 QString FloatToStr(long double Value);
-
-class TMandelPannel : public QFrame {
-    Q_OBJECT
-  public:
-    explicit TMandelPannel(QWidget* Owner = nullptr);
-    ~TMandelPannel() override;
-
-    void ButtonClick(QObject* Sender);
-    void MandelRecalc(QObject* Sender);
-
-    TMandel* MandelControl;
-    QLabel* SpeedLabel;
-    QPushButton* Buttons[3];
-};
-
-// The credit text that "About" shows, lines joined by carriage return and line feed.
-extern const char* const MandelCredits;

@@ -1,5 +1,5 @@
-// TForm1: commands on the listed objects. Objects leave the calculator by a drag out of the list
-// or a copy, files arrive by a drop on the list or a paste; delete and rename in place.
+// The main window's commands on the listed objects. Objects leave the calculator by a drag out of
+// the list or a copy, files arrive by a drop on the list or a paste; delete and rename in place.
 //
 // A drag fetches its objects before it starts, under the progress dialog. On X11 the file
 // managers read the dragged data while the pointer only hovers over them, and copy the files as
@@ -16,17 +16,17 @@
 #include <QWidget>
 #include <cstdlib>
 
+#include "link/Commands.h"
+#include "link/Server.h"
+#include "link/Transfer.h"
+#include "support/Utils.h"
 #include "ui/ButtonReleaseWatch.h"
 #include "ui/ClipboardFiles.h"
-#include "link/Commands.h"
 #include "ui/ErrorReport.h"
 #include "ui/FileMimeData.h"
 #include "ui/ListView.h"
-#include "link/Server.h"
-#include "link/Transfer.h"
-#include "ui/Unit1.h"
-#include "ui/Unit1Busy.h"
-#include "support/Utils.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowBusy.h"
 
 using kalix::CheckNameForFileName;
 using kalix::RaiseError;
@@ -58,172 +58,174 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-QStringList PathsOf(const QList<TForm1::TSourceFile>& files) {
+QStringList PathsOf(const QList<MainWindow::TSourceFile>& files) {
     QStringList paths;
-    for (const TForm1::TSourceFile& file : files) paths.append(file.path);
+    for (const MainWindow::TSourceFile& file : files) paths.append(file.path);
     return paths;
 }
 
 }  // namespace
 
-void TForm1::ListView1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/,
-                                const QPoint& at) {
-    DragOrigin = button == Qt::LeftButton ? at : kNoPress;
+void MainWindow::onListMousePress(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/,
+                                  const QPoint& at) {
+    dragOrigin = button == Qt::LeftButton ? at : kNoPress;
 }
 
-void TForm1::ListView1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/,
-                              const QPoint& /*at*/) {
-    if (button == Qt::LeftButton) DragOrigin = kNoPress;
+void MainWindow::onListMouseRelease(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/,
+                                    const QPoint& /*at*/) {
+    if (button == Qt::LeftButton) dragOrigin = kNoPress;
 }
 
-void TForm1::ListView1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers /*shift*/,
-                                const QPoint& at) {
-    if (Dragging) return;
+void MainWindow::onListMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers /*shift*/,
+                                 const QPoint& at) {
+    if (dragging) return;
     if (!(buttons & (Qt::LeftButton | Qt::RightButton))) return;
-    if (std::abs(at.x() - DragOrigin.x()) < kDragThreshold &&
-        std::abs(at.y() - DragOrigin.y()) < kDragThreshold)
+    if (std::abs(at.x() - dragOrigin.x()) < kDragThreshold &&
+        std::abs(at.y() - dragOrigin.y()) < kDragThreshold)
         return;
-    if (ListView1->SelCount() == 0) return;
+    if (objectList->SelCount() == 0) return;
     // The drag reads from the calculator: not while another operation holds the line.
     if (Busy()) return;
 
-    DropSourceFiles = SelectedSourceFiles();
-    Dragging = true;
-    ListView1->setAcceptDrops(false);
+    sourceFiles = SelectedSourceFiles();
+    dragging = true;
+    objectList->setAcceptDrops(false);
     TFinally after([this] {
-        ListView1->setAcceptDrops(true);
-        Dragging = false;
+        objectList->setAcceptDrops(true);
+        dragging = false;
     });
-    ListView1->NoteDragStarted();
+    objectList->NoteDragStarted();
     TButtonReleaseWatch release(qApp);
-    if (!DropFileSource1Drop()) return;
+    if (!fetchDraggedObjects()) return;
     // Let go during the fetch: a drag started now would hang on the pointer until the next
     // click. The fetched files stay in the private temporary folder only.
     if (release.Released()) return;
     StartDrag();
 }
 
-bool TForm1::DropFileSource1Drop() {
+bool MainWindow::fetchDraggedObjects() {
     TBusy busy(*this);
     HideWaitPanel();
     TFinally hide([this] { HideWaitPanel(); });
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    server_->ChangeDir(ToCalculator(CurrentPath));
+    server_->ChangeDir(ToCalculator(currentPath));
     return FetchSourceFiles();
 }
 
-void TForm1::StartDrag() {
+void MainWindow::StartDrag() {
     // The drag manager frees the drag, on X11 only once the target has read the data, which
     // may be after exec() has returned.
-    auto* drag = new QDrag(ListView1);
-    drag->setMimeData(ui::NewFileListMimeData(PathsOf(DropSourceFiles)));
+    auto* drag = new QDrag(objectList);
+    drag->setMimeData(ui::NewFileListMimeData(PathsOf(sourceFiles)));
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
-bool TForm1::TakeDrop(const QMimeData* data, Qt::KeyboardModifiers shift, const QPoint& at) {
-    if (Busy() || Dragging) return false;
+bool MainWindow::TakeDrop(const QMimeData* data, Qt::KeyboardModifiers /*shift*/,
+                          const QPoint& /*at*/) {
+    if (Busy() || dragging) return false;
     const ui::TFileList list = ui::ReadFileList(data);
-    DropTargetFiles = list.files;
-    DropTargetForeign = list.foreign;
+    targetFiles = list.files;
+    foreignEntries = list.foreign;
     // The drop ends first, so that its source is not kept waiting while the files go out.
-    QTimer::singleShot(0, this, [this, shift, at] {
+    QTimer::singleShot(0, this, [this] {
         if (Busy()) return;
-        ui::Guarded([&] { DropFileTarget1Drop(shift, at); });
+        ui::Guarded([&] { putDroppedFiles(); });
     });
     return true;
 }
 
-void TForm1::DropFileTarget1Drop(Qt::KeyboardModifiers /*shift*/, const QPoint& /*at*/) {
-    TBusy busy(*this);
-    ShowWaitPanel();
-    TFinally hide([this] { HideWaitPanel(); });
-    if (!ListView1->isEnabled()) return;
-    if (!PutTargetFiles()) return;
-    HideWaitPanel();
-    Timer1->start();
+void MainWindow::putDroppedFiles() {
+    // The list was read at the drop, while its data could still be read.
+    PutFiles([this] { return ui::TFileList{targetFiles, foreignEntries}; }, WaitPanel::Shown);
 }
 
-void TForm1::Copy1Click() {
+void MainWindow::pasteFiles() {
+    PutFiles(ui::ReadClipboardFileList, WaitPanel::Hidden);
+}
+
+void MainWindow::PutFiles(const std::function<ui::TFileList()>& readList, WaitPanel panel) {
+    TBusy busy(*this);
+    if (panel == WaitPanel::Shown)
+        ShowWaitPanel();
+    else
+        HideWaitPanel();
+    TFinally hide([this] { HideWaitPanel(); });
+    if (!objectList->isEnabled()) return;
+    const ui::TFileList list = readList();
+    targetFiles = list.files;
+    foreignEntries = list.foreign;
+    if (!PutTargetFiles()) return;
+    HideWaitPanel();
+    refreshTimer->start();
+}
+
+void MainWindow::copySelected() {
     TBusy busy(*this);
     ShowWaitPanel();
     TFinally hide([this] { HideWaitPanel(); });
-    DropSourceFiles = SelectedSourceFiles();
-    server_->ChangeDir(ToCalculator(CurrentPath));
+    sourceFiles = SelectedSourceFiles();
+    server_->ChangeDir(ToCalculator(currentPath));
     if (!FetchSourceFiles()) return;
-    ui::SetClipboardFileList(PathsOf(DropSourceFiles));
+    ui::SetClipboardFileList(PathsOf(sourceFiles));
 }
 
-void TForm1::Pastel1Click() {
-    TBusy busy(*this);
-    HideWaitPanel();
-    TFinally hide([this] { HideWaitPanel(); });
-    if (!ListView1->isEnabled()) return;
-    const ui::TFileList list = ui::ReadClipboardFileList();
-    DropTargetFiles = list.files;
-    DropTargetForeign = list.foreign;
-    if (!PutTargetFiles()) return;
-    HideWaitPanel();
-    Timer1->start();
-}
-
-void TForm1::Delete1Click() {
+void MainWindow::deleteSelected() {
     TBusy busy(*this);
     ShowWaitPanel();
     TFinally hide([this] { HideWaitPanel(); });
-    if (!ListView1->isEnabled()) return;
-    server_->ChangeDir(ToCalculator(CurrentPath));
-    for (int i = 0; i < ListView1->Count(); ++i) {
-        if (ListView1->Selected(i)) server_->DeleteObject(ToCalculator(ListView1->Caption(i)));
+    if (!objectList->isEnabled()) return;
+    server_->ChangeDir(ToCalculator(currentPath));
+    for (int i = 0; i < objectList->Count(); ++i) {
+        if (objectList->Selected(i)) server_->DeleteObject(ToCalculator(objectList->Caption(i)));
     }
     HideWaitPanel();
-    Timer1->start();
+    refreshTimer->start();
 }
 
-void TForm1::ListView1Edited(int item, const QString& oldCaption, const QString& newCaption) {
+void MainWindow::renameObject(int item, const QString& oldCaption, const QString& newCaption) {
     // The list shows the new name until it is read again, also after a refused name.
-    TFinally refresh([this] { Timer1->start(); });
+    TFinally refresh([this] { refreshTimer->start(); });
     if (Busy()) {
-        if (item < ListView1->Count() && ListView1->Caption(item) == newCaption)
-            ListView1->SetCaption(item, oldCaption);
+        if (item < objectList->Count() && objectList->Caption(item) == newCaption)
+            objectList->SetCaption(item, oldCaption);
         return;
     }
     TBusy busy(*this);
     // An empty name would lose the object: the calculator purges it before it fails to store.
     if (newCaption.isEmpty()) RaiseError("An object needs a name");
-    server_->ChangeDir(ToCalculator(CurrentPath));
+    server_->ChangeDir(ToCalculator(currentPath));
     server_->RenameObject(ToCalculator(oldCaption), ToCalculator(newCaption));
 }
 
-QList<TForm1::TSourceFile> TForm1::SelectedSourceFiles() const {
+QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
     const QString folder = QFile::decodeName(QByteArray::fromStdString(GetTempDir()));
     QList<TSourceFile> files;
-    for (int i = 0; i < ListView1->Count(); ++i) {
-        if (!ListView1->Selected(i)) continue;
-        const QString name = ListView1->Caption(i);
+    for (int i = 0; i < objectList->Count(); ++i) {
+        if (!objectList->Selected(i)) continue;
+        const QString name = objectList->Caption(i);
         // A name must not lead the file out of the temporary folder.
         CheckNameForFileName(ToCalculator(name));
-        files.append({folder + name, ListView1->SubItem(i).toInt()});
+        files.append({folder + name, objectList->SubItem(i).toInt()});
     }
     return files;
 }
 
-bool TForm1::FetchSourceFiles() {
-    for (const TSourceFile& file : DropSourceFiles) {
+bool MainWindow::FetchSourceFiles() {
+    for (const TSourceFile& file : sourceFiles) {
         const std::string name = ToCalculator(QFileInfo(file.path).fileName());
         if (!server_->GetFile(name, LocalPath(file.path), file.size)) return false;
     }
     return true;
 }
 
-bool TForm1::PutTargetFiles() {
+bool MainWindow::PutTargetFiles() {
     // Nothing goes out for a list that names something other than local files.
-    if (!DropTargetForeign.isEmpty())
-        RaiseError(ui::ForeignEntriesText(DropTargetForeign).toStdString());
+    if (!foreignEntries.isEmpty()) RaiseError(ui::ForeignEntriesText(foreignEntries).toStdString());
     std::vector<std::string> names;
-    for (const QString& path : DropTargetFiles) names.push_back(CalculatorNameOf(path));
-    server_->ChangeDir(ToCalculator(CurrentPath));
-    for (qsizetype i = 0; i < DropTargetFiles.size(); ++i) {
-        if (!server_->PutFile(names[static_cast<std::size_t>(i)], LocalPath(DropTargetFiles[i])))
+    for (const QString& path : targetFiles) names.push_back(CalculatorNameOf(path));
+    server_->ChangeDir(ToCalculator(currentPath));
+    for (qsizetype i = 0; i < targetFiles.size(); ++i) {
+        if (!server_->PutFile(names[static_cast<std::size_t>(i)], LocalPath(targetFiles[i])))
             return false;
     }
     return true;

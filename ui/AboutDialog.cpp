@@ -1,4 +1,4 @@
-#include "ui/About.h"
+#include "ui/AboutDialog.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "mandel/MandelF.h"
-#include "ui/Unit1.h"
+#include "mandel/ViewerWindow.h"
+#include "ui/KitInfo.h"
 
 namespace {
 constexpr char kCredits[] =
@@ -43,15 +43,15 @@ QPixmap CalculatorPicture() {
     return pixmap;
 }
 
-TForm3::TForm3(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent),
-      Panel1(new QFrame(this)),
-      Label1(new QLabel(kCredits, Panel1)),
-      Image1(new QLabel(Panel1)),
-      Label2(new QLabel("XModem kit version:", Panel1)),
-      Label3(new QLabel("XVersion", Panel1)),
-      Button1(new QPushButton("Close", this)) {
-    setObjectName("Form3");
+      creditsFrame(new QFrame(this)),
+      creditsLabel(new QLabel(kCredits, creditsFrame)),
+      pictureLabel(new QLabel(creditsFrame)),
+      versionCaption(new QLabel("XModem kit version:", creditsFrame)),
+      versionLabel(new QLabel("XVersion", creditsFrame)),
+      closeButton(new QPushButton("Close", this)) {
+    setObjectName("aboutDialog");
     setWindowTitle("Corvane Kalix tethra kit");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
@@ -61,54 +61,49 @@ TForm3::TForm3(QWidget* parent)
     };
     setFixedSize(at(0, 0, 178, 157).size());
 
-    Panel1->setObjectName("Panel1");
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setFrameShadow(QFrame::Sunken);
-    Panel1->setGeometry(at(8, 8, 161, 113));
-    Label1->setObjectName("Label1");
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setGeometry(at(8, 8, 142, 52));
-    Image1->setObjectName("Image1");
-    Image1->setPixmap(CalculatorPicture());
-    Image1->setGeometry(QRect(at(120, 56, 0, 0).topLeft(), Image1->pixmap().size()));
-    Label2->setObjectName("Label2");
-    Label2->move(at(8, 80, 0, 0).topLeft());
-    Label2->adjustSize();
-    Label3->setObjectName("Label3");
-    Label3->move(at(8, 96, 0, 0).topLeft());
-    Button1->setObjectName("Button1");
-    Button1->setGeometry(at(96, 128, 75, 25));
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    creditsFrame->setObjectName("creditsFrame");
+    creditsFrame->setFrameShape(QFrame::StyledPanel);
+    creditsFrame->setFrameShadow(QFrame::Sunken);
+    creditsFrame->setGeometry(at(8, 8, 161, 113));
+    creditsLabel->setObjectName("creditsLabel");
+    creditsLabel->setWordWrap(true);
+    creditsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    creditsLabel->setGeometry(at(8, 8, 142, 52));
+    pictureLabel->setObjectName("pictureLabel");
+    pictureLabel->setPixmap(CalculatorPicture());
+    pictureLabel->setGeometry(QRect(at(120, 56, 0, 0).topLeft(), pictureLabel->pixmap().size()));
+    versionCaption->setObjectName("versionCaption");
+    versionCaption->move(at(8, 80, 0, 0).topLeft());
+    versionCaption->adjustSize();
+    versionLabel->setObjectName("versionLabel");
+    versionLabel->move(at(8, 96, 0, 0).topLeft());
+    closeButton->setObjectName("closeButton");
+    closeButton->setGeometry(at(96, 128, 75, 25));
+    closeButton->setDefault(true);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
-    FormCreate();
+    versionLabel->setText(ui::kKitVersion);
+    versionLabel->adjustSize();
 }
 
-void TForm3::FormCreate() {
-    Label3->setText(KitVersion);
-    Label3->adjustSize();
-    EggArmed = false;
+void AboutDialog::onKey(int key, Qt::KeyboardModifiers /*shift*/) {
+    if (key == Qt::Key_H) viewerArmed = true;
 }
 
-void TForm3::FormKeyDown(int key, Qt::KeyboardModifiers /*shift*/) {
-    if (key == Qt::Key_H) EggArmed = true;
+void AboutDialog::onPictureDoubleClicked() {
+    if (viewerArmed && TheViewer) TheViewer->exec();
+    viewerArmed = false;
 }
 
-void TForm3::Image1DblClick() {
-    if (EggArmed && Form8) Form8->exec();
-    EggArmed = false;
-}
-
-bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
     // A key a control leaves unused travels on to its parent: arming twice is harmless.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        FormKeyDown(key->key(), key->modifiers());
-    } else if (event->type() == QEvent::MouseButtonDblClick && watched == Image1) {
-        Image1DblClick();
+        onKey(key->key(), key->modifiers());
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched == pictureLabel) {
+        onPictureDoubleClicked();
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -1,6 +1,6 @@
 #pragma once
-// TForm6: the modal progress dialog that stands on the screen while a transfer thread runs.
-// The link layer reaches it through ITransferView; the server owns it.
+// The modal progress dialog that stands on the screen while a transfer thread runs. The link
+// layer reaches it through ITransferView; the server owns it.
 #include <QDialog>
 
 #include "link/TransferView.h"
@@ -10,23 +10,20 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-class TForm6 : public QDialog, public kalix::ITransferView {
+class TransferDialog : public QDialog, public kalix::ITransferView {
     Q_OBJECT
   public:
-    explicit TForm6(QWidget* parent = nullptr);
-    ~TForm6() override;
+    explicit TransferDialog(QWidget* parent = nullptr);
+    ~TransferDialog() override;
 
     int ShowTransfer(const std::string& caption, bool showCancel) override;
     void UpdateProgress(const std::string& text, int kind, int position, int total) override;
 
-    QLabel* Label1;
-    QProgressBar* ProgressBar2;
-    QPushButton* BitBtn1;
-    QTimer* Timer1;
+    QLabel* statusLabel;
+    QProgressBar* progressBar;
+    QPushButton* cancelButton;
+    QTimer* repaintTimer;
 
   public slots:
     void reject() override;  // Cancel, Escape and the close box: the cancel result
-
-  private:
-    void Timer1Timer();
 };

@@ -1,8 +1,7 @@
-#include "mandel/Mandel.h"
+#include "mandel/MandelbrotView.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -78,7 +77,7 @@ QString MandelSpeedText(double T1, double T2, bool DefaultView, int ProcesseurSp
     return text;
 }
 
-TMandel::TMandel() : QWidget(nullptr), Surface(std::make_unique<dib::TDIB8>()) {
+MandelbrotView::MandelbrotView() : QWidget(nullptr), Surface(std::make_unique<dib::TDIB8>()) {
     Surface->SetWidth(kSurfaceWidth);
     Surface->SetHeight(kSurfaceHeight);
     setGeometry(0, 0, kSurfaceWidth, kSurfaceHeight);
@@ -89,9 +88,9 @@ TMandel::TMandel() : QWidget(nullptr), Surface(std::make_unique<dib::TDIB8>()) {
     Reset();
 }
 
-TMandel::~TMandel() = default;
+MandelbrotView::~MandelbrotView() = default;
 
-void TMandel::Reset() {
+void MandelbrotView::Reset() {
     Dragging = false;
     BandShown = false;
     X1 = -2;
@@ -102,7 +101,7 @@ void TMandel::Reset() {
     Recalc();
 }
 
-void TMandel::Zoom(double Factor) {
+void MandelbrotView::Zoom(double Factor) {
     Dragging = false;
     BandShown = false;
     const double cx = (X2 + X1) / 2;
@@ -114,7 +113,7 @@ void TMandel::Zoom(double Factor) {
     Recalc();
 }
 
-void TMandel::SetCoord(int Index, double Value) {
+void MandelbrotView::SetCoord(int Index, double Value) {
     switch (Index) {
         case 0:
             X1 = Value;
@@ -134,7 +133,7 @@ void TMandel::SetCoord(int Index, double Value) {
     Recalc();
 }
 
-void TMandel::Recalc() {
+void MandelbrotView::Recalc() {
     if (Surface->GetWidth() < kMinRenderSize || Surface->GetHeight() < kMinRenderSize) return;
     double t1, t2;
     {
@@ -148,25 +147,25 @@ void TMandel::Recalc() {
     Paint();
 }
 
-void TMandel::PixelToPoint(int X, int Y, double& PX, double& PY) const {
+void MandelbrotView::PixelToPoint(int X, int Y, double& PX, double& PY) const {
     const double dx = X2 - X1, dy = Y2 - Y1;
     const int32_t W = Surface->GetWidth(), H = Surface->GetHeight();
     PX = double(static_cast<long double>(dx) / W * X + X1);
     PY = double(static_cast<long double>(dy) / H * (H - Y - 1) + Y1);
 }
 
-void TMandel::Paint() {
+void MandelbrotView::Paint() {
     if (parentWidget() == nullptr) return;
     repaint();
 }
 
-void TMandel::Resize() {
+void MandelbrotView::Resize() {
     Surface->SetWidth(width() & ~3);
     Surface->SetHeight(height());
     Recalc();
 }
 
-void TMandel::paintEvent(QPaintEvent*) {
+void MandelbrotView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     TPainterDC dc(painter);
     Surface->ApplyPalette(dc);
@@ -182,11 +181,11 @@ void TMandel::paintEvent(QPaintEvent*) {
     if (OnPaint) OnPaint(this);
 }
 
-void TMandel::resizeEvent(QResizeEvent*) {
+void MandelbrotView::resizeEvent(QResizeEvent*) {
     Resize();
 }
 
-void TMandel::mousePressEvent(QMouseEvent* event) {
+void MandelbrotView::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (OnMouseDown)
         OnMouseDown(this, event->button(), event->modifiers(), p.x(), p.y());
@@ -194,7 +193,7 @@ void TMandel::mousePressEvent(QMouseEvent* event) {
         ZoomMouseDown(event->button(), event->modifiers(), p.x(), p.y());
 }
 
-void TMandel::mouseMoveEvent(QMouseEvent* event) {
+void MandelbrotView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (OnMouseMove)
         OnMouseMove(this, event->modifiers(), p.x(), p.y());
@@ -202,7 +201,7 @@ void TMandel::mouseMoveEvent(QMouseEvent* event) {
         ZoomMouseMove(event->modifiers(), p.x(), p.y());
 }
 
-void TMandel::mouseReleaseEvent(QMouseEvent* event) {
+void MandelbrotView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (OnMouseUp)
         OnMouseUp(this, event->button(), event->modifiers(), p.x(), p.y());
@@ -210,7 +209,7 @@ void TMandel::mouseReleaseEvent(QMouseEvent* event) {
         ZoomMouseUp(event->button(), event->modifiers(), p.x(), p.y());
 }
 
-void TMandel::ZoomMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+void MandelbrotView::ZoomMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
     if (Button == Qt::LeftButton) {
         DragStartX = X;
         DragStartY = Y;
@@ -223,7 +222,7 @@ void TMandel::ZoomMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X
     }
 }
 
-void TMandel::ZoomMouseMove(Qt::KeyboardModifiers, int X, int Y) {
+void MandelbrotView::ZoomMouseMove(Qt::KeyboardModifiers, int X, int Y) {
     if (!Dragging) return;
     BandShown = true;
     BandX = X;
@@ -231,7 +230,7 @@ void TMandel::ZoomMouseMove(Qt::KeyboardModifiers, int X, int Y) {
     repaint();
 }
 
-void TMandel::ZoomMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+void MandelbrotView::ZoomMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
     if (!Dragging || Button != Qt::LeftButton) return;
     Dragging = false;
     BandShown = false;
@@ -248,68 +247,4 @@ void TMandel::ZoomMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, 
     X2 = x2;
     Y2 = y2;
     Recalc();
-}
-
-const char* const MandelCredits =
-    "Mandelbrot drawer by the Ferrow Tethra Kit team.\r\n"
-    " Its drawing routine iterates in 80-bit floating point, proving its shortcuts exact.\r\n"
-    "Made with C++ and Qt.\r\n"
-    "Write to tethrakit@example.com with your comments.\r\n"
-    "Use Drag&drop to zoom";
-
-namespace {
-
-const char* const kButtonCaptions[3] = {"Reset", "Zoom", "About"};
-
-}  // namespace
-
-TMandelPannel::TMandelPannel(QWidget* Owner) : QFrame(Owner) {
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(1);
-    setAutoFillBackground(true);
-    resize(322, 240);
-
-    SpeedLabel = new QLabel(this);
-    SpeedLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QFont font = SpeedLabel->font();
-    if (font.pointSizeF() > 1)
-        font.setPointSizeF(font.pointSizeF() - 1);
-    else if (font.pixelSize() > 1)
-        font.setPixelSize(font.pixelSize() - 1);
-    SpeedLabel->setFont(font);
-    SpeedLabel->setGeometry(1, 225, 320, SpeedLabel->sizeHint().height());
-
-    MandelControl = new TMandel();
-    MandelControl->setParent(this);
-    MandelControl->move(1, 1);
-    MandelControl->OnRecalc = [this](QObject* Sender) { MandelRecalc(Sender); };
-
-    SpeedLabel->setText(MandelControl->SpdCalcul);
-
-    for (int i = 0; i < 3; ++i) {
-        Buttons[i] = new QPushButton(QString::fromLatin1(kButtonCaptions[i]), this);
-        Buttons[i]->setGeometry(10 + 112 * i, 205, 75, 15);
-        QPushButton* button = Buttons[i];
-        connect(button, &QPushButton::clicked, this, [this, button] { ButtonClick(button); });
-    }
-}
-
-TMandelPannel::~TMandelPannel() = default;
-
-void TMandelPannel::ButtonClick(QObject* Sender) {
-    if (Sender == Buttons[0]) {
-        MandelControl->Reset();
-    } else if (Sender == Buttons[1]) {
-        MandelControl->Zoom(2.0);
-    } else if (Sender == Buttons[2]) {
-        // Qt breaks lines at line feeds alone.
-        const QString text = QString::fromUtf8(MandelCredits).replace("\r\n", "\n");
-        QMessageBox box(QMessageBox::NoIcon, "About", text, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
-}
-
-void TMandelPannel::MandelRecalc(QObject*) {
-    SpeedLabel->setText(MandelControl->SpdCalcul);
 }

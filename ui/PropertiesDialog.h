@@ -1,5 +1,5 @@
 #pragma once
-// TForm2: the properties of the selected objects (names, total size, estimated transfer time).
+// The properties of the selected objects: names, total size, estimated transfer time.
 #include <QDialog>
 #include <cstdint>
 
@@ -7,23 +7,23 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-class TForm2 : public QDialog {
+class PropertiesDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit PropertiesDialog(QWidget* parent = nullptr);
 
     // Names separated and ended by line feeds; shows the dialog modally until it is closed.
     void ShowProperties(const QString& names, std::int32_t totalBytes, std::int32_t seconds);
     // Fills the controls as ShowProperties does, without showing the dialog.
     void SetProperties(const QString& names, std::int32_t totalBytes, std::int32_t seconds);
 
-    QLabel* Label1;
-    QListWidget* ListBox1;
-    QLabel* Label2;
-    QLabel* Size;
-    QLabel* Label3;
-    QLabel* Time;
-    QPushButton* Button1;
+    QLabel* namesCaption;
+    QListWidget* nameList;
+    QLabel* sizeCaption;
+    QLabel* sizeLabel;
+    QLabel* timeCaption;
+    QLabel* timeLabel;
+    QPushButton* closeButton;
 };
 
 // "97KB" above 1024 bytes, else "1024B".
@@ -33,4 +33,5 @@ QString TimeText(std::int32_t seconds);
 // The seconds a transfer of the bytes takes at the speed (bits per second, ten per byte).
 std::int32_t EstimatedSeconds(std::int32_t totalBytes, int bitsPerSecond);
 
-extern TForm2* Form2;
+// The one properties dialog, set by the program block after creating it.
+extern PropertiesDialog* ThePropertiesDialog;

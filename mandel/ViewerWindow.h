@@ -6,21 +6,21 @@
 #include <memory>
 
 #include "mandel/DIB.h"
-#include "mandel/Mandel.h"
+#include "mandel/MandelbrotPanel.h"
 
-class TForm8 : public QDialog {
+class ViewerWindow : public QDialog {
     Q_OBJECT
   public:
-    explicit TForm8(QWidget* parent = nullptr);
-    ~TForm8() override;
+    explicit ViewerWindow(QWidget* parent = nullptr);
+    ~ViewerWindow() override;
 
     // One frame of the torus: turn, shade back to front, show, advance the angles.
-    void ApplicationIdle();
-    void FormPaint();
+    void showNextFrame();
+    void paintTorus();
     bool Animating() const { return FrameTimer.isActive(); }
     const dib::TDIB8& GetSurface() const { return *Surface; }
 
-    TMandelPannel* MandelPannel1;
+    MandelbrotPanel* panel;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -28,9 +28,9 @@ class TForm8 : public QDialog {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void FormCreate();
-    void FormShow();
-    void FormClose();
+    void CreateTorusSurface();
+    void startAnimation();
+    void stopAnimation();
 
     std::unique_ptr<dib::TDIB8> Surface;
     std::unique_ptr<dib::TTransMat> Mat;
@@ -40,7 +40,7 @@ class TForm8 : public QDialog {
 };
 
 // The one viewer window, set by the program block after creating it (and by the window itself).
-extern TForm8* Form8;
+extern ViewerWindow* TheViewer;
 
 // The torus, shared with DrawFace: 100 vertices, 200 faces, and the current rotation angles.
 extern dib::TVertex Vertices[100];

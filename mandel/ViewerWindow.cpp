@@ -1,4 +1,4 @@
-#include "mandel/MandelF.h"
+#include "mandel/ViewerWindow.h"
 
 #include <QHideEvent>
 #include <QPainter>
@@ -7,7 +7,7 @@
 
 #include "mandel/DIBPainter.h"
 
-TForm8* Form8 = nullptr;
+ViewerWindow* TheViewer = nullptr;
 dib::TVertex Vertices[100];
 dib::TFace Faces[200];
 long double AngleA = 0, AngleB = 0, AngleC = 0;
@@ -55,30 +55,30 @@ uint8_t VertexShade(const dib::TVertex& V) {
 }  // namespace
 
 void DrawFace(dib::TFace& F) {
-    Form8->Surface->ShadeTriangle(*F.V0, *F.V1, *F.V2, VertexShade(*F.V0), VertexShade(*F.V1),
-                                  VertexShade(*F.V2));
+    TheViewer->Surface->ShadeTriangle(*F.V0, *F.V1, *F.V2, VertexShade(*F.V0), VertexShade(*F.V1),
+                                      VertexShade(*F.V2));
 }
 
-TForm8::TForm8(QWidget* parent) : QDialog(parent) {
+ViewerWindow::ViewerWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Easter Egg");
     QFont designFont("MS Sans Serif");
     designFont.setPixelSize(11);
     setFont(designFont);
     move(317, 96);
     setFixedSize(560, 237);
-    MandelPannel1 = new TMandelPannel(this);
-    MandelPannel1->setGeometry(0, 0, 322, 240);
+    panel = new MandelbrotPanel(this);
+    panel->setGeometry(0, 0, 322, 240);
     FrameTimer.setInterval(kFramePauseMs);
-    connect(&FrameTimer, &QTimer::timeout, this, &TForm8::ApplicationIdle);
-    FormCreate();
+    connect(&FrameTimer, &QTimer::timeout, this, &ViewerWindow::showNextFrame);
+    CreateTorusSurface();
 }
 
-TForm8::~TForm8() {
-    if (Form8 == this) Form8 = nullptr;
+ViewerWindow::~ViewerWindow() {
+    if (TheViewer == this) TheViewer = nullptr;
 }
 
-void TForm8::FormCreate() {
-    Form8 = this;
+void ViewerWindow::CreateTorusSurface() {
+    TheViewer = this;
     Surface = std::make_unique<dib::TDIB8>();
     Surface->SetWidth(kTorusSize);
     Surface->SetHeight(kTorusSize);
@@ -88,17 +88,17 @@ void TForm8::FormCreate() {
     Mat = std::make_unique<dib::TTransMat>();
 }
 
-void TForm8::FormShow() {
+void ViewerWindow::startAnimation() {
     BuildTorus();
     AngleA = AngleB = AngleC = 0;
     FrameTimer.start();
 }
 
-void TForm8::FormClose() {
+void ViewerWindow::stopAnimation() {
     FrameTimer.stop();
 }
 
-void TForm8::ApplicationIdle() {
+void ViewerWindow::showNextFrame() {
     Mat->Identity();
     Mat->Rotate(float(AngleA), float(AngleB), float(AngleC));
     Mat->Scale(1, 1, 1);
@@ -108,32 +108,32 @@ void TForm8::ApplicationIdle() {
     Mat->TransformFaceNormals(Faces, 199);
     dib::FaceDepths(Faces, 199);
     Surface->Clear(kBackground);
-    TForm8* const shown = Form8;
-    Form8 = this;  // DrawFace draws into the window that is animating
+    ViewerWindow* const shown = TheViewer;
+    TheViewer = this;  // DrawFace draws into the window that is animating
     dib::DrawFaces(Faces, 199, DrawFace);
-    Form8 = shown;
+    TheViewer = shown;
     repaint(kTorusLeft, kTorusTop, kTorusSize, kTorusSize);
     AngleA += 0.02L;
     AngleB += 0.03L;
     AngleC += 0.04L;
 }
 
-void TForm8::FormPaint() {
+void ViewerWindow::paintTorus() {
     QPainter painter(this);
     TPainterDC dc(painter);
     Surface->Draw(dc, kTorusLeft, kTorusTop);
 }
 
-void TForm8::showEvent(QShowEvent* event) {
+void ViewerWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) startAnimation();
 }
 
-void TForm8::hideEvent(QHideEvent* event) {
+void ViewerWindow::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
-    if (!event->spontaneous()) FormClose();
+    if (!event->spontaneous()) stopAnimation();
 }
 
-void TForm8::paintEvent(QPaintEvent*) {
-    FormPaint();
+void ViewerWindow::paintEvent(QPaintEvent*) {
+    paintTorus();
 }

@@ -1,0 +1,117 @@
+// The window's menus, context menu and tool bar as the user sees them: one set of commands,
+// each with its text and shortcut, shared by every place that offers it.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+#include "tests/ui/UiTestSupport.h"
+#include "ui/MainWindow.h"
+
+namespace {
+
+// Records the items a menu draws: the text with the shortcut after a tab as the menu shows it,
+// "-" for a separator, "[icon] " before the text of an item drawn with a picture.
+class TMenuItemRecorder : public QProxyStyle {
+  public:
+    mutable QStringList items;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+            item && element == CE_MenuItem) {
+            if (item->menuItemType == QStyleOptionMenuItem::Separator)
+                items.append("-");
+            else
+                items.append((item->icon.isNull() ? "" : "[icon] ") + item->text);
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// What the open menu draws.
+QStringList DrawnItems(QMenu* menu) {
+    TMenuItemRecorder recorder;
+    menu->setStyle(&recorder);
+    menu->grab();
+    menu->setStyle(nullptr);
+    return recorder.items;
+}
+
+}  // namespace
+
+class MenusTest : public QObject {
+    Q_OBJECT
+    TTemporarySettings settings_;
+    TErrorRecorder errors_;
+    std::unique_ptr<MainWindow> form_;
+
+  private slots:
+    void initTestCase() {
+        MainWindow::PortLister = [] { return std::string(); };
+        form_ = std::make_unique<MainWindow>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanupTestCase() { form_.reset(); }
+
+    void menuBarMenusShowTheirCommandsWithShortcuts_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("File") << "&File" << QStringList{"&Delete",      "P&roperties", "-",
+                                                        "(R&e)Connect", "-",           "Close"};
+        QTest::newRow("Edit") << "&Edit"
+                              << QStringList{"&Copy\tCtrl+C", "&Paste\tCtrl+V", "-",
+                                             "Select &All\tCtrl+A", "&Invert Selection"};
+        // Large icons is there but never shown.
+        QTest::newRow("View") << "&View"
+                              << QStringList{"&Toolbar", "Status &Bar", "-", "S&mall Icons",
+                                             "&List",    "&Details",    "-", "&Refresh\tF5"};
+        QTest::newRow("Help") << "&Help" << QStringList{"&Help", "&About"};
+    }
+    void menuBarMenusShowTheirCommandsWithShortcuts() {
+        QFETCH(QString, title);
+        QFETCH(QStringList, items);
+        QAction* entry = nullptr;
+        for (QAction* action : form_->menuBar()->actions())
+            if (action->text() == title) entry = action;
+        QVERIFY(entry && entry->menu());
+        // Opened from the menu bar, as the user opens it.
+        form_->menuBar()->setActiveAction(entry);
+        QVERIFY(QTest::qWaitFor([&] { return entry->menu()->isVisible(); }, 5000));
+        const QStringList drawn = DrawnItems(entry->menu());
+        entry->menu()->hide();
+        QCOMPARE(drawn, items);
+    }
+
+    void contextMenuOffersTheMenusOwnCommandsWithoutShortcuts() {
+        QMenu* menu = form_->contextMenu;
+        menu->popup(form_->mapToGlobal(QPoint(200, 100)));
+        QVERIFY(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+        const QStringList drawn = DrawnItems(menu);
+        menu->hide();
+        QCOMPARE(drawn,
+                 (QStringList{"&Delete", "P&roperties", "-", "&Copy", "&Paste", "-", "&Refresh"}));
+
+        // The same commands as the menu bar's, so they are enabled and disabled together.
+        QList<QAction*> inMenuBar;
+        for (QAction* entry : form_->menuBar()->actions()) inMenuBar += entry->menu()->actions();
+        for (QAction* action : menu->actions())
+            QVERIFY2(action->isSeparator() || inMenuBar.contains(action),
+                     qPrintable(action->text()));
+    }
+
+    void toolBarShowsReconnectAsTheCableWithItsTip() {
+        QToolButton* button = form_->reconnectButton;
+        QCOMPARE(button->toolTip(), QString("Reconnect"));
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY(!button->icon().isNull());
+    }
+};
+
+QTEST_MAIN(MenusTest)
+#include "menus_test.moc"

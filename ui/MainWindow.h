@@ -1,0 +1,198 @@
+#pragma once
+// The main window. Connection controls on the tool bar, the calculator's directories as a tree,
+// the objects of the shown directory as a list, status panels and the wait panel.
+#include <QList>
+#include <QMainWindow>
+#include <QPoint>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TListView;
+class TWindowPosSave;
+namespace kalix {
+class TCalcObject;
+class TXModemServer;
+}  // namespace kalix
+namespace ui {
+struct TFileList;
+}
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Where the port list and "Auto" find port names. Set it before creating the window; the
+    // demonstration mode adds its virtual calculator's terminal here.
+    static std::function<std::string()> PortLister;
+
+    static QString DeviceName() { return QStringLiteral("Corvane Kalix"); }
+
+    kalix::TXModemServer* Server() const { return server_.get(); }
+    kalix::TCalcObject* Root() const { return root_.get(); }
+    QTreeWidgetItem* RootNode() const;
+    // The last value given to SetControlsEnabled.
+    bool Connected() const { return connected_; }
+    // An operation is under way: the line must not be asked for another one.
+    bool Busy() const { return busy_ > 0; }
+    QString StatusText(int panel) const;
+
+    // Connection (MainWindowConnection.cpp)
+    void startUp();
+    void onPortChosen();
+    void onSpeedChosen();
+    void reconnect();
+    void SetControlsEnabled(bool on);
+    void ServerStatus(kalix::TXModemServer& server, const std::string& text);
+    void closeWindow();
+
+    // Tree, list and menus (MainWindowBrowse.cpp)
+    void showDirectory(QTreeWidgetItem* node);
+    void refresh();
+    void prepareViewMenu();
+    void toggleToolBar();
+    void toggleStatusBar();
+    void showLargeIcons();
+    void showSmallIcons();
+    void showList();
+    void showDetails();
+    void selectAll();
+    void invertSelection();
+    // Before the Edit menu or the context menu opens: what acts on the selection, and Paste.
+    void prepareEditCommands();
+    void prepareFileMenu();
+    void onListKey(int key, Qt::KeyboardModifiers shift);
+    void onListDoubleClicked();
+    void showProperties();
+    void openHelp();
+    void showAbout();
+
+    // Commands on the listed objects (MainWindowTransfer.cpp)
+    void onListMousePress(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
+    void onListMouseRelease(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
+    void onListMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& at);
+    // Fetches the objects of the drag source's list; false when a transfer failed.
+    bool fetchDraggedObjects();
+    // Sends the files of the last drop on the list.
+    void putDroppedFiles();
+    void deleteSelected();
+    void copySelected();
+    // Sends the files of the clipboard's file list.
+    void pasteFiles();
+    void renameObject(int item, const QString& oldCaption, const QString& newCaption);
+
+    QToolBar* connectionBar;
+    QLabel* connectLabel;
+    QComboBox* portList;
+    QToolButton* reconnectButton;
+    QComboBox* speedList;
+    QSplitter* splitter;
+    QTreeWidget* directoryTree;
+    TListView* objectList;
+    QStatusBar* statusLine;
+    QLabel* statusPanels[2];
+    QLabel* waitPanel;
+    // Reads the shown directory again a second after a change.
+    QTimer* refreshTimer;
+    TWindowPosSave* placementStore;
+
+    QMenu* fileMenu;
+    QMenu* editMenu;
+    QMenu* viewMenu;
+    QMenu* helpMenu;
+    QMenu* contextMenu;
+    // Each command is one action, shared by the menus, the context menu and the tool bar.
+    QAction* deleteAction;
+    QAction* propertiesAction;
+    QAction* reconnectAction;
+    QAction* closeAction;
+    QAction* copyAction;
+    QAction* pasteAction;
+    QAction* selectAllAction;
+    QAction* invertSelectionAction;
+    QAction* toolBarAction;
+    QAction* statusBarAction;
+    QAction* largeIconsAction;
+    QAction* smallIconsAction;
+    QAction* listAction;
+    QAction* detailsAction;
+    QAction* refreshAction;
+    QAction* helpAction;
+    QAction* aboutAction;
+
+    // An object leaving the calculator: its file in the temporary folder and its listed size.
+    struct TSourceFile {
+        QString path;
+        int size;
+    };
+
+    QString currentPath;
+    QPoint dragOrigin{-1, -1};
+    bool dragging = false;
+    // What a drag or a copy hands to the desktop, in list order.
+    QList<TSourceFile> sourceFiles;
+    // The files a drop or a paste sends: the dropped list, or the clipboard's as last read.
+    QStringList targetFiles;
+    // Entries of that list that are not files on this computer; they refuse the whole list.
+    QStringList foreignEntries;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Showing is held back until the creation handler has ended, as the placement store may
+    // ask for it earlier.
+    void setVisible(bool visible) override;
+
+  private:
+    class TBusy;
+    enum class WaitPanel { Shown, Hidden };
+
+    void CreateComponents();
+    void CreateActions();
+    void CreateMenus();
+    void ConnectHandlers();
+    // A handler for a signal: it never lets an exception out, and one that needs the line is
+    // refused while another operation runs.
+    std::function<void()> Handler(void (MainWindow::*handler)(), bool needsLine);
+
+    void Connect(bool speedChange);
+    bool TakeDrop(const QMimeData* data, Qt::KeyboardModifiers shift, const QPoint& at);
+    // Puts the PC files of the list that `readList` gives onto the shown directory, then has
+    // the list read again.
+    void PutFiles(const std::function<ui::TFileList()>& readList, WaitPanel panel);
+    QList<TSourceFile> SelectedSourceFiles() const;
+    bool FetchSourceFiles();
+    bool PutTargetFiles();
+    void StartDrag();
+    void WaitForPendingRefresh();
+    void ShowWaitPanel();
+    void HideWaitPanel();
+    void ProcessMessages();
+    void SetBusy(bool busy);
+    void ShowVersionAndMemory();
+    void ForgetListing(QTreeWidgetItem* node);
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, kalix::TCalcObject* object);
+    static kalix::TCalcObject* ObjectOf(const QTreeWidgetItem* node);
+    static void SetNodeOpen(QTreeWidgetItem* node, bool open);
+
+    std::unique_ptr<kalix::TXModemServer> server_;
+    std::unique_ptr<kalix::TCalcObject> root_;
+    bool connected_ = false;
+    int busy_ = 0;
+    bool creating_ = true;
+    bool showWhenCreated_ = false;
+};
