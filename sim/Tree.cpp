@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/CommandLine.h"
 #include "support/Utils.h"
 
 namespace sim {
@@ -12,29 +13,6 @@ constexpr long kSystemUse = 4711;     // what the system itself keeps
 constexpr long kEntryOverhead = 10;   // per variable: link and name bookkeeping
 
 const std::string kHome = "HOME";
-const std::string kDeleteTail = "' IFERR PURGE THEN PGDIR END";
-const std::string kRenameMiddle = "' DUP RCL SWAP PURGE'";
-const std::string kRenameTail = "' STO";
-const std::string kCleanUpTail =
-    "' MEM DROP DUP RCL SWAP DUP PURGE SWAP # 100002h LIBEVAL 26 + # 100003h LIBEVAL NEWOB SWAP "
-    "STO";
-
-bool StartsWith(const std::string& s, const std::string& prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() &&
-           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// The quoted name of "'" + name + tail, or nothing when the text has another form.
-bool QuotedName(const std::string& text, const std::string& tail, std::string& name) {
-    if (!StartsWith(text, "'") || !EndsWith(text, tail) || text.size() < 1 + tail.size())
-        return false;
-    name = text.substr(1, text.size() - 1 - tail.size());
-    return true;
-}
 
 auto Named(const std::string& name) {
     return [&name](const Entry& e) { return e.name == name; };
@@ -116,57 +94,23 @@ bool Tree::Store(const std::vector<std::string>& dir, Entry entry) {
     return true;
 }
 
-void Tree::Execute(const std::string& text) {
-    std::string name;
-    if (text == kHome || StartsWith(text, kHome + " ")) {
-        ChangeDirectory(text.substr(kHome.size()));
-    } else if (QuotedName(text, kDeleteTail, name)) {
-        Purge(name);
-    } else if (QuotedName(text, kCleanUpTail, name)) {
-        // The calculator rebuilds the object it has just received; its bytes stay as they are.
-    } else if (StartsWith(text, "'") && EndsWith(text, kRenameTail)) {
-        const auto middle = text.find(kRenameMiddle);
-        if (middle == std::string::npos ||
-            middle + kRenameMiddle.size() > text.size() - kRenameTail.size())
-            return;
-        const std::string oldName = text.substr(1, middle - 1);
-        const auto newStart = middle + kRenameMiddle.size();
-        Rename(oldName, text.substr(newStart, text.size() - kRenameTail.size() - newStart));
-    }
+std::optional<std::string> Tree::Execute(const std::string& text) {
+    return RunCommandLine(*this, text);
 }
 
-void Tree::ChangeDirectory(const std::string& names) {
-    // Like the calculator running the line: HOME, then each directory name enters that
-    // directory; a name that is no directory here ends the walk where it stands.
-    current_.clear();
-    for (const std::string& name : SplitPath(names, ' ')) {
-        current_.push_back(name);
-        if (Directory(current_) == nullptr) {
-            current_.pop_back();
-            return;
-        }
-    }
+bool Tree::Enter(const std::string& name) {
+    current_.push_back(name);
+    if (Directory(current_) != nullptr) return true;
+    current_.pop_back();
+    return false;
 }
 
-void Tree::Purge(const std::string& name) {
+bool Tree::Remove(const std::string& name) {
     Entry* dir = Directory(current_);
     auto it = std::find_if(dir->children.begin(), dir->children.end(), Named(name));
-    if (it != dir->children.end()) dir->children.erase(it);  // PURGE, or PGDIR for a directory
-}
-
-void Tree::Rename(const std::string& oldName, const std::string& newName) {
-    Entry* dir = Directory(current_);
-    auto from = std::find_if(dir->children.begin(), dir->children.end(), Named(oldName));
-    if (from == dir->children.end() || oldName == newName || newName.empty()) return;
-    auto to = std::find_if(dir->children.begin(), dir->children.end(), Named(newName));
-    if (to != dir->children.end()) {
-        if (to->isDirectory) return;  // STO refuses to overwrite a directory
-        *to = std::move(*from);
-        to->name = newName;
-        dir->children.erase(from);
-        return;
-    }
-    from->name = newName;
+    if (it == dir->children.end()) return false;
+    dir->children.erase(it);
+    return true;
 }
 
 std::string Tree::ListingRecords() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The calculator's memory: a tree of directories below HOME, the current directory, and what
 // the command texts of the PC do to them. Not thread-safe; the owner locks.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,14 @@ class Tree {
     // or when an object would replace a directory.
     bool Store(const std::vector<std::string>& dir, Entry entry);
 
-    // Carries out a command text of the PC in the current directory.
-    void Execute(const std::string& text);
+    // Carries out a command text of the PC in the current directory, step by step; the
+    // calculator's error message when a step failed.
+    std::optional<std::string> Execute(const std::string& text);
+
+    // The steps of a command text, in the current directory.
+    void Home() { current_.clear(); }
+    bool Enter(const std::string& name);   // false when no directory of that name is here
+    bool Remove(const std::string& name);  // an object, or a directory with all it holds
 
     std::string ListingRecords() const;  // of the current directory
     long FreeMemory() const;
@@ -34,10 +41,6 @@ class Tree {
     static std::vector<std::string> SplitPath(const std::string& path, char separator);
 
   private:
-    void ChangeDirectory(const std::string& names);
-    void Purge(const std::string& name);
-    void Rename(const std::string& oldName, const std::string& newName);
-
     Entry home_;
     std::vector<std::string> current_;
 };

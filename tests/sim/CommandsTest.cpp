@@ -7,8 +7,8 @@
 
 #include <set>
 
-#include "tests/sim/PcDriver.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/sim/PcDriver.h"
 
 namespace {
 
@@ -146,10 +146,12 @@ TEST(VirtualCalculatorCommands, CommandTextsChangeTheTree) {
     for (const std::string& text : edits) pc.Command('E', text);
     pc.Exchange('V');
 
-    EXPECT_EQ(Names(calc.List("")), (std::vector<std::string>{"Other", "New", "GAMES"}));
+    // The rename and the clean-up store anew, so "New" ends up in front; "Other" was stored
+    // over where it stood.
+    EXPECT_EQ(Names(calc.List("")), (std::vector<std::string>{"New", "Other", "GAMES"}));
     EXPECT_EQ(calc.Content("", "New"), "program bytes");
     EXPECT_EQ(calc.Content("", "Other"), "kept bytes");
-    EXPECT_EQ(calc.List("")[1].typeCode, sim::kProgramType);
+    EXPECT_EQ(calc.List("")[0].typeCode, sim::kProgramType);
 
     std::vector<std::string> all;
     for (const Case& c : changes) all.push_back(c.text);
@@ -169,6 +171,21 @@ TEST(VirtualCalculatorCommands, DeleteAndRenameActInTheCurrentDirectory) {
     pc.Exchange('V');
     EXPECT_EQ(Names(calc.List("D")), std::vector<std::string>{"Z"});
     EXPECT_EQ(calc.Content("", "X"), "home x....");
+}
+
+// The rename text purges the old name before it stores the new one: a new name the calculator
+// cannot store under costs the object.
+TEST(VirtualCalculatorCommands, ARenameToANameThatCannotBeStoredLosesTheObject) {
+    sim::VirtualCalculator calc(Empty());
+    calc.Put("", Object("Prog", sim::kProgramType, "program bytes"));
+    calc.Put("", Object("Next", sim::kStringType, "next bytes"));
+    PcDriver pc(calc.TerminalPath());
+    pc.Command('E', "'Prog' DUP RCL SWAP PURGE'2nd' STO");
+    pc.Exchange('V');
+    EXPECT_EQ(Names(calc.List("")), std::vector<std::string>{"Next"});
+    const std::string records = pc.Exchange('L');
+    EXPECT_EQ(records.substr(0, 5), "\x04Next") << "listed without it";
+    EXPECT_EQ(records.size(), 12u);
 }
 
 TEST(VirtualCalculatorCommands, OnlyALetterAfterAQuietLineIsACommand) {
