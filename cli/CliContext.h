@@ -20,4 +20,5 @@ struct CliContext {
 struct CommandArguments {
     std::vector<std::string> plain;  // in the order given
     std::string optionValue;         // of the command's option; empty when it was not given
+    bool flagGiven = false;          // the command's flag was given
 };

@@ -19,6 +19,7 @@ struct Command {
     std::size_t least, most;  // how many plain arguments it takes
     const char* option;       // an option that takes a value, or nullptr
     const char* optionTakes;  // what its value is, for the usage error
+    const char* flag;         // an option without a value, or nullptr
     std::variant<OfflineHandler, CalculatorHandler> handler;
     const char* summary;  // its help line; a line feed goes on in the same column
 

@@ -10,12 +10,15 @@
 #include "cli/DirectoryPath.h"
 #include "cli/TerminalProgressView.h"
 #include "link/Commands.h"
+#include "link/NameRule.h"
 #include "link/Transfer.h"
+#include "support/Latin1.h"
 
 using kalix::CheckNameForCommandText;
 using kalix::CheckNameForFileName;
 using kalix::RaiseError;
 using kalix::TCalcObject;
+using kalix::WhyNotStorable;
 
 namespace {
 
@@ -95,7 +98,12 @@ int RemoveObjects(CliContext& ctx, const CommandArguments& args) {
     for (const std::string& arg : args.plain) {
         const auto [dirPath, name] = SplitObjectPath(arg);
         TCalcObject* object = nullptr;
-        doomed.emplace_back(&FindObject(ctx, dirPath, name, object), name);
+        TCalcObject& dir = FindObject(ctx, dirPath, name, object);
+        // The calculator purges a directory with everything in it: only -r says that is meant.
+        if (object->IsDirectory() && !args.flagGiven && !object->GetChildren().empty())
+            RaiseError(Shown(dirPath, name) +
+                       " is a directory that is not empty; add -r to delete it with all it holds");
+        doomed.emplace_back(&dir, name);
     }
     for (const auto& [dir, name] : doomed) {
         ctx.server.ChangeDir(dir->GetPath());
@@ -106,17 +114,25 @@ int RemoveObjects(CliContext& ctx, const CommandArguments& args) {
 
 int RenameObject(CliContext& ctx, const CommandArguments& args) {
     const auto [dirPath, oldName] = SplitObjectPath(args.plain[0]);
-    const std::string& newName = args.plain[1];
-    if (newName.empty() || newName.find('/') != std::string::npos)
-        RaiseError("The new name " + newName + " must be a name, not a path");
+    const std::string& typed = args.plain[1];
+    if (typed.empty()) RaiseError("The new name is empty");
+    if (typed.find('/') != std::string::npos)
+        RaiseError("The new name " + typed + " must be a name, not a path");
+    const std::optional<std::string> newName = Utf8ToLatin1(typed);
+    if (!newName)
+        RaiseError("The new name " + typed +
+                   " holds characters outside Latin-1, which the calculator cannot store");
+    // The rename text purges the old name before it stores the new one: a name the calculator
+    // cannot store under would cost the object.
+    if (const auto why = WhyNotStorable(*newName))
+        RaiseError("The calculator cannot store under the name " + typed + ": " + *why);
     CheckNameForCommandText(oldName);
-    CheckNameForCommandText(newName);
     TCalcObject* object = nullptr;
     TCalcObject& dir = FindObject(ctx, dirPath, oldName, object);
     // The calculator would store over an object of that name: nothing is lost silently.
-    if (FindChild(dir, newName))
-        RaiseError(Shown(dirPath, newName) + " already exists on the calculator");
+    if (FindChild(dir, *newName))
+        RaiseError(Shown(dirPath, typed) + " already exists on the calculator");
     ctx.server.ChangeDir(dir.GetPath());
-    ctx.server.RenameObject(oldName, newName);
+    ctx.server.RenameObject(oldName, *newName);
     return 0;
 }

@@ -190,3 +190,69 @@ TEST_F(TransferCommands, InterruptCancelsAGet) {
     ::sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
+
+// A directory that holds anything goes only with -r; without it nothing at all is deleted.
+TEST_F(TransferCommands, RemoveTakesADirectoryWithContentsOnlyWithR) {
+    calc_.Put("GAMES", Object("Tetris", "tetris bytes"));
+    calc_.Put("GAMES", sim::Entry{"LEVELS", true, sim::kDirectoryType, {}, {}});
+    calc_.Put("GAMES/LEVELS", Object("One", "level one"));
+    calc_.Put("", sim::Entry{"EMPTY", true, sim::kDirectoryType, {}, {}});
+    calc_.Put("", Object("Notes", "some notes"));
+    const std::vector<std::string> all = {"EMPTY", "GAMES", "Notes"};
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"rm", "GAMES"},
+                                                 {"rm", "Notes", "EMPTY", "GAMES"},
+                                                 {"rm", "GAMES/LEVELS"}}) {
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(Tool(args), 1);
+        EXPECT_NE(err_.str().find(args.back() + " is a directory that is not empty; add -r"),
+                  std::string::npos)
+            << err_.str();
+    }
+    EXPECT_EQ(Names(""), all);
+    EXPECT_EQ(Names("GAMES/LEVELS"), std::vector<std::string>{"One"});
+    for (const std::string& text : calc_.CommandTextsReceived())
+        EXPECT_EQ(text.find("PURGE"), std::string::npos) << text;
+
+    ASSERT_EQ(Tool({"rm", "Notes", "EMPTY"}), 0) << err_.str();
+    EXPECT_EQ(Names(""), std::vector<std::string>{"GAMES"});
+    ASSERT_EQ(Tool({"rm", "-r", "GAMES/LEVELS"}), 0) << err_.str();
+    EXPECT_EQ(Names("GAMES"), std::vector<std::string>{"Tetris"});
+    ASSERT_EQ(Tool({"rm", "GAMES", "-r"}), 0) << err_.str();
+    EXPECT_TRUE(Names("").empty());
+}
+
+// mv refuses a new name that would lose an object, before anything is sent: the rename text
+// purges the old name first, so a name the calculator cannot store under costs the object.
+TEST_F(TransferCommands, RenameRefusesNamesThatWouldLoseAnObject) {
+    calc_.Put("GAMES", Object("One", "1111111111"));
+    calc_.Put("GAMES", Object("Two", "2222222222"));
+    const struct {
+        std::string newName, error;
+    } cases[] = {
+        {"Two", "Error (GAMES/Two already exists on the calculator)"},
+        {"", "Error (The new name is empty)"},
+        {"ab\u20AC", "Error (The new name ab\u20AC holds characters outside Latin-1"},
+        {"2nd", "cannot store under the name 2nd: A name cannot start with a digit"},
+        {"a b", "cannot store under the name a b: A name cannot hold spaces"},
+        {"x.y", "cannot store under the name x.y: A name cannot hold the character ."},
+        {"\u00ABp\u00BB", "the name \u00ABp\u00BB: A name cannot hold the character \u00AB"},
+        {"it's", "the name it's: A name cannot hold the character '"},
+        {std::string(256, 'n'), "A name holds at most 255 characters"},
+        {"SUB/New", "must be a name, not a path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newName);
+        EXPECT_EQ(Tool({"mv", "GAMES/One", c.newName}), 1);
+        EXPECT_NE(err_.str().find(c.error), std::string::npos) << err_.str();
+    }
+    EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(calc_.Content("GAMES", "One"), "1111111111");
+    for (const std::string& text : calc_.CommandTextsReceived())
+        EXPECT_EQ(text.find("PURGE"), std::string::npos) << text;
+
+    // A name within Latin-1 goes to the calculator in its 8-bit characters.
+    ASSERT_EQ(Tool({"mv", "GAMES/One", "\u00C9t\u00E9"}), 0) << err_.str();
+    EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"Two", "\xC9t\xE9"}));
+    EXPECT_EQ(calc_.Content("GAMES", "\xC9t\xE9"), "1111111111");
+}
