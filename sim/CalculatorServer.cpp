@@ -49,6 +49,14 @@ constexpr Ms kBlockSilence{5000};
 constexpr int kSilences = 4;
 constexpr int kBadBlocks = 10;
 
+// Hostile lines.
+constexpr Ms kBabbleLimit{kBabbleLimitMs};
+constexpr Ms kEndlessPause{5};  // frames with wrong sums follow each other without a break
+constexpr Ms kBurstPause{250};
+constexpr std::size_t kBurstLength = 200;
+constexpr Ms kChatterEvery{1000};
+constexpr char kStray = '\xFF';
+
 bool IsCommandLetter(std::uint8_t b) {
     return std::ranges::find(kalix::kCommandLetters, static_cast<char>(b)) !=
            kalix::kCommandLetters.end();
@@ -93,6 +101,20 @@ std::string Noise() {
     return out;
 }
 
+// A frame that looks right until its checksum, which is wrong.
+std::string FrameWithWrongSum() {
+    std::string frame = Frame("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
+    frame.back() = static_cast<char>(frame.back() + 1);
+    return frame;
+}
+
+// What a chatty device that is no calculator says: a line of status text.
+std::string ChatterLine() {
+    static std::mt19937 random{std::random_device{}()};
+    return "$STATUS," + std::to_string(std::uniform_int_distribution<int>(0, 99999)(random)) +
+           ",OK*7F\r\n";
+}
+
 }  // namespace
 
 VirtualCalculator::Server::Server(std::shared_ptr<State> state, int bitRate)
@@ -107,6 +129,7 @@ VirtualCalculator::Server::~Server() {
 
 void VirtualCalculator::Server::Run() {
     try {
+        if (state_->options.chatter) Chatter();
         std::optional<std::uint8_t> next;
         for (;;) {
             std::uint8_t letter = 0;
@@ -177,6 +200,41 @@ void VirtualCalculator::Server::SendNoiseIfDue() {
     if (state_->Take(Fault::Noise)) line_.Write(Noise());
 }
 
+std::optional<std::uint8_t> VirtualCalculator::Server::AwaitAnswer(Clock::time_point deadline) {
+    std::optional<std::uint8_t> answer;
+    while ((answer = Await(deadline)) && *answer != ACK && *answer != NAK && *answer != CAN) {
+    }
+    return answer;
+}
+
+void VirtualCalculator::Server::Babble(const std::string& burst, Ms pause) {
+    const int closes = line_.PcCloses();
+    const auto end = Clock::now() + kBabbleLimit;
+    while (Clock::now() < end && line_.PcCloses() == closes) {
+        line_.Write(burst);
+        // What the PC says meanwhile goes unheard; a new command letter ends the babble.
+        const auto until = Clock::now() + pause;
+        while (Await(until)) {
+        }
+    }
+}
+
+void VirtualCalculator::Server::Chatter() {
+    for (;;) {
+        line_.Write(ChatterLine());
+        const auto until = Clock::now() + kChatterEvery;
+        while (line_.ReadByte(until)) {
+        }
+    }
+}
+
+void VirtualCalculator::Server::DropLineIfDue() {
+    if (!state_->Take(Fault::LineDrop)) return;
+    state_->lineDropped = true;
+    line_.HangUp();
+    throw Stopped{};
+}
+
 std::optional<std::string> VirtualCalculator::Server::ReadFrame() {
     Ms wait = kFirstFrameWait;
     for (int read = 0; read < kFrameReads; ++read, wait = kFrameAgainWait) {
@@ -203,7 +261,16 @@ std::optional<std::string> VirtualCalculator::Server::ReadFrame() {
 }
 
 bool VirtualCalculator::Server::SendFrame(const std::string& data) {
-    const std::string frame = Frame(data);
+    if (state_->Take(Fault::EndlessReply)) {
+        Babble(FrameWithWrongSum(), kEndlessPause);
+        return false;
+    }
+    if (state_->Take(Fault::FfBursts)) {
+        Babble(std::string(kBurstLength, kStray), kBurstPause);
+        return false;
+    }
+    std::string frame = Frame(data);
+    if (state_->Take(Fault::StrayByte)) frame.insert(frame.begin(), kStray);
     if (state_->Take(Fault::Noise)) {
         // The garbage stands in for a lost first copy: the frame goes when the PC asks again.
         line_.Write(Noise());
@@ -215,6 +282,7 @@ bool VirtualCalculator::Server::SendFrame(const std::string& data) {
         std::string out = frame;
         if (state_->Take(Fault::BadChecksum)) out.back() = static_cast<char>(out.back() + 1);
         line_.Write(out);
+        frame = Frame(data);  // a stray byte goes once
         const auto deadline = Clock::now() + kReplyAnswerWait;
         std::optional<std::uint8_t> answer;
         while ((answer = Await(deadline)) && *answer != ACK && *answer != NAK) {
@@ -258,10 +326,10 @@ void VirtualCalculator::Server::SendObject(const std::string& name) {
             }
             line_.Write(out);
             const auto deadline = Clock::now() + kBlockAnswerWait;
-            std::optional<std::uint8_t> answer;
-            while ((answer = Await(deadline)) && *answer != ACK && *answer != NAK &&
-                   *answer != CAN) {
-            }
+            auto answer = AwaitAnswer(deadline);
+            // A lost ACK never arrived: wait on, and send the block again on a NAK or time-out.
+            if (answer == ACK && isBlock && state_->Take(Fault::LosePcAck))
+                answer = AwaitAnswer(deadline);
             if (answer == ACK) return true;
             if (answer == CAN) return false;
         }
@@ -275,6 +343,11 @@ void VirtualCalculator::Server::SendObject(const std::string& name) {
         data.resize(kLongBlock, '\0');
         std::string block = {STX, static_cast<char>(n & 0xFF), static_cast<char>(255 - (n & 0xFF))};
         block += data + CheckField(check, data);
+        if (n > 1) {
+            DropLineIfDue();
+            if (state_->Take(Fault::StrayEot)) line_.Write({EOT});
+            if (state_->Take(Fault::StrayCan)) line_.Write({CAN});
+        }
         if (!deliver(block, kBlockSendings, true)) return;
     }
     deliver(std::string{EOT}, kEotSendings, false);
@@ -333,6 +406,7 @@ void VirtualCalculator::Server::ReceiveObject(const std::string& name) {
             content += data;
             ++n;
             bad = 0;
+            DropLineIfDue();
             if (state_->Take(Fault::LoseAck)) continue;
             SendNoiseIfDue();
             line_.Write({ACK});

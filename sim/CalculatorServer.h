@@ -44,6 +44,12 @@ class VirtualCalculator::Server {
     // The next byte before the deadline; a command letter after a quiet spell ends the exchange.
     std::optional<std::uint8_t> Await(Clock::time_point deadline);
     void SendNoiseIfDue();
+    std::optional<std::uint8_t> AwaitAnswer(Clock::time_point deadline);  // ACK, NAK or CAN
+
+    // Hostile lines.
+    void Babble(const std::string& burst, Ms pause);
+    void Chatter();
+    void DropLineIfDue();
 
     std::shared_ptr<State> state_;
     Terminal line_;

@@ -27,7 +27,8 @@ struct VirtualCalculator::State {
     mutable std::mutex mutex;
     Tree tree;
     std::vector<std::string> commandTexts;
-    std::array<int, 7> faults{};
+    std::array<int, kFaultKinds> faults{};
+    std::atomic<bool> lineDropped{false};
     std::atomic<bool> online{true};
 };
 

@@ -200,12 +200,18 @@ void Terminal::Sleep(Ms time) {
     }
 }
 
+void Terminal::HangUp() {
+    ::close(master_);
+    ::close(slave_);
+    master_ = slave_ = -1;
+    stopped_ = true;
+}
+
 void Terminal::ReleaseExclusive() {
     // The PC opens its line exclusively. On a pseudo-terminal whose slave we hold, that mark
     // outlives the PC's close, and its next open would fail (EBUSY) for anyone but root.
     char events[4096];
-    while (::read(closes_, events, sizeof events) > 0) {
-    }
+    while (::read(closes_, events, sizeof events) > 0) ++pcCloses_;
     ::ioctl(slave_, TIOCNXCL);
 }
 

@@ -45,6 +45,12 @@ class Terminal {
 
     void Sleep(Ms time);  // interruptible by Stop()
 
+    // Closes the terminal for good, as when the cable is pulled: the PC's end fails from now
+    // on. Every later wait throws Stopped.
+    void HangUp();
+    // Grows each time the PC closes the line.
+    int PcCloses() const { return pcCloses_; }
+
   private:
     bool Fill(Clock::time_point deadline);  // reads what is there into pending_; false on time-out
     bool WaitFor(short events, Clock::time_point deadline);
@@ -63,6 +69,7 @@ class Terminal {
     std::deque<Received> pending_;
     Clock::time_point lastArrival_;
     std::atomic<bool> stopped_{false};
+    int pcCloses_ = 0;
 };
 
 }  // namespace sim

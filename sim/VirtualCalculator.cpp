@@ -1,8 +1,10 @@
 #include "sim/VirtualCalculator.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "sim/CalculatorServer.h"
+#include "sim/ObjectBytes.h"
 #include "sim/SeedHome.h"
 #include "sim/SharedState.h"
 
@@ -13,7 +15,20 @@ Options Checked(Options options) {
     if (!IsStartSignal(options.startSignal))
         throw std::invalid_argument("The start signal must be NAK, 'C' or 'D'");
     if (options.bitRate < 0) throw std::invalid_argument("The bit rate cannot be negative");
+    if (options.largeFolder < 0 || options.largeFolder > kMaxLargeFolder)
+        throw std::invalid_argument("A large folder holds 0 to " + std::to_string(kMaxLargeFolder) +
+                                    " objects");
     return options;
+}
+
+Entry LargeFolder(int count) {
+    Entry dir{"LARGE", true, kDirectoryType, {}, {}};
+    for (int i = 1; i <= count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "OBJ%05d", i);
+        dir.children.push_back(Entry{name, false, kRealType, ObjectBytes(kRealType, name), {}});
+    }
+    return dir;
 }
 
 }  // namespace
@@ -21,6 +36,8 @@ Options Checked(Options options) {
 VirtualCalculator::VirtualCalculator(Options options) {
     options = Checked(std::move(options));
     Entry home = options.seed ? SeedHome() : Entry{"HOME", true, kDirectoryType, {}, {}};
+    if (options.largeFolder > 0)
+        home.children.insert(home.children.begin(), LargeFolder(options.largeFolder));
     const int bitRate = options.bitRate;
     state_ = std::make_shared<State>(std::move(options), std::move(home));
     server_ = std::make_unique<Server>(state_, bitRate);
@@ -72,6 +89,10 @@ std::string VirtualCalculator::CurrentDirectory() const {
 
 void VirtualCalculator::SetOnline(bool online) {
     state_->online = online;
+}
+
+bool VirtualCalculator::LineDropped() const {
+    return state_->lineDropped;
 }
 
 }  // namespace sim

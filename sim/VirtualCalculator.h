@@ -54,7 +54,20 @@ enum class Fault {
     CorruptBlock,  // "G": corrupt the next block sent; "P": take the next block received as bad
     LoseAck,       // "P": drop the next ACK for a received block
     Cancel,        // send CAN CAN instead of the next block ("G") or block ACK ("P"), and stop
+    // Hostile lines, each on the next occasion:
+    EndlessReply,  // instead of a reply frame, frames with wrong sums back to back: no end
+    FfBursts,      // instead of a reply frame, bursts of 0xFF
+    StrayByte,     // one 0xFF right before the next reply frame
+    LosePcAck,     // "G": the PC's next ACK for a block is lost; the block goes again
+    StrayEot,      // "G": an EOT on the line before the next block after the first
+    StrayCan,      // "G": a single CAN on the line before the next block after the first
+    LineDrop,      // the terminal closes after the first block of the next transfer
 };
+inline constexpr std::size_t kFaultKinds = 14;
+
+// An endless reply or bursts go on until the PC starts another command or closes the line, or
+// this long at most.
+inline constexpr int kBabbleLimitMs = 120000;
 
 struct Options {
     int bitRate = 0;  // 0: unpaced; else every byte sent takes 10 bits at this rate
@@ -62,7 +75,15 @@ struct Options {
     char startSignal = kalix::kStartSum;
     std::string version = "Kalix XModem server 2.1";
     bool seed = true;  // fill HOME with demo directories and objects
+    // A directory LARGE in HOME with this many objects of 8-letter names (OBJ00001, ...): 700
+    // make a listing of 11200 bytes. At most kMaxLargeFolder, so that one frame holds it.
+    int largeFolder = 0;
+    // Not a calculator at all: a chatty device that sends a burst every second and never
+    // answers.
+    bool chatter = false;
 };
+
+inline constexpr int kMaxLargeFolder = 4095;
 
 // Type codes of listing records.
 inline constexpr unsigned kDirectoryType = 0x2A96;
@@ -103,6 +124,7 @@ class VirtualCalculator {
     std::vector<std::string> CommandTextsReceived() const;  // every "E" text, in order
     std::string CurrentDirectory() const;                   // same form as the paths above
     void SetOnline(bool online);  // false: ignores everything, like a calculator not serving
+    bool LineDropped() const;     // the terminal was closed by the LineDrop fault
 
     struct State;  // shared with the server thread
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kHelp =
     R"(Usage: tethra-sim [--rate BPS] [--start nak|crc|nibble] [--fault KIND[:COUNT]]... [--empty]
+                  [--large-folder N] [--chatter]
 
 Serves a virtual Kalix calculator in XModem server mode on a new pseudo-terminal, for the
 Tethra Kit to connect to. The first line printed is the terminal's path (for example
@@ -37,7 +38,21 @@ Options:
                     corrupt-block corrupt the next block sent, or reject the next received
                     lose-ack      drop the next ACK for a received block
                     cancel        send CAN instead of the next block or block ACK
+                    endless-reply instead of the next reply frame, frames with wrong sums
+                                  back to back until the PC starts another command or
+                                  closes the line (two minutes at most)
+                    ff-bursts     instead of the next reply frame, bursts of 0xFF, as long
+                    stray-byte    one 0xFF right before the next reply frame
+                    lose-pc-ack   lose the PC's next ACK for a block sent; the block goes again
+                    stray-eot     an EOT on the line before the next block but the first sent
+                    stray-can     a single CAN there instead
+                    line-drop     close the terminal after the first block of the next
+                                  transfer, as when the cable is pulled; the program ends
   --empty           start with an empty HOME instead of the demo directories and objects
+  --large-folder N  add a directory LARGE to HOME holding N objects named OBJ00001 and so
+                    on (N at most 4095); 700 make a listing of 11200 bytes
+  --chatter         be no calculator at all but a chatty device: a burst of text every
+                    second, never an answer
   --help            show this text
 )";
 
@@ -61,7 +76,14 @@ int main(int argc, char** argv) {
                                                       {"noise", sim::Fault::Noise},
                                                       {"corrupt-block", sim::Fault::CorruptBlock},
                                                       {"lose-ack", sim::Fault::LoseAck},
-                                                      {"cancel", sim::Fault::Cancel}};
+                                                      {"cancel", sim::Fault::Cancel},
+                                                      {"endless-reply", sim::Fault::EndlessReply},
+                                                      {"ff-bursts", sim::Fault::FfBursts},
+                                                      {"stray-byte", sim::Fault::StrayByte},
+                                                      {"lose-pc-ack", sim::Fault::LosePcAck},
+                                                      {"stray-eot", sim::Fault::StrayEot},
+                                                      {"stray-can", sim::Fault::StrayCan},
+                                                      {"line-drop", sim::Fault::LineDrop}};
     const std::map<std::string, char> starts = {
         {"nak", kalix::kStartSum}, {"crc", kalix::kStartCrc}, {"nibble", kalix::kStartNibbleCrc}};
 
@@ -102,6 +124,16 @@ int main(int argc, char** argv) {
                 injected.emplace_back(it->second, count);
             } else if (arg == "--empty") {
                 options.seed = false;
+            } else if (arg == "--chatter") {
+                options.chatter = true;
+            } else if (arg == "--large-folder") {
+                const std::string v = value();
+                std::size_t used = 0;
+                options.largeFolder = std::stoi(v, &used);
+                if (used != v.size() || options.largeFolder <= 0 ||
+                    options.largeFolder > sim::kMaxLargeFolder)
+                    return Usage("--large-folder needs a number of objects from 1 to " +
+                                 std::to_string(sim::kMaxLargeFolder));
             } else {
                 return Usage("unknown option " + arg);
             }
@@ -118,7 +150,9 @@ int main(int argc, char** argv) {
         sim::VirtualCalculator calculator(options);
         for (const auto& [fault, count] : injected) calculator.InjectFault(fault, count);
         std::cout << calculator.TerminalPath() << std::endl;
-        while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // A dropped line is gone for good: nothing is left to serve.
+        while (!stopRequested && !calculator.LineDropped())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } catch (const std::exception& e) {
         std::cerr << "tethra-sim: " << e.what() << "\n";
         return 1;

@@ -1,8 +1,8 @@
 // Injected faults: each goes wrong once, in the way the PC's recovery expects to meet it.
 #include <gtest/gtest.h>
 
-#include "tests/sim/PcDriver.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/sim/PcDriver.h"
 
 namespace {
 

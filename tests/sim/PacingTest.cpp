@@ -1,8 +1,8 @@
 // A paced line takes the time the bit rate gives: 10 bits per byte.
 #include <gtest/gtest.h>
 
-#include "tests/sim/PcDriver.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/sim/PcDriver.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(Pacing, BytesToTheCalculatorCrossTheLineAtItsRateToo) {
     pc.Letter('E');
     const auto start = Clock::now();
     pc.Write(Frame(std::string(957, '#')));  // 960 bytes; the terminal takes them at once
-    EXPECT_EQ(pc.Read(1, 5000ms), "\x06");    // acknowledged once the whole frame arrived
+    EXPECT_EQ(pc.Read(1, 5000ms), "\x06");   // acknowledged once the whole frame arrived
     const auto took = Clock::now() - start;
     EXPECT_GT(took, 900ms);
     EXPECT_LT(took, 1600ms);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -125,6 +126,21 @@ class PcDriver {
     std::string Exchange(char letter) {
         Letter(letter);
         return ReadReply();
+    }
+
+    // True when the line fails (hang-up, error, or a read that fails) before the time is up;
+    // bytes still arriving meanwhile are dropped.
+    bool Fails(std::chrono::milliseconds time = 3000ms) {
+        const auto deadline = Clock::now() + time;
+        while (Clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            if (p.revents & (POLLHUP | POLLERR)) return true;
+            char buffer[4096];
+            if (::read(fd_, buffer, sizeof buffer) < 0 && errno != EAGAIN && errno != EINTR)
+                return true;
+        }
+        return false;
     }
 
   private:

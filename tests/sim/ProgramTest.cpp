@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "tests/sim/PcDriver.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/sim/PcDriver.h"
 
 extern char** environ;
 
@@ -75,13 +75,19 @@ TEST(TethraSimProgram, HelpAndBadOptions) {
     std::string text;
     for (std::string l; !(l = Line(help.out)).empty();) text += l;
     EXPECT_EQ(Finish(help), 0);
-    for (const char* word : {"--rate", "--start", "--fault", "--empty", "nak-frame", "bad-checksum",
-                             "silence", "noise", "corrupt-block", "lose-ack", "cancel", "nibble"})
+    for (const char* word :
+         {"--rate",       "--start",   "--fault",       "--empty",       "nak-frame",
+          "bad-checksum", "silence",   "noise",         "corrupt-block", "lose-ack",
+          "cancel",       "nibble",    "endless-reply", "ff-bursts",     "stray-byte",
+          "lose-pc-ack",  "stray-eot", "stray-can",     "line-drop",     "--large-folder",
+          "--chatter"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 
     for (std::vector<std::string> bad : {std::vector<std::string>{"--rate", "fast"},
                                          {"--start", "xyz"},
                                          {"--fault", "gremlins"},
+                                         {"--large-folder", "0"},
+                                         {"--large-folder", "4096"},
                                          {"--bogus"}}) {
         Child run = Start(bad);
         EXPECT_EQ(Line(run.out), "") << bad[0];
@@ -100,6 +106,20 @@ TEST(TethraSimProgram, FaultOptionIsInjected) {
         EXPECT_EQ(pc.Exchange('V'), sim::Options{}.version);
     }
     ::kill(run.pid, SIGINT);
+    EXPECT_EQ(Finish(run), 0);
+}
+
+// After a dropped line nothing is left to serve: the program ends by itself.
+TEST(TethraSimProgram, EndsAfterALineDrop) {
+    Child run = Start({"--empty", "--fault", "line-drop"});
+    std::string path = Line(run.out);
+    path.pop_back();
+    PcDriver pc(path);
+    pc.Command('P', "Obj");
+    EXPECT_EQ(pc.Read(1), std::string(1, NAK));
+    std::string data(1024, 'd');
+    pc.Write(std::string{STX, 1, static_cast<char>(254)} + data + static_cast<char>(Sum8(data)));
+    EXPECT_TRUE(pc.Fails());
     EXPECT_EQ(Finish(run), 0);
 }
 

@@ -1,8 +1,8 @@
 // Block transfers in both directions, with each start signal, over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "tests/sim/PcDriver.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/sim/PcDriver.h"
 
 namespace {
 
