@@ -1,0 +1,192 @@
+// The tethra program against the tethra-sim program on a hostile line: whatever goes wrong,
+// the user gets a clear error on standard error and a non-zero exit, never exit 0 on a
+// failure, and no half-written file. The bound is this test's time-out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/common/TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// tethra-sim with some options, serving until the test ends.
+class SimProgram {
+  public:
+    explicit SimProgram(std::vector<std::string> args) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+        args.insert(args.begin(), "tethra-sim");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(pipeFds[1], STDOUT_FILENO);
+            ::close(pipeFds[0]);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(TETHRA_SIM_BINARY, argv.data());
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        out_ = ::fdopen(pipeFds[0], "r");
+        char line[256] = {};
+        if (!std::fgets(line, sizeof line, out_)) throw std::runtime_error("no terminal path");
+        path_ = line;
+        path_.erase(path_.find_last_not_of("\r\n") + 1);
+    }
+    ~SimProgram() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        std::fclose(out_);
+    }
+    const std::string& Path() const { return path_; }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+    std::string path_;
+};
+
+struct Outcome {
+    int status = -1;  // the exit status; -1 when it did not exit normally
+    std::string out, err;
+};
+
+class TethraOnAHostileLine : public ::testing::Test {
+  protected:
+    TethraOnAHostileLine() {
+        char name[] = "/tmp/tethra-hostile-XXXXXX";
+        if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
+        dir_ = name;
+    }
+    ~TethraOnAHostileLine() override { fs::remove_all(dir_); }
+
+    // tethra -p PORT ARGS..., with its standard output and error kept apart.
+    Outcome Tethra(const std::string& port, std::vector<std::string> args) {
+        args.insert(args.begin(), {"tethra", "-p", port});
+        const fs::path out = dir_ / ".out", err = dir_ / ".err";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(TETHRA_BINARY, argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return o;
+    }
+
+    // What the user has in the folder, besides the tool's own output files.
+    std::vector<std::string> LocalNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // A fetch of FastLib (four blocks) into a folder that holds an earlier FastLib: it fails
+    // with the text, keeps the earlier file and leaves nothing else.
+    void FetchFails(const std::vector<std::string>& simArgs, const std::string& text) {
+        SimProgram sim(simArgs);
+        std::ofstream(dir_ / "FastLib") << "earlier file";
+        const Outcome o = Tethra(sim.Path(), {"get", "FastLib", dir_.string()});
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_NE(o.err.find(text), std::string::npos) << o.err;
+        EXPECT_EQ(ReadFile(dir_ / "FastLib"), "earlier file");
+        EXPECT_EQ(LocalNames(), std::vector<std::string>{"FastLib"});
+    }
+
+    fs::path dir_;
+};
+
+const std::string kCopyFailed = "Copying FastLib from the calculator failed";
+
+TEST_F(TethraOnAHostileLine, EndlessReplyEndsInAConnectionError) {
+    GTEST_SKIP() << "needs ReadReply's overall deadline and bounded drain";
+    SimProgram sim({"--empty", "--rate", "9600", "--fault", "endless-reply:2"});
+    const Outcome o = Tethra(sim.Path(), {"mem"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("Connection error"), std::string::npos) << o.err;
+}
+
+TEST_F(TethraOnAHostileLine, BurstsOfFfEndInAConnectionError) {
+    GTEST_SKIP() << "needs ReadReply's overall deadline and bounded drain";
+    SimProgram sim({"--empty", "--rate", "9600", "--fault", "ff-bursts:2"});
+    const Outcome o = Tethra(sim.Path(), {"mem"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("Connection error"), std::string::npos) << o.err;
+}
+
+// A stray byte before the version and before the listing costs a drain and a NAK each.
+TEST_F(TethraOnAHostileLine, StrayByteBeforeAReplyStillLists) {
+    GTEST_SKIP() << "needs ReadReply's drain and NAK after a failed frame";
+    SimProgram sim({"--rate", "9600", "--fault", "stray-byte:2"});
+    const Outcome o = Tethra(sim.Path(), {"ls"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("GAMES\t0\tdir\n"), std::string::npos) << o.out;
+}
+
+TEST_F(TethraOnAHostileLine, LargeFolderListsWhole) {
+    GTEST_SKIP() << "needs whole listings up to 65535 bytes";
+    SimProgram sim({"--empty", "--rate", "9600", "--large-folder", "700"});
+    const Outcome o = Tethra(sim.Path(), {"ls", "LARGE"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 700);
+    EXPECT_EQ(o.out.substr(0, 15), "OBJ00001\t9\tobj\n");
+    EXPECT_NE(o.out.find("\nOBJ00700\t9\tobj\n"), std::string::npos);
+}
+
+TEST_F(TethraOnAHostileLine, ChatteringDeviceIsNoCalculator) {
+    GTEST_SKIP() << "needs the opening to give up on a port that answers nonsense";
+    SimProgram sim({"--chatter"});
+    const Outcome o = Tethra(sim.Path(), {"version"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_FALSE(o.err.empty());
+}
+
+TEST_F(TethraOnAHostileLine, LostAckDuringAFetchFails) {
+    FetchFails({"--fault", "lose-pc-ack"}, kCopyFailed);
+}
+
+TEST_F(TethraOnAHostileLine, StrayCanBetweenBlocksFails) {
+    FetchFails({"--fault", "stray-can"}, kCopyFailed);
+}
+
+// The EOT comes where the second block should start: 1024 of the announced bytes arrived.
+TEST_F(TethraOnAHostileLine, StrayEotBetweenBlocksIsACutShortTransfer) {
+    GTEST_SKIP() << "needs the receiver's size check";
+    FetchFails({"--fault", "stray-eot"}, "cut short");
+}
+
+TEST_F(TethraOnAHostileLine, LineDropDuringAFetchFails) {
+    FetchFails({"--fault", "line-drop"}, kCopyFailed);
+}
+
+TEST_F(TethraOnAHostileLine, LineDropDuringAPutFails) {
+    SimProgram sim({"--empty", "--fault", "line-drop"});
+    const fs::path file = dir_ / "Sent";
+    std::ofstream(file) << std::string(3000, 's');
+    const Outcome o = Tethra(sim.Path(), {"put", file.string()});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_FALSE(o.err.empty());
+}
+
+}  // namespace
