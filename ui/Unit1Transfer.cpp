@@ -26,7 +26,7 @@
 #include "link/Transfer.h"
 #include "ui/Unit1.h"
 #include "ui/Unit1Busy.h"
-#include "support/Utils.h"
+#include "platform/TempFolder.h"
 
 using kalix::CheckNameForFileName;
 using kalix::RaiseError;
@@ -195,7 +195,7 @@ void TForm1::ListView1Edited(int item, const QString& oldCaption, const QString&
 }
 
 QList<TForm1::TSourceFile> TForm1::SelectedSourceFiles() const {
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(GetTempDir()));
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(platform::GetTempDir()));
     QList<TSourceFile> files;
     for (int i = 0; i < ListView1->Count(); ++i) {
         if (!ListView1->Selected(i)) continue;

@@ -36,7 +36,8 @@ TEST(Line, ErrorsCarryTheirExactTexts) {
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "Connection error.\r\nPlease check your connections.");
     }
-    EXPECT_NO_THROW(ClosePort(nullptr));
+    TPortHandle none;
+    EXPECT_NO_THROW(ClosePort(none));
 }
 
 TEST_F(OpenLineFixture, ShortReadZeroFillsTheRestOfTheBuffer) {

@@ -55,24 +55,24 @@ TEST(SerialPort, AllByteValuesPassBothWays) {
     auto port = platform::SerialPort::Open(peer.Path(), 9600);
     std::string all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-    port->Write(reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
+    port.Write(reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
     EXPECT_EQ(peer.Take(256), all);
 
     peer.Send(all);
-    port->SetReadTimeouts(1000, 0);
+    port.SetReadTimeouts({1000, 0});
     std::string in(256, '\0');
-    EXPECT_EQ(port->Read(reinterpret_cast<std::uint8_t*>(in.data()), in.size()), 256u);
+    EXPECT_EQ(port.Read(reinterpret_cast<std::uint8_t*>(in.data()), in.size()), 256u);
     EXPECT_EQ(in, all);
 }
 
 TEST(SerialPort, ShortReadEndsAtTheTotalTimeout) {
     PtyPeer peer;
     auto port = platform::SerialPort::Open(peer.Path(), 9600);
-    port->SetReadTimeouts(200, 30);
+    port.SetReadTimeouts({200, 30});
     peer.Send("abc");
     std::uint8_t buf[10];
     const auto start = steady_clock::now();
-    EXPECT_EQ(port->Read(buf, 10), 3u);
+    EXPECT_EQ(port.Read(buf, 10), 3u);
     const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
     EXPECT_GE(took, 200 + 30 * 10 - 5);  // constant + per-byte x n
     EXPECT_LT(took, 1500);
