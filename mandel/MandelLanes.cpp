@@ -93,7 +93,7 @@ inline V SqrtBound(V m2) {
 
 #define LANES_FILL FillRowsGeneric
 #define LANES_TRAPS TrapsAtGeneric
-#define LANES_GROUPS 3
+#define LANES_GROUPS 4
 #include "mandel/MandelLanes.inc"
 #undef LANES_FILL
 #undef LANES_TRAPS

@@ -86,5 +86,5 @@ inline V SqrtBound(V m2) {
 
 #define LANES_FILL FillRowsAvx2
 #define LANES_TRAPS TrapsAtAvx2
-#define LANES_GROUPS 3
+#define LANES_GROUPS 2
 #include "mandel/MandelLanes.inc"

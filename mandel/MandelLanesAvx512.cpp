@@ -88,5 +88,5 @@ inline V SqrtBound(V m2) {
 
 #define LANES_FILL FillRowsAvx512
 #define LANES_TRAPS TrapsAtAvx512
-#define LANES_GROUPS 2
+#define LANES_GROUPS 3
 #include "mandel/MandelLanes.inc"
