@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,8 +155,9 @@ TEST(MandelFill, SameBytesAsTheLoopNearTheBoundary) {
 
 TEST(MandelFill, SameBytesAsTheLoopWhereTrapsAreTight) {
     // Where the cardioid and the bulb meet the boundary the orbits converge slowly and the
-    // traps are smallest; at |multiplier| = 0.999 they are about as small as any kept.
-    const double pi = std::acos(-1.0);
+    // traps are smallest. The views around |multiplier| 0.999 (cardioid) and 0.9974 (bulb) hold
+    // the smallest traps kept next to points whose traps are too small to keep.
+    const double pi = std::numbers::pi;
     std::vector<TView> views;
     for (double angle : {0.3, 1.2, 2 * pi / 3, 2.6, pi}) {
         for (double width : {1e-3, 1e-8}) {
@@ -170,7 +171,7 @@ TEST(MandelFill, SameBytesAsTheLoopWhereTrapsAreTight) {
         views.push_back(Around("smallest cardioid traps at angle " + std::to_string(angle),
                                CardioidPoint(std::polar(0.999, angle)), 1e-4));
         views.push_back(Around("smallest bulb traps at angle " + std::to_string(angle),
-                               BulbPoint(std::polar(0.9985, angle)), 1e-4));
+                               BulbPoint(std::polar(0.9974, angle)), 2e-4));
     }
     for (const TView& v : views) ExpectSameAsLoop(v);
 }
@@ -238,12 +239,13 @@ TEST(MandelTraps, DiscsExistWhereTheOrbitIsAttractedAndMapIntoThemselves) {
             EXPECT_EQ(discs[0].radius > 0 || discs[1].radius > 0, t.period > 0) << name;
             for (const dib::TTrapDisc& disc : discs) {
                 if (disc.radius <= 0) continue;
-                // A holomorphic map moves a disc farthest on its rim: sample the rim as the
-                // lanes use it, less the slack they keep for the centre's rounding.
+                // A point of the disc moves farthest from the centre when it starts on the rim
+                // (maximum modulus): sample the rim, less the slack the lanes keep there.
                 const std::complex<long double> centre(disc.re, disc.im), c(t.c);
                 const long double r = disc.radius - 1e-9L;
                 for (int i = 0; i < 3600; ++i) {
-                    std::complex<long double> z = centre + std::polar(r, i * 2 * M_PIl / 3600);
+                    std::complex<long double> z =
+                        centre + std::polar(r, i * 2 * std::numbers::pi_v<long double> / 3600);
                     for (int k = 0; k < t.period; ++k) {
                         z = Step(z, c);
                         ASSERT_LT(std::abs(z), 1.9L) << name << " step " << k;
