@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "link/Line.h"
+#include "support/Latin1.h"
 
 using kalix::RaiseError;
 using kalix::TCalcObject;
@@ -20,7 +21,7 @@ TCalcObject& ResolveDirectory(TCalcObject& root, const std::string& dirPath) {
     for (std::string name; std::getline(names, name, '/');) {
         if (name.empty()) continue;
         shown += "/" + name;
-        TCalcObject* child = FindChild(*dir, name);
+        TCalcObject* child = FindChild(*dir, ToCalculatorName(name));
         if (!child) RaiseError("No directory " + shown + " on the calculator");
         if (!child->IsDirectory()) RaiseError(shown + " on the calculator is not a directory");
         dir = child;
@@ -32,4 +33,12 @@ std::pair<std::string, std::string> SplitObjectPath(const std::string& objectPat
     const std::size_t cut = objectPath.rfind('/');
     if (cut == std::string::npos) return {"", objectPath};
     return {objectPath.substr(0, cut), objectPath.substr(cut + 1)};
+}
+
+std::string ToCalculatorName(const std::string& typed) {
+    const std::optional<std::string> latin1 = Utf8ToLatin1(typed);
+    if (!latin1)
+        RaiseError("The name " + typed +
+                   " holds characters outside Latin-1, which the calculator cannot hold");
+    return *latin1;
 }

@@ -14,3 +14,7 @@ std::pair<std::string, std::string> SplitObjectPath(const std::string& objectPat
 
 // The entry of that name in a listed directory, or nullptr.
 kalix::TCalcObject* FindChild(kalix::TCalcObject& dir, const std::string& name);
+
+// The calculator's 8-bit (Latin-1) form of a name typed in UTF-8; raises RaiseError for a name
+// with characters outside Latin-1, which the calculator cannot hold.
+std::string ToCalculatorName(const std::string& typed);

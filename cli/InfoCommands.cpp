@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/DirectoryPath.h"
+#include "support/Latin1.h"
 
 using kalix::ListCommPorts;
 using kalix::TCalcObject;
@@ -30,18 +31,19 @@ int ListPorts(const CommandArguments&, std::ostream& out) {
 
 int PrintVersion(CliContext& ctx, const CommandArguments&) {
     ctx.server.CheckConnected();
-    ctx.out << ctx.server.Version << '\n';
+    ctx.out << Latin1ToUtf8(ctx.server.Version) << '\n';
     return 0;
 }
 
 int PrintFreeMemory(CliContext& ctx, const CommandArguments&) {
-    ctx.out << ctx.server.GetFreeMemory() << '\n';
+    ctx.out << Latin1ToUtf8(ctx.server.GetFreeMemory()) << '\n';
     return 0;
 }
 
 int ListDirectory(CliContext& ctx, const CommandArguments& args) {
     TCalcObject& dir = ResolveDirectory(ctx.root, args.plain.empty() ? "" : args.plain[0]);
     for (const TCalcObject* child : dir.GetChildren())
-        ctx.out << child->Name << '\t' << child->Size << '\t' << KindWord(child->Kind) << '\n';
+        ctx.out << Latin1ToUtf8(child->Name) << '\t' << child->Size << '\t' << KindWord(child->Kind)
+                << '\n';
     return 0;
 }

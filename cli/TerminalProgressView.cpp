@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "link/Blocks.h"
+#include "support/Latin1.h"
 #include "support/Utils.h"
 
 using kalix::ITransferView;
@@ -37,7 +38,7 @@ TTerminalProgressView::~TTerminalProgressView() {
 }
 
 void TTerminalProgressView::Shown(const std::string& caption) {
-    caption_ = caption;
+    caption_ = Latin1ToUtf8(caption);  // "Copying " and the calculator's name
     cancelled_ = false;
     lastError_.clear();
     barShown_ = false;

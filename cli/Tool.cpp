@@ -11,6 +11,7 @@
 #include "cli/TerminalProgressView.h"
 #include "platform/PortAccess.h"
 #include "sim/VirtualCalculator.h"
+#include "support/Latin1.h"
 #include "support/Utils.h"
 
 using kalix::TCalcObject;
@@ -39,7 +40,8 @@ int Run(const Options& o, const Command& command, const CommandArguments& args, 
     TXModemServer server(MakeTerminalProgressView(o.verbose));
     if (o.verbose)
         server.OnStatus = [&err](TXModemServer&, const std::string& text) {
-            err << ForTerminal(text) << std::endl;
+            // Status texts carry the calculator's names, in its 8-bit characters.
+            err << ForTerminal(Latin1ToUtf8(text)) << std::endl;
         };
     if (o.demo) {
         demo = std::make_unique<sim::VirtualCalculator>();

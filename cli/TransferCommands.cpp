@@ -13,6 +13,7 @@
 #include "link/NameRule.h"
 #include "link/Transfer.h"
 #include "support/Latin1.h"
+#include "support/Utils.h"
 
 using kalix::CheckNameForCommandText;
 using kalix::CheckNameForFileName;
@@ -32,7 +33,7 @@ std::string Shown(const std::string& dirPath, const std::string& name) {
 TCalcObject& FindObject(CliContext& ctx, const std::string& dirPath, const std::string& name,
                         TCalcObject*& object) {
     TCalcObject& dir = ResolveDirectory(ctx.root, dirPath);
-    object = FindChild(dir, name);
+    object = FindChild(dir, ToCalculatorName(name));
     if (!object) RaiseError("No object " + Shown(dirPath, name) + " on the calculator");
     return dir;
 }
@@ -40,6 +41,10 @@ TCalcObject& FindObject(CliContext& ctx, const std::string& dirPath, const std::
 [[noreturn]] void TransferFailed(CliContext& ctx, const std::string& what) {
     const auto* view = dynamic_cast<const TTerminalProgressView*>(ctx.server.Progress.get());
     if (view && view->Cancelled()) RaiseError(what + " was cancelled");
+    // The transfer's own account of what went wrong on the PC's side, such as a file that
+    // cannot be written.
+    if (view && !view->LastError().empty())
+        ctx.err << ReplaceAll(view->LastError(), "\r\n", "\n") << '\n';
     RaiseError(what + " failed");
 }
 
@@ -68,7 +73,7 @@ int CopyFromCalculator(CliContext& ctx, const CommandArguments& arguments) {
     if (object->IsDirectory())
         RaiseError(Shown(dirPath, name) + " is a directory; only objects can be copied");
     ctx.server.ChangeDir(dir.GetPath());
-    if (!ctx.server.GetFile(name, dest, object->Size))
+    if (!ctx.server.GetFile(ToCalculatorName(name), dest, object->Size))
         TransferFailed(ctx, "Copying " + Shown(dirPath, name) + " from the calculator");
     return 0;
 }
@@ -81,7 +86,7 @@ int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
         CheckNameForCommandText(name);
         if (!fs::is_regular_file(path) || ::access(path.c_str(), R_OK) != 0)
             RaiseError("Cannot read the file " + path);
-        files.emplace_back(path, name);
+        files.emplace_back(path, ToCalculatorName(name));
     }
     TCalcObject& dir = ResolveDirectory(ctx.root, args.optionValue);
     for (const auto& [path, name] : files) {
@@ -103,7 +108,7 @@ int RemoveObjects(CliContext& ctx, const CommandArguments& args) {
         if (object->IsDirectory() && !args.flagGiven && !object->GetChildren().empty())
             RaiseError(Shown(dirPath, name) +
                        " is a directory that is not empty; add -r to delete it with all it holds");
-        doomed.emplace_back(&dir, name);
+        doomed.emplace_back(&dir, ToCalculatorName(name));
     }
     for (const auto& [dir, name] : doomed) {
         ctx.server.ChangeDir(dir->GetPath());
@@ -133,6 +138,6 @@ int RenameObject(CliContext& ctx, const CommandArguments& args) {
     if (FindChild(dir, *newName))
         RaiseError(Shown(dirPath, typed) + " already exists on the calculator");
     ctx.server.ChangeDir(dir.GetPath());
-    ctx.server.RenameObject(oldName, *newName);
+    ctx.server.RenameObject(ToCalculatorName(oldName), *newName);
     return 0;
 }

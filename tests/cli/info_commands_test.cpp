@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +26,9 @@ Result Tethra(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-sim::Entry Dir(const std::string& name) { return {name, true, sim::kDirectoryType, "", {}}; }
+sim::Entry Dir(const std::string& name) {
+    return {name, true, sim::kDirectoryType, "", {}};
+}
 sim::Entry Obj(const std::string& name, unsigned type, std::size_t bytes) {
     return {name, false, type, std::string(bytes, 'k'), {}};
 }
@@ -86,6 +87,14 @@ TEST_F(KnownCalculator, VerboseShowsTheStatusTextsInOrder) {
     EXPECT_EQ(r.err, "Opening Comm " + Port() + "\nDevice connected on " + Port() +
                          "\nChange current dir to \\\nGet list of files from device\n"
                          "Change current dir to \\GAMES\\\nGet list of files from device\n");
+}
+
+// The calculator's texts are Latin-1 bytes; the terminal shows UTF-8.
+TEST(Tethra, TheVersionTextIsShownInUtf8) {
+    sim::VirtualCalculator calc{sim::Options{.version = "Kalix \xA9 2.1", .seed = false}};
+    Result r = Tethra({"-p", calc.TerminalPath(), "version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Kalix \u00A9 2.1\n");
 }
 
 TEST(Tethra, VersionAndDemo) {
@@ -229,8 +238,9 @@ TEST(Tethra, APortTheUserMayNotOpenGetsTheDialoutHint) {
 TEST(Tethra, APortThatCannotBeOpenedPrintsTheExactErrorAndExitsOne) {
     Result r = Tethra({"-p", "/dev/tethra-missing", "version"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "Error (The tethra kit is unable to open the communication com :/dev/tethra-missing)\n");
+    EXPECT_EQ(
+        r.err,
+        "Error (The tethra kit is unable to open the communication com :/dev/tethra-missing)\n");
 }
 
 TEST(Tethra, TheProgramsTalkOverARealTerminal) {

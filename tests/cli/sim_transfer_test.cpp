@@ -9,8 +9,8 @@
 
 #include "link/CalcObject.h"
 #include "link/Server.h"
-#include "sim/VirtualCalculator.h"
 #include "link/WaitingTransferView.h"
+#include "sim/VirtualCalculator.h"
 #include "tests/common/TestFiles.h"
 
 using kalix::TCalcObject;

@@ -256,3 +256,62 @@ TEST_F(TransferCommands, RenameRefusesNamesThatWouldLoseAnObject) {
     EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"Two", "\xC9t\xE9"}));
     EXPECT_EQ(calc_.Content("GAMES", "\xC9t\xE9"), "1111111111");
 }
+
+// The calculator's names are Latin-1 bytes: tethra shows them in UTF-8, and names typed in
+// UTF-8 go to the calculator in Latin-1; a name beyond Latin-1 is refused before anything goes.
+TEST_F(TransferCommands, NamesAreLatin1OnTheCalculatorAndUtf8Here) {
+    calc_.Put("", sim::Entry{"Caf\xE9", true, sim::kDirectoryType, {}, {}});
+    calc_.Put("Caf\xE9", Object("\xC9t\xE9", Pattern(40)));
+    ASSERT_EQ(Tool({"ls"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "Caf\u00E9\t0\tdir\nGAMES\t0\tdir\n");
+    ASSERT_EQ(Tool({"ls", "Caf\u00E9"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "\u00C9t\u00E9\t31\tobj\n");
+
+    ASSERT_EQ(Tool({"-v", "get", "Caf\u00E9/\u00C9t\u00E9", dir_.string()}), 0) << err_.str();
+    EXPECT_TRUE(ReadFile(dir_ / "\u00C9t\u00E9") == Pattern(40));
+    EXPECT_NE(err_.str().find("Requesting file \u00C9t\u00E9\n"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("Change current dir to \\Caf\u00E9\\\n"), std::string::npos);
+
+    std::ofstream(dir_ / "No\u00EBl") << "a gift";
+    ASSERT_EQ(Tool({"put", (dir_ / "No\u00EBl").string(), "-d", "Caf\u00E9"}), 0) << err_.str();
+    EXPECT_EQ(Names("Caf\xE9"), (std::vector<std::string>{"No\xEBl", "\xC9t\xE9"}));
+    ASSERT_EQ(Tool({"rm", "Caf\u00E9/No\u00EBl"}), 0) << err_.str();
+    EXPECT_EQ(Names("Caf\xE9"), std::vector<std::string>{"\xC9t\xE9"});
+
+    std::ofstream(dir_ / "ab\u20AC") << "x";
+    const std::vector<std::string> refused[] = {
+        {"put", (dir_ / "ab\u20AC").string()},
+        {"get", "ab\u20AC", dir_.string()},
+        {"rm", "Caf\u00E9/\u00C9t\u00E9", "ab\u20AC"},
+        {"ls", "ab\u20AC"},
+        {"mv", "ab\u20AC", "x"},
+        {"get", "ab\u20AC/\u00C9t\u00E9", dir_.string()},
+    };
+    for (const auto& args : refused) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(Tool(args), 1);
+        EXPECT_NE(err_.str().find("The name ab\u20AC holds characters outside Latin-1"),
+                  std::string::npos)
+            << err_.str();
+    }
+    EXPECT_EQ(Names(""), (std::vector<std::string>{"Caf\xE9", "GAMES"}));
+    EXPECT_EQ(Names("Caf\xE9"), std::vector<std::string>{"\xC9t\xE9"});
+    for (const std::string& text : calc_.CommandTextsReceived())
+        EXPECT_EQ(text.find("ab"), std::string::npos) << text;
+}
+
+// A failure on the PC's side of a fetch: the temporary file's name passes the file-name limit.
+// The receiver's own text goes to standard error before the failure, and the exit is 1.
+TEST_F(TransferCommands, AFetchThatCannotWriteItsFileSaysWhy) {
+    GTEST_SKIP() << "needs the receiver's report of its PC-side failures";
+    const std::string name(250, 'L');
+    calc_.Put("", Object(name, Pattern(3000)));
+    EXPECT_EQ(Tool({"get", name, dir_.string()}), 1);
+    const std::string err = err_.str();
+    const auto why = err.find(dir_.string());
+    const auto failed = err.find("Copying " + name + " from the calculator failed");
+    EXPECT_NE(why, std::string::npos) << err;
+    EXPECT_NE(failed, std::string::npos) << err;
+    EXPECT_LT(why, failed) << err;
+    EXPECT_TRUE(LocalNames().empty());
+}
