@@ -160,6 +160,8 @@ void MainWindow::CreateComponents() {
 
 std::function<void()> MainWindow::Handler(void (MainWindow::*handler)(), bool needsLine) {
     return [this, handler, needsLine] {
+        // A command, by its shortcut or a menu, comes before a slow click's rename.
+        objectList->CancelPendingEdit();
         if (needsLine && Busy()) return;
         ui::Guarded([&] { (this->*handler)(); });
     };
@@ -191,6 +193,12 @@ void MainWindow::ConnectHandlers() {
         const Qt::KeyboardModifiers shift = event->modifiers();
         ui::Guarded([&] { onListKey(key, shift); });
     });
+    // F2 renames in the list only; the tree's names are not edited.
+    renameAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    objectList->addAction(renameAction);
+    connect(objectList, &TListView::SlowSecondClick, this,
+            Handler(&MainWindow::renameSelected, true));
+    connect(objectList, &TListView::SelectionChanged, this, [this] { EnableSelectionCommands(); });
     connect(objectList, &TListView::DoubleClicked, this,
             Handler(&MainWindow::onListDoubleClicked, false));
     // After the editor has closed: a rename waits on the line.

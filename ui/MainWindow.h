@@ -90,7 +90,10 @@ class MainWindow : public QMainWindow {
     bool fetchDraggedObjects();
     // Sends the files of the last drop on the list.
     void putDroppedFiles();
+    // Asks first; nothing goes out before the answer.
     void deleteSelected();
+    // Opens the editor on the one selected object's name.
+    void renameSelected();
     void copySelected();
     // Sends the files of the clipboard's file list.
     void pasteFiles();
@@ -121,6 +124,7 @@ class MainWindow : public QMainWindow {
     QAction* propertiesAction;
     QAction* reconnectAction;
     QAction* closeAction;
+    QAction* renameAction;
     QAction* copyAction;
     QAction* pasteAction;
     QAction* selectAllAction;
@@ -174,6 +178,11 @@ class MainWindow : public QMainWindow {
     // Puts the PC files of the list that `readList` gives onto the shown directory, then has
     // the list read again.
     void PutFiles(const std::function<ui::TFileList()>& readList, WaitPanel panel);
+    // The commands that act on the selection follow it, so that a shortcut works whenever
+    // something is selected.
+    void EnableSelectionCommands();
+    // Refuses a selection that holds a folder: only objects travel as files.
+    void RefuseSelectedFolders() const;
     QList<TSourceFile> SelectedSourceFiles() const;
     bool FetchSourceFiles();
     bool PutTargetFiles();
