@@ -41,9 +41,9 @@ ByteString BlockCheckField(TBlockCheck check, const ByteString& data) {
     return {};
 }
 
-int TransferReadTimeout(TPortHandle line, std::size_t blockBytes) {
+int TransferReadTimeout(const TPortHandle& line, std::size_t blockBytes) {
     constexpr int kMarginMs = 500;
-    const int bps = line ? line->BitsPerSecond() : 0;
+    const int bps = line ? line.BitsPerSecond() : 0;
     if (bps <= 0) return kTransferReadTimeout;
     const long onLine = (static_cast<long>(blockBytes) * 10 * 1000 + bps - 1) / bps;
     return static_cast<int>(std::max<long>(kTransferReadTimeout, onLine + kMarginMs));

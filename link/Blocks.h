@@ -30,7 +30,7 @@ ByteString BlockCheckField(TBlockCheck check, const ByteString& data);
 // the line (1027 bytes take 4.3 s at 2400 bit/s): a block read, or the wait for its answer,
 // must outlast the block itself.
 inline constexpr int kTransferReadTimeout = 2000;
-int TransferReadTimeout(TPortHandle line, std::size_t blockBytes);
+int TransferReadTimeout(const TPortHandle& line, std::size_t blockBytes);
 
 // The text after the last backslash, slash or colon: the file part of a name or path.
 std::string FilePart(const std::string& path);

@@ -31,11 +31,7 @@ bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
 TXModemServer::TXModemServer(std::unique_ptr<ITransferView> progress)
     : Progress(progress ? std::move(progress) : std::make_unique<TWaitingTransferView>()) {}
 
-TXModemServer::~TXModemServer() {
-    ClosePort(PortHandle);
-    PortHandle = nullptr;
-    LineName.clear();
-}
+TXModemServer::~TXModemServer() = default;
 
 TXModemServer::Operation::Operation(TXModemServer& server) : server_(server) {
     if (server_.busy_ > 0 && server_.yielding_ > 0)
@@ -63,7 +59,6 @@ void TXModemServer::OpenLine(const std::string& name) {
     if (line == LineName) return;
 
     ClosePort(PortHandle);
-    PortHandle = nullptr;
     LineName = line;
     if (IsWord(name, "disconnect")) {
         LineName.clear();
@@ -90,7 +85,6 @@ void TXModemServer::OpenGuarded(const std::string& name) {
         ReportStatus("Device connected on " + LineName);
     } catch (const std::exception&) {
         ClosePort(PortHandle);
-        PortHandle = nullptr;
         LineName.clear();
         RaiseError("The tethra kit is unable to open the communication com :" + name);
     }

@@ -1,14 +1,14 @@
 // Copying objects to and from the calculator, deleting and renaming them.
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <memory>
+#include <optional>
 
-#include "platform/Clock.h"
 #include "link/Commands.h"
 #include "link/Server.h"
 #include "link/Transfer.h"
+#include "platform/Clock.h"
 
 namespace kalix {
 
@@ -51,27 +51,14 @@ bool TXModemServer::GetFile(const std::string& name, const std::string& pcPath, 
     SendFramed(name);
     ReportStatus("Copying " + FilePart(name));
 
-    const std::int64_t expected = std::min<std::int64_t>(size + kGetExtraBytes, INT32_MAX);
-    auto rx = std::make_unique<TYModemRX>(
-        PortHandle, pcPath,
-        [this](const std::string& text, int kind, int position, int total) {
-            TransferProgress(text, kind, position, total);
+    const auto expected =
+        static_cast<std::int32_t>(std::min<std::int64_t>(size + kGetExtraBytes, INT32_MAX));
+    return RunTransfer(
+        "Copying " + FilePart(name),
+        [&](TProgressEvent progress) {
+            return std::make_unique<TYModemRX>(PortHandle, pcPath, std::move(progress), expected);
         },
-        static_cast<std::int32_t>(expected));
-    bool succeeded = false;
-    try {
-        ShowTransfer("Copying " + FilePart(name));
-        rx->Terminate();  // a finished thread ignores it, a running one aborts
-        rx->WaitFor();
-        succeeded = rx->Succeeded;
-    } catch (...) {
-        rx.reset();
-        platform::Sleep(kGetSettle);
-        throw;
-    }
-    rx.reset();
-    platform::Sleep(kGetSettle);
-    return succeeded;
+        kGetSettle);
 }
 
 bool TXModemServer::PutFile(const std::string& name, const std::string& pcPath) {
@@ -84,29 +71,42 @@ bool TXModemServer::PutFile(const std::string& name, const std::string& pcPath) 
     SendFramed(name);
     ReportStatus("Copying " + FilePart(name));
 
-    auto tx = std::make_unique<TYModemTX>(
-        PortHandle, pcPath, [this](const std::string& text, int kind, int position, int total) {
-            TransferProgress(text, kind, position, total);
+    return RunTransfer(
+        "Copying " + name,
+        [&](TProgressEvent progress) {
+            return std::make_unique<TYModemTX>(PortHandle, pcPath, std::move(progress));
+        },
+        kPutSettle,
+        [&] {
+            platform::Sleep(kPutPause);
+            // Also after a failed or cancelled transfer.
+            SendCommand(cmdExecute);
+            SendFramed(PutCleanupText(FilePart(name)));
+            platform::Sleep(PutSettleWait(length));
         });
-    bool succeeded = false;
+}
+
+bool TXModemServer::RunTransfer(const std::string& caption, const TStartTransfer& start,
+                                int settleMs, const std::function<void()>& afterwards) {
     try {
-        ShowTransfer("Copying " + name);
-        tx->Terminate();
-        tx->WaitFor();
-        platform::Sleep(kPutPause);
-        // Also after a failed or cancelled transfer.
-        SendCommand(cmdExecute);
-        SendFramed(PutCleanupText(FilePart(name)));
-        platform::Sleep(PutSettleWait(length));
-        succeeded = tx->Succeeded;
+        bool succeeded = false;
+        {
+            const std::unique_ptr<TTransferThread> thread =
+                start([this](const std::string& text, int kind, int position, int total) {
+                    TransferProgress(text, kind, position, total);
+                });
+            ShowTransfer(caption);
+            thread->Terminate();  // a finished thread ignores it, a running one aborts
+            thread->WaitFor();
+            succeeded = thread->Succeeded;
+        }
+        if (afterwards) afterwards();
+        platform::Sleep(settleMs);
+        return succeeded;
     } catch (...) {
-        tx.reset();
-        platform::Sleep(kPutSettle);
+        platform::Sleep(settleMs);
         throw;
     }
-    tx.reset();
-    platform::Sleep(kPutSettle);
-    return succeeded;
 }
 
 void TXModemServer::DeleteObject(const std::string& name) {

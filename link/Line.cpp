@@ -1,68 +1,106 @@
 #include "link/Line.h"
 
 #include <algorithm>
-#include <memory>
+#include <cstdint>
 
 #include "platform/Clock.h"
 #include "platform/SerialPortList.h"
 
 namespace kalix {
 
-void RaiseConnectionError() { throw Exception(ConnectionError); }
+namespace {
 
-void RaiseError(const std::string& text) { throw Exception("Error (" + text + ")"); }
+constexpr int kReadPause = 150;
+constexpr TReadTimeouts kDrainTimeouts{200, 0};
 
-TPortHandle OpenPort(const std::string& name, int speed) {
+// Every failure of the line reaches the callers as the one connection error.
+template <class Call>
+auto Guarded(Call call) {
     try {
-        return platform::SerialPort::Open(name, speed).release();
+        return call();
     } catch (const platform::SerialError&) {
         RaiseConnectionError();
     }
 }
 
-void ClosePort(TPortHandle handle) {
-    delete handle;  // closing never raises; nullptr is no port
-}
-
-void PurgeInput(TPortHandle handle) {
-    if (handle) handle->PurgeInput();
-}
-
-void SetReadTimeouts(TPortHandle handle, int constant, int perByte) {
+template <class Call>
+auto OnOpenLine(TPortHandle& handle, Call call) {
     if (!handle) RaiseConnectionError();
-    handle->SetReadTimeouts(constant, perByte);
+    return Guarded([&] { return call(handle); });
 }
 
-int ReadBytes(TPortHandle handle, ByteString& buffer) {
-    platform::Sleep(150);
-    if (!handle) RaiseConnectionError();
-    std::size_t got = 0;
-    try {
-        got = handle->Read(reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size());
-    } catch (const platform::SerialError&) {
-        RaiseConnectionError();
-    }
+// Every read pays the pause first, whatever it asks for; the bytes behind those read become 0.
+template <class Read>
+int PauseAndRead(TPortHandle& handle, ByteString& buffer, Read read) {
+    platform::Sleep(kReadPause);
+    const std::size_t got = OnOpenLine(handle, [&](TPortHandle& port) {
+        return read(port, reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size());
+    });
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), '\0');
     return static_cast<int>(got);
 }
 
-void WriteBytes(TPortHandle handle, const ByteString& data) {
-    if (!handle) RaiseConnectionError();
+}  // namespace
+
+void RaiseConnectionError() {
+    throw Exception(ConnectionError);
+}
+
+std::string ErrorText(const std::string& text) {
+    return "Error (" + text + ")";
+}
+
+void RaiseError(const std::string& text) {
+    throw Exception(ErrorText(text));
+}
+
+TPortHandle OpenPort(const std::string& name, int speed) {
+    return Guarded([&] { return platform::SerialPort::Open(name, speed); });
+}
+
+void ClosePort(TPortHandle& handle) {
     try {
-        handle->Write(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+        handle.Close();
     } catch (const platform::SerialError&) {
-        RaiseConnectionError();
+        // closing never raises; the handle is empty all the same
     }
 }
 
-void Resync(TPortHandle handle, int constant, int perByte) {
-    SetReadTimeouts(handle, 200, 0);
+void PurgeInput(TPortHandle& handle) {
+    if (handle) OnOpenLine(handle, [](TPortHandle& port) { port.PurgeInput(); });
+}
+
+void SetReadTimeouts(TPortHandle& handle, int constant, int perByte) {
+    OnOpenLine(handle, [&](TPortHandle& port) { port.SetReadTimeouts({constant, perByte}); });
+}
+
+int ReadBytes(TPortHandle& handle, ByteString& buffer) {
+    return PauseAndRead(handle, buffer, [](TPortHandle& port, std::uint8_t* data, std::size_t n) {
+        return port.Read(data, n);
+    });
+}
+
+int ReadBytes(TPortHandle& handle, ByteString& buffer, TReadTimeouts timeouts) {
+    return PauseAndRead(handle, buffer,
+                        [timeouts](TPortHandle& port, std::uint8_t* data, std::size_t n) {
+                            return port.Read(data, n, timeouts);
+                        });
+}
+
+void WriteBytes(TPortHandle& handle, const ByteString& data) {
+    OnOpenLine(handle, [&](TPortHandle& port) {
+        port.Write(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    });
+}
+
+void Resync(TPortHandle& handle, int constant, int perByte) {
+    if (!handle) RaiseConnectionError();
     const ByteString quiet(10, '\0');
     for (int pass = 0;; ++pass) {
         if (pass == kResyncMaxPasses) RaiseConnectionError();
         ByteString buffer = quiet;
         PurgeInput(handle);
-        ReadBytes(handle, buffer);
+        ReadBytes(handle, buffer, kDrainTimeouts);
         if (buffer == quiet) break;
     }
     SetReadTimeouts(handle, constant, perByte);

@@ -10,30 +10,39 @@ namespace kalix {
 // Byte strings may hold NUL bytes; reads fill the caller's string to its current length.
 using ByteString = std::string;
 
-// Handle of an open serial port; nullptr means no port.
-using TPortHandle = platform::SerialPort*;
+// The open serial line. It owns the port, moves but never copies, and an empty handle means no
+// port. The server holds it; the routines below and the transfer threads only borrow it.
+using TPortHandle = platform::SerialPort;
+
+// Time-outs of a read: it gives up after constant + perByte x n ms.
+using TReadTimeouts = platform::ReadTimeouts;
 
 inline constexpr char ConnectionError[] = "Connection error.\r\nPlease check your connections.";
 
 // The one exception class of the link: it carries the text shown to the user.
 class Exception : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 [[noreturn]] void RaiseConnectionError();
 [[noreturn]] void RaiseError(const std::string& text);  // "Error (" + text + ")"
+std::string ErrorText(const std::string& text);         // the text RaiseError raises
 
 TPortHandle OpenPort(const std::string& name, int speed);
-void ClosePort(TPortHandle handle);
-void PurgeInput(TPortHandle handle);
-void SetReadTimeouts(TPortHandle handle, int constant, int perByte);
+// Empties the handle; never raises.
+void ClosePort(TPortHandle& handle);
+void PurgeInput(TPortHandle& handle);
+// The time-outs of the reads that bring none of their own.
+void SetReadTimeouts(TPortHandle& handle, int constant, int perByte);
 // Waits 150 ms, then reads up to buffer.size() bytes; the bytes behind those read become 0.
-int ReadBytes(TPortHandle handle, ByteString& buffer);
-void WriteBytes(TPortHandle handle, const ByteString& data);
+int ReadBytes(TPortHandle& handle, ByteString& buffer);
+// The same within the given time-outs; the handle's own stay as they were.
+int ReadBytes(TPortHandle& handle, ByteString& buffer, TReadTimeouts timeouts);
+void WriteBytes(TPortHandle& handle, const ByteString& data);
 // Drains the line until one pass brings nothing but NUL bytes, then sets the given time-outs.
 // A line that never falls quiet ends in ConnectionError after kResyncMaxPasses passes.
-void Resync(TPortHandle handle, int constant, int perByte);
+void Resync(TPortHandle& handle, int constant, int perByte);
 inline constexpr int kResyncMaxPasses = 20;
 
 // The machine's serial ports joined by line feeds, no trailing separator, no repeats.

@@ -4,11 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "link/Blocks.h"
 #include "link/CalcObject.h"
 #include "link/Line.h"
 #include "link/TransferView.h"
 
 namespace kalix {
+
+class TTransferThread;
 
 class TXModemServer {
 public:
@@ -46,7 +49,7 @@ public:
     void TransferProgress(const std::string& text, int kind, int position, int total);
 
     bool NoVersion = false;
-    TPortHandle PortHandle = nullptr;
+    TPortHandle PortHandle;  // owned; empty while no line is open
     std::string LineName;
     std::string Speed;
     TStatusEvent OnStatus;
@@ -84,6 +87,13 @@ private:
 
     void OpenGuarded(const std::string& name);
     int ShowTransfer(const std::string& caption);
+    // Starts the transfer thread that `start` makes, shows the progress view until the thread's
+    // last report or a cancel, waits for the thread's end and runs `afterwards`; the calculator
+    // then gets `settleMs` to settle, also when something raised. Returns whether the transfer
+    // succeeded.
+    using TStartTransfer = std::function<std::unique_ptr<TTransferThread>(TProgressEvent)>;
+    bool RunTransfer(const std::string& caption, const TStartTransfer& start, int settleMs,
+                     const std::function<void()>& afterwards = nullptr);
 
     int busy_ = 0;
     int yielding_ = 0;

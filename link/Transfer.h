@@ -1,10 +1,13 @@
 #pragma once
 // The two transfer threads: TYModemTX sends a PC file, TYModemRX receives one.
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "link/Blocks.h"
+#include "platform/Files.h"
 #include "platform/Thread.h"
 
 namespace kalix {
@@ -13,69 +16,102 @@ namespace kalix {
 // data bytes and the check field.
 ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check);
 
-// What both directions share: the line, the PC file, and progress reports handed to the main
-// thread synchronously (the worker waits until the report was shown).
+// What both directions share: the borrowed line, the PC file, progress reports handed to the
+// main thread synchronously (the worker waits until the report was shown), and the frame of a
+// transfer around the direction's own exchange: its start, the failure path and the last report.
 class TTransferThread : public platform::TThread {
   public:
-    TPortHandle Line;
+    TPortHandle& Line;  // the server's line: used, never closed
     std::string FileName;
     TProgressEvent OnProgress;
     bool Succeeded = false;
 
   protected:
-    TTransferThread(TPortHandle line, std::string fileName, TProgressEvent onProgress)
-        : Line(line), FileName(std::move(fileName)), OnProgress(std::move(onProgress)) {}
+    // What a failed transfer leaves the other side and the user: this many CAN bytes, and the
+    // failure text as an rkError report or nothing.
+    struct TFailureSignal {
+        int cans;
+        bool reportsText;
+    };
+    TTransferThread(TPortHandle& line, std::string fileName, TProgressEvent onProgress,
+                    TFailureSignal failure)
+        : Line(line),
+          FileName(std::move(fileName)),
+          OnProgress(std::move(onProgress)),
+          failure_(failure) {}
+
+    // The direction's exchange, from the start signal to the end of the file; it raises to fail.
+    virtual void Transfer() = 0;
+
     void Report(const std::string& text, int kind, int position, int total);
+    void ReportBlock(int n, int total, const std::string& operation, std::uint32_t startTick);
+    // The closing text: the file part of the name, then `verb` and the bytes per second.
+    void ReportRate(const std::string& verb, std::int64_t bytes, std::uint32_t startTick);
 
   private:
+    void Execute() final;
+    void Fail(const std::exception_ptr& error);
+    std::string FailureText(const std::exception_ptr& error) const;
     void DoReport();
+
+    TFailureSignal failure_;
     std::string reportText_;
     int reportKind_ = 0, reportPosition_ = 0, reportTotal_ = 0;
 };
 
-class TYModemTX : public TTransferThread {
+// Starts a transfer once the whole object is built and ends it before any part of it goes: the
+// thread runs the object's own code until it has stopped.
+template <class Direction>
+class TRunningTransfer final : public Direction {
   public:
-    // Starts at once.
-    TYModemTX(TPortHandle line, std::string fileName, TProgressEvent onProgress);
-    ~TYModemTX() override;
+    template <class... Args>
+    explicit TRunningTransfer(Args&&... args) : Direction(std::forward<Args>(args)...) {
+        this->Start();
+    }
+    ~TRunningTransfer() override {
+        this->Terminate();
+        this->WaitFor();
+    }
+};
 
+class TFileSender : public TTransferThread {
   protected:
-    void Execute() override;
+    TFileSender(TPortHandle& line, std::string fileName, TProgressEvent onProgress);
+    void Transfer() override;
 
   private:
-    void Transfer(int& file);
     TBlockCheck WaitForStartSignal();
-    bool ReadChunk(int file, ByteString& block);
+    static bool ReadChunk(platform::InputFile& file, ByteString& block);
     void SendBlock(const ByteString& frame);
     void SendEndOfFile();
 };
 
-class TYModemRX : public TTransferThread {
+class TFileReceiver : public TTransferThread {
   public:
-    // Starts at once. The file is written beside FileName and takes its place only when the
-    // whole transfer succeeded, so a failed or cancelled transfer leaves FileName as it was.
-    TYModemRX(TPortHandle line, std::string fileName, TProgressEvent onProgress,
-              std::int32_t fileSize);
-    ~TYModemRX() override;
-
     std::int32_t FileSize;
 
   protected:
-    void Execute() override;
+    TFileReceiver(TPortHandle& line, std::string fileName, TProgressEvent onProgress,
+                  std::int32_t fileSize);
+    void Transfer() override;
 
   private:
     struct State {
+        platform::ReplacementFile file;
         int n = 0;
         int retries = 0;
         std::int64_t received = 0;
         std::uint32_t startTick = 0;
-        TBlockCheck check = bcSum;
-        int file = -1;
-        std::string partName;  // the file being written, beside FileName
     };
-    void Transfer(State& s);
     bool ReadBlock(State& s, int length);
 };
+
+// Sends one PC file as 1024-byte blocks, each until it is acknowledged. Starts at once.
+using TYModemTX = TRunningTransfer<TFileSender>;
+// Receives one file, asking for the 8-bit sum check. Starts at once. The file is written beside
+// FileName and takes its place only when the whole transfer succeeded, so a failed or cancelled
+// transfer leaves FileName as it was.
+using TYModemRX = TRunningTransfer<TFileReceiver>;
 
 // How long PutFile lets the calculator settle after the clean-up text, by file length; no
 // length (the file could not be read) means no wait.

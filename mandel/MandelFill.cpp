@@ -1,9 +1,10 @@
 // The Mandelbrot fill: the straightforward loop, and a faster fill that gives the same byte for
 // every pixel. The fast fill computes the same running sums cx, cy as the loop, then proves each
-// point's byte (MandelLanes.cpp, MandelTraps.cpp); rows are shared among threads, each point
+// point's byte in lanes of doubles (MandelLanes.inc); rows are shared among threads, each point
 // being computed alone.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -16,16 +17,25 @@ namespace {
 
 constexpr int kIterations = 100;
 
-// The running sums of the straightforward loop, kept for every column and row.
-std::vector<long double> RunningSums(double start, double step, int32_t count) {
-    std::vector<long double> sums(static_cast<size_t>(count));
-    long double v = start;
-    for (auto& s : sums) {
-        s = v;
-        v += step;
+// The running sums of the straightforward loop, kept for every column or row, with their nearest
+// doubles and a bound on what that rounding lost. Extra columns show a point that escapes at once.
+struct TAxis {
+    std::vector<long double> sums;
+    std::vector<double> nearest, lost;
+
+    TAxis(double start, double step, int32_t count, int32_t padded)
+        : sums(size_t(count)), nearest(size_t(padded), 4.0), lost(size_t(padded), 0.0) {
+        long double v = start;
+        for (int32_t i = 0; i < count; ++i) {
+            sums[i] = v;
+            nearest[i] = static_cast<double>(v);
+            // The difference is exact in 80 bits; rounding it to double may lose one unit of
+            // 2^-53 of it, or 2^-1075 where it is too small to be normal.
+            lost[i] = static_cast<double>(std::fabs(v - nearest[i])) * (1 + 0x1p-50) + 0x1p-1000;
+            v += step;
+        }
     }
-    return sums;
-}
+};
 
 }  // namespace
 
@@ -61,13 +71,21 @@ void MandelFillReference(TDIB8& Surface, double X1, double Y1, double X2, double
 
 int MandelFillThreads = 0;
 
-void MandelFill(TDIB8& Surface, double X1, double Y1, double X2, double Y2) {
+void MandelFillWith(TLanesPath Path, TDIB8& Surface, double X1, double Y1, double X2, double Y2) {
     const int32_t W = Surface.GetWidth(), H = Surface.GetHeight();
     if (W <= 0 || H <= 0 || Surface.BitsSize() < size_t(W) * size_t(H)) return;
     const double dx = (X2 - X1) / W;
     const double dy = (Y2 - Y1) / H;
-    const std::vector<long double> cxs = RunningSums(X1, dx, W);
-    const std::vector<long double> cys = RunningSums(Y1, dy, H);
+    const TAxis columns(X1, dx, W, (W + kMaxLanes - 1) / kMaxLanes * kMaxLanes);
+    const TAxis rows(Y1, dy, H, H);
+    TFillGrid grid;
+    grid.W = W;
+    grid.Cxs = columns.sums.data();
+    grid.Cys = rows.sums.data();
+    grid.Cr = columns.nearest.data();
+    grid.CrErr = columns.lost.data();
+    grid.Ci = rows.nearest.data();
+    grid.CiErr = rows.lost.data();
     uint8_t* const bits = Surface.GetBits();
 
     // Bands of rows go to whichever thread is free; a band is a few thousand points.
@@ -75,7 +93,7 @@ void MandelFill(TDIB8& Surface, double X1, double Y1, double X2, double Y2) {
     std::atomic<int32_t> nextRow{0};
     auto work = [&] {
         for (int32_t row; (row = nextRow.fetch_add(band)) < H;)
-            FillRows(cxs.data(), cys.data(), W, row, std::min(H, row + band), bits);
+            FillRows(Path, grid, row, std::min(H, row + band), bits);
     };
     const unsigned processors =
         MandelFillThreads > 0 ? unsigned(MandelFillThreads) : std::thread::hardware_concurrency();
@@ -90,6 +108,10 @@ void MandelFill(TDIB8& Surface, double X1, double Y1, double X2, double Y2) {
     }
     work();
     for (auto& t : threads) t.join();
+}
+
+void MandelFill(TDIB8& Surface, double X1, double Y1, double X2, double Y2) {
+    MandelFillWith(BestLanesPath(), Surface, X1, Y1, X2, Y2);
 }
 
 }  // namespace dib

@@ -1,51 +1,62 @@
 #pragma once
-// The pieces of the fast Mandelbrot fill: proofs that a point never escapes, and the fill of a
-// band of rows by lanes of double precision with a bound on their distance to the 80-bit orbit.
+// The pieces of the fast Mandelbrot fill: the points of the picture in the forms the lanes read,
+// and the lanes themselves, built once per instruction set.
 #include <cstdint>
 
 namespace dib {
 
-// Room for what the computed centres, radii and distances of the traps may be off by.
-constexpr double kSlack = 1e-9;
-// How far inside the contraction limit a trap must stay to absorb the rounding of each step.
-constexpr double kMargin = 1e-6;
+class TDIB8;
 
-// A complex number as two parts; the library's complex functions are slow for this use.
-struct TPoint {
-    double re, im;
+// Lanes of one group: the widest vector any build uses. Column tables are padded to a multiple
+// of it with a point that escapes at once.
+constexpr int kMaxLanes = 8;
+
+// The points of a picture. Row r, column k shows the 80-bit point (Cxs[k], Cys[r]); the lanes
+// start from its nearest doubles Cr, Ci and carry CrErr[k] + CiErr[r], a bound on what that
+// rounding lost.
+struct TFillGrid {
+    int32_t W = 0;
+    const long double* Cxs = nullptr;
+    const long double* Cys = nullptr;
+    const double* Cr = nullptr;  // W rounded up to a multiple of kMaxLanes
+    const double* CrErr = nullptr;
+    const double* Ci = nullptr;
+    const double* CiErr = nullptr;
 };
 
-// The attracting fixed point and 2-cycle of z -> z^2 + c, where c has them, and the radius of
-// the disc around each that is a trap: the 80-bit map sends it into itself with room to spare,
-// so an orbit inside it never escapes (-1: no trap).
-struct TAttractors {
-    bool cardioid = false;
-    TPoint fixed{};         // the fixed point
-    double multiplier = 0;  // |derivative| at the fixed point, rounded up
-    double fixedTrap = -1;
-    bool bulb = false;
-    TPoint p{}, q{};  // the two points of the 2-cycle
-    double pTrap = -1, qTrap = -1;
+// The builds of the lanes, from the plainest to the widest.
+enum class TLanesPath { Generic, Avx2, Avx512 };
+
+// The widest build this processor runs.
+TLanesPath BestLanesPath();
+// Whether this processor runs the build.
+bool LanesPathRuns(TLanesPath Path);
+const char* LanesPathName(TLanesPath Path);
+
+// Fills rows [RowBegin, RowEnd) of the picture, each byte as the 80-bit loop gives it.
+void FillRows(TLanesPath Path, const TFillGrid& Grid, int32_t RowBegin, int32_t RowEnd,
+              uint8_t* Bits);
+
+// MandelFill with a chosen build of the lanes, which this processor must run.
+void MandelFillWith(TLanesPath Path, TDIB8& Surface, double X1, double Y1, double X2, double Y2);
+
+// A disc that the 80-bit orbit, once inside, never leaves; radius -1: none.
+struct TTrapDisc {
+    double re, im, radius;
 };
+// The two discs the lanes look for the orbit of (Cr, Ci) in: around the attracting fixed point
+// (twice), or around the two points of the attracting 2-cycle.
+void TrapsAt(TLanesPath Path, double Cr, double Ci, TTrapDisc Discs[2]);
 
-TAttractors FindAttractors(double cx, double cy);
-
-// The value of one point: the 80-bit loop itself, stopped early only when a trap proves 110.
-uint8_t ExactPoint(long double cx, long double cy);
-
-// Fills rows [RowBegin, RowEnd) of a W-wide picture, each byte as the 80-bit loop gives it.
-void FillRows(const long double* Cxs, const long double* Cys, int32_t W, int32_t RowBegin,
-              int32_t RowEnd, uint8_t* Bits);
-
-// The same, built for one instruction set each; FillRows picks the best the processor has.
-void FillRowsBase(const long double* Cxs, const long double* Cys, int32_t W, int32_t RowBegin,
-                  int32_t RowEnd, uint8_t* Bits);
+// One build each; FillRows and TrapsAt pick among those the program has.
+void FillRowsGeneric(const TFillGrid& Grid, int32_t RowBegin, int32_t RowEnd, uint8_t* Bits);
+void TrapsAtGeneric(double Cr, double Ci, TTrapDisc Discs[2]);
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define LANES_WIDE 1
-void FillRowsAvx2(const long double* Cxs, const long double* Cys, int32_t W, int32_t RowBegin,
-                  int32_t RowEnd, uint8_t* Bits);
-void FillRowsAvx512(const long double* Cxs, const long double* Cys, int32_t W, int32_t RowBegin,
-                    int32_t RowEnd, uint8_t* Bits);
+void FillRowsAvx2(const TFillGrid& Grid, int32_t RowBegin, int32_t RowEnd, uint8_t* Bits);
+void TrapsAtAvx2(double Cr, double Ci, TTrapDisc Discs[2]);
+void FillRowsAvx512(const TFillGrid& Grid, int32_t RowBegin, int32_t RowEnd, uint8_t* Bits);
+void TrapsAtAvx512(double Cr, double Ci, TTrapDisc Discs[2]);
 #else
 #define LANES_WIDE 0
 #endif

@@ -2,48 +2,62 @@
 // A serial line opened raw 8N1 with the read and write contract of a Win32 COM port:
 // a read of n bytes gives up after constant + perByte * n ms and a short read is no failure;
 // a write of n bytes is bounded by 100 + 10 * n ms.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 
+// The one error of the line: every failed system call on it ends here.
 class SerialError : public std::runtime_error {
-public:
+  public:
     SerialError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
     int Code() const { return code_; }  // errno
 
-private:
+  private:
     int code_;
 };
 
-class SerialPort {
-public:
-    // Raises SerialError when the device cannot be opened or configured.
-    static std::unique_ptr<SerialPort> Open(const std::string& path, int bitsPerSecond);
-    ~SerialPort();
-    SerialPort(const SerialPort&) = delete;
-    SerialPort& operator=(const SerialPort&) = delete;
+struct ReadTimeouts {
+    int constantMs = 0;
+    int perByteMs = 0;
+};
 
-    void SetReadTimeouts(int constantMs, int perByteMs);
-    std::size_t Read(std::uint8_t* data, std::size_t n);
+// Owns an open line; an empty port (default-constructed or moved from) is no line.
+class SerialPort {
+  public:
+    SerialPort() = default;
+    // Raises SerialError when the device cannot be opened or configured.
+    static SerialPort Open(const std::string& path, int bitsPerSecond);
+    SerialPort(SerialPort&& other) noexcept;
+    SerialPort& operator=(SerialPort&& other) noexcept;
+    ~SerialPort();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    explicit operator bool() const { return IsOpen(); }
+    // Leaves the port empty whatever happens; raises SerialError when the line could not be
+    // released cleanly.
+    void Close();
+
+    // The time-outs of the reads that bring none of their own.
+    void SetReadTimeouts(ReadTimeouts timeouts) { readTimeouts_ = timeouts; }
+    std::size_t Read(std::uint8_t* data, std::size_t n) { return Read(data, n, readTimeouts_); }
+    std::size_t Read(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts);
     void Write(const std::uint8_t* data, std::size_t n);
     void PurgeInput();
 
     const std::string& Path() const { return path_; }
     int BitsPerSecond() const { return bitsPerSecond_; }
 
-private:
+  private:
     SerialPort(int fd, std::string path, int bitsPerSecond)
         : fd_(fd), path_(std::move(path)), bitsPerSecond_(bitsPerSecond) {}
-    int fd_;
+    int fd_ = -1;
     std::string path_;
-    int bitsPerSecond_;
-    int readConstantMs_ = 0;
-    int readPerByteMs_ = 0;
+    int bitsPerSecond_ = 0;
+    ReadTimeouts readTimeouts_;
 };
 
 // Puts a descriptor of a terminal into the raw mode the protocol needs (all 256 byte values

@@ -20,6 +20,7 @@
 #include "link/Commands.h"
 #include "link/Server.h"
 #include "link/Transfer.h"
+#include "platform/TempFolder.h"
 #include "support/Utils.h"
 #include "ui/ButtonReleaseWatch.h"
 #include "ui/ClipboardFiles.h"
@@ -241,7 +242,7 @@ void MainWindow::RefuseSelectedFolders() const {
 }
 
 QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(GetTempDir()));
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(platform::GetTempDir()));
     QList<TSourceFile> files;
     for (int i = 0; i < objectList->Count(); ++i) {
         if (!objectList->Selected(i)) continue;

@@ -44,11 +44,11 @@ TEST_F(Connection, OpeningAPortAsksForTheVersion) {
     statuses.clear();
     server.OpenLine(peer.Path());
     EXPECT_TRUE(statuses.empty());
-    EXPECT_NE(server.PortHandle, nullptr);
+    EXPECT_TRUE(server.PortHandle.IsOpen());
 
     server.OpenLine("DisConnect");  // any letter case
     EXPECT_EQ(server.LineName, "");
-    EXPECT_EQ(server.PortHandle, nullptr);
+    EXPECT_FALSE(server.PortHandle.IsOpen());
     EXPECT_FALSE(server.IsConnected());
 }
 
@@ -83,7 +83,7 @@ TEST_F(Connection, FailedOpenNamesThePortAsGivenAndLeavesNoLine) {
     }
     EXPECT_EQ(statuses, std::vector<std::string>{std::string("Opening Comm ") + kMissing});
     EXPECT_EQ(server.LineName, "");
-    EXPECT_EQ(server.PortHandle, nullptr);
+    EXPECT_FALSE(server.PortHandle.IsOpen());
 }
 
 TEST_F(Connection, AutoTriesPortsInCaseInsensitiveOrderUntilOneAnswers) {

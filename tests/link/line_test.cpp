@@ -1,8 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-
 #include "link/Line.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include "tests/common/PtyPeer.h"
 
 using namespace kalix;
@@ -36,7 +43,8 @@ TEST(Line, ErrorsCarryTheirExactTexts) {
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "Connection error.\r\nPlease check your connections.");
     }
-    EXPECT_NO_THROW(ClosePort(nullptr));
+    TPortHandle none;
+    EXPECT_NO_THROW(ClosePort(none));
 }
 
 TEST_F(OpenLineFixture, ShortReadZeroFillsTheRestOfTheBuffer) {
@@ -105,4 +113,62 @@ TEST_F(OpenLineFixture, ResyncOnALineThatNeverFallsQuietGivesUp) {
     }
     stop = true;
     noise.join();
+}
+
+namespace {
+
+struct LineUse {
+    const char* name;
+    std::function<void()> use;
+};
+
+void ExpectEachRaisesTheConnectionError(const std::vector<LineUse>& uses) {
+    for (const LineUse& u : uses) {
+        SCOPED_TRACE(u.name);
+        try {
+            u.use();
+            ADD_FAILURE() << "no failure";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), ConnectionError);
+        }
+    }
+}
+
+}  // namespace
+
+// An empty handle is no line: what would use the line raises the connection error, what only
+// lets it go does nothing.
+TEST(Line, AnEmptyHandleIsNoLine) {
+    TPortHandle none;
+    ByteString one(1, '\0');
+    ExpectEachRaisesTheConnectionError({
+        {"SetReadTimeouts", [&] { SetReadTimeouts(none, 100, 0); }},
+        {"ReadBytes", [&] { ReadBytes(none, one); }},
+        {"ReadBytes with time-outs",
+         [&] {
+             ReadBytes(none, one, {0, 0});
+         }},
+        {"WriteBytes", [&] { WriteBytes(none, "x"); }},
+        {"Resync", [&] { Resync(none, 100, 0); }},
+    });
+    EXPECT_NO_THROW(PurgeInput(none));
+    EXPECT_NO_THROW(ClosePort(none));
+    EXPECT_FALSE(none.IsOpen());
+}
+
+// When the far end of the terminal is gone, discarding input and writing fail as the connection
+// error; closing still never raises, and leaves no line.
+TEST(Line, ALineWhoseFarEndIsGone) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    TPortHandle port = OpenPort(name, 9600);
+    ::close(master);
+    ::close(slave);
+    ExpectEachRaisesTheConnectionError({
+        {"PurgeInput", [&] { PurgeInput(port); }},
+        {"WriteBytes", [&] { WriteBytes(port, "x"); }},
+    });
+    EXPECT_NO_THROW(ClosePort(port));
+    EXPECT_FALSE(port.IsOpen());
 }

@@ -81,7 +81,7 @@ class ReceiverTest : public ::testing::Test {
 
     fs::path dir_, target_;
     PtyPeer peer_;
-    TPortHandle line_ = nullptr;
+    TPortHandle line_;
     std::vector<Reported> reports_;
 };
 

@@ -88,7 +88,7 @@ class SenderTest : public ::testing::Test {
 
     fs::path dir_;
     PtyPeer peer_;
-    TPortHandle line_ = nullptr;
+    TPortHandle line_;
     std::vector<Reported> reports_;
 };
 

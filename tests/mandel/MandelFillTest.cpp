@@ -1,11 +1,17 @@
-// The Mandelbrot fill: the straightforward loop's values, and the fast fill against it.
+// The Mandelbrot fill: the straightforward loop's values, and the fast fill against it in every
+// build of its lanes that this processor runs.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "mandel/DIB.h"
+#include "mandel/MandelFillParts.h"
 
 namespace {
 
@@ -24,16 +30,46 @@ std::string FirstDifference(const dib::TDIB8& a, const dib::TDIB8& b) {
     return "";
 }
 
+std::vector<dib::TLanesPath> PathsThisProcessorRuns() {
+    std::vector<dib::TLanesPath> paths;
+    for (auto path : {dib::TLanesPath::Generic, dib::TLanesPath::Avx2, dib::TLanesPath::Avx512})
+        if (dib::LanesPathRuns(path)) paths.push_back(path);
+    return paths;
+}
+
 void ExpectSameAsLoop(const TView& v) {
-    dib::TDIB8 fast, loop;
-    for (auto* s : {&fast, &loop}) {
-        s->SetWidth(v.width);
-        s->SetHeight(v.height);
-        s->Clear(0);
-    }
-    dib::MandelFill(fast, v.x1, v.y1, v.x2, v.y2);
+    dib::TDIB8 loop;
+    loop.SetWidth(v.width);
+    loop.SetHeight(v.height);
     dib::MandelFillReference(loop, v.x1, v.y1, v.x2, v.y2);
-    EXPECT_EQ(FirstDifference(fast, loop), "") << v.name;
+    for (dib::TLanesPath path : PathsThisProcessorRuns()) {
+        dib::TDIB8 fast;
+        fast.SetWidth(v.width);
+        fast.SetHeight(v.height);
+        fast.Clear(0);
+        dib::MandelFillWith(path, fast, v.x1, v.y1, v.x2, v.y2);
+        EXPECT_EQ(FirstDifference(fast, loop), "") << v.name << ", " << dib::LanesPathName(path);
+    }
+}
+
+// A view of the given width (and two thirds of it high) centred on c.
+TView Around(const std::string& name, std::complex<double> c, double width) {
+    return {name,
+            100,
+            64,
+            c.real() - width / 2,
+            c.imag() - width / 3,
+            c.real() + width / 2,
+            c.imag() + width / 3};
+}
+
+// The point of the main cardioid whose fixed point has multiplier l, and of the bulb left of it
+// whose 2-cycle has multiplier m.
+std::complex<double> CardioidPoint(std::complex<double> l) {
+    return l / 2.0 - l * l / 4.0;
+}
+std::complex<double> BulbPoint(std::complex<double> m) {
+    return m / 4.0 - 1.0;
 }
 
 }  // namespace
@@ -114,5 +150,109 @@ TEST(MandelFill, SameBytesAsTheLoopNearTheBoundary) {
         const double width = std::ldexp(1.0, -int(random() % 40) - 4);
         ExpectSameAsLoop({"around column " + std::to_string(col) + " row " + std::to_string(row),
                           96, 64, cx - width, cy - width / 1.5, cx + width, cy + width / 1.5});
+    }
+}
+
+TEST(MandelFill, SameBytesAsTheLoopWhereTrapsAreTight) {
+    // Where the cardioid and the bulb meet the boundary the orbits converge slowly and the
+    // traps are smallest. The views around |multiplier| 0.999 (cardioid) and 0.9974 (bulb) hold
+    // the smallest traps kept next to points whose traps are too small to keep.
+    const double pi = std::numbers::pi;
+    std::vector<TView> views;
+    for (double angle : {0.3, 1.2, 2 * pi / 3, 2.6, pi}) {
+        for (double width : {1e-3, 1e-8}) {
+            const std::string where =
+                " at angle " + std::to_string(angle) + ", width " + std::to_string(width);
+            views.push_back(
+                Around("cardioid boundary" + where, CardioidPoint(std::polar(1.0, angle)), width));
+            views.push_back(
+                Around("bulb boundary" + where, BulbPoint(std::polar(1.0, angle + 0.1)), width));
+        }
+        views.push_back(Around("smallest cardioid traps at angle " + std::to_string(angle),
+                               CardioidPoint(std::polar(0.999, angle)), 1e-4));
+        views.push_back(Around("smallest bulb traps at angle " + std::to_string(angle),
+                               BulbPoint(std::polar(0.9974, angle)), 2e-4));
+    }
+    for (const TView& v : views) ExpectSameAsLoop(v);
+}
+
+TEST(MandelFill, SameBytesAsTheLoopAtTheEdgesOfTheNumbers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = std::numeric_limits<double>::max();
+    const TView views[] = {
+        // |c| within a hair of 2: the first test is too close to call in double.
+        {"on the circle of radius 2", 64, 40, -2 - 1e-13, -1e-13, -2 + 1e-13, 1e-13},
+        {"circle at an angle", 64, 40, std::sqrt(2.0) - 1e-14, std::sqrt(2.0) - 1e-14,
+         std::sqrt(2.0) + 1e-14, std::sqrt(2.0) + 1e-14},
+        // Points whose squares underflow, and points too small to be normal doubles.
+        {"near zero", 32, 8, -1e-160, -1e-160, 1e-160, 1e-160},
+        {"subnormal", 32, 8, -1e-310, -1e-310, 1e-310, 1e-310},
+        // Points whose squares overflow a double, and steps beyond its range.
+        {"far out", 32, 8, 1e200, 1e200, 2e200, 2e200},
+        {"overflowing step", 32, 8, -huge, -1, huge, 1},
+        {"not a number", 16, 8, nan, -1, 1, 1},
+        // Rows not filling the last group of lanes.
+        {"1 x 4", 1, 4, -2, -1, 1, 1},
+        {"3 x 4", 3, 4, -0.8, -0.2, -0.7, 0.2},
+        {"10 x 2", 10, 2, -1.8, -0.1, 0.3, 0.1},
+    };
+    for (const TView& v : views) ExpectSameAsLoop(v);
+}
+
+namespace {
+
+// One step of the map as the 80-bit loop computes it.
+std::complex<long double> Step(std::complex<long double> z, std::complex<long double> c) {
+    const long double zr = z.real(), zi = z.imag();
+    return {zr * zr - zi * zi + c.real(), 2 * zr * zi + c.imag()};
+}
+
+}  // namespace
+
+TEST(MandelTraps, DiscsExistWhereTheOrbitIsAttractedAndMapIntoThemselves) {
+    struct TCase {
+        std::string name;
+        std::complex<double> c;
+        int period;  // of the attracting cycle the traps surround; 0: no traps
+    };
+    const TCase cases[] = {
+        {"centre of the cardioid", 0, 1},
+        {"cardioid, |l| 0.5", CardioidPoint(std::polar(0.5, 1.0)), 1},
+        {"cardioid, |l| 0.95", CardioidPoint(std::polar(0.95, 2.5)), 1},
+        {"cardioid, |l| 0.9985", CardioidPoint(std::polar(0.9985, 0.2)), 1},
+        {"cardioid, |l| 0.9995: too slow to trap", CardioidPoint(std::polar(0.9995, 0.2)), 0},
+        {"repelling fixed point", CardioidPoint(std::polar(1.01, 1.0)), 0},
+        {"centre of the bulb", -1, 2},
+        {"bulb, |m| 0.5", BulbPoint(std::polar(0.5, 1.0)), 2},
+        {"bulb, |m| 0.95", BulbPoint(std::polar(0.95, 3.0)), 2},
+        {"bulb, |m| 0.99", BulbPoint(std::polar(0.99, 0.5)), 2},
+        {"repelling 2-cycle", BulbPoint(std::polar(1.01, 2.0)), 0},
+        {"period-3 bulb", {-0.1226, 0.7449}, 0},
+        {"outside", {0.3, 0.5}, 0},
+        {"far outside", 5, 0},
+    };
+    for (dib::TLanesPath path : PathsThisProcessorRuns()) {
+        for (const TCase& t : cases) {
+            const std::string name = t.name + ", " + dib::LanesPathName(path);
+            dib::TTrapDisc discs[2];
+            dib::TrapsAt(path, t.c.real(), t.c.imag(), discs);
+            EXPECT_EQ(discs[0].radius > 0 || discs[1].radius > 0, t.period > 0) << name;
+            for (const dib::TTrapDisc& disc : discs) {
+                if (disc.radius <= 0) continue;
+                // A point of the disc moves farthest from the centre when it starts on the rim
+                // (maximum modulus): sample the rim, less the slack the lanes keep there.
+                const std::complex<long double> centre(disc.re, disc.im), c(t.c);
+                const long double r = disc.radius - 1e-9L;
+                for (int i = 0; i < 3600; ++i) {
+                    std::complex<long double> z =
+                        centre + std::polar(r, i * 2 * std::numbers::pi_v<long double> / 3600);
+                    for (int k = 0; k < t.period; ++k) {
+                        z = Step(z, c);
+                        ASSERT_LT(std::abs(z), 1.9L) << name << " step " << k;
+                    }
+                    ASSERT_LT(std::abs(z - centre), r) << name << " at angle " << i / 10.0;
+                }
+            }
+        }
     }
 }

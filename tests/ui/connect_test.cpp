@@ -68,7 +68,7 @@ class ConnectTest : public QObject {
         Choose(form_->portList, "disconnect");
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(form_->Server()->LineName.empty());
-        QVERIFY(form_->Server()->PortHandle == nullptr);
+        QVERIFY(!form_->Server()->PortHandle.IsOpen());
         QVERIFY(!form_->Connected());
         QVERIFY(!form_->directoryTree->isEnabled());
         QVERIFY(!form_->objectList->isEnabled());

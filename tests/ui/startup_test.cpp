@@ -168,7 +168,7 @@ class StartupTest : public QObject {
         QCOMPARE(stored.value("Form1/Left").toString(), QString::number(form->x()));
         QCOMPARE(stored.value("Form1/Visible").toString(), QString("1"));
         QVERIFY(form->Server()->LineName.empty());
-        QVERIFY(form->Server()->PortHandle == nullptr);
+        QVERIFY(!form->Server()->PortHandle.IsOpen());
     }
 
     void storedPlacementIsAppliedAtCreation() {

@@ -1,7 +1,7 @@
-#include "platform/SerialPortList.h"
-
 #include <algorithm>
 #include <fstream>
+
+#include "platform/SerialPortList.h"
 
 namespace platform {
 
