@@ -19,6 +19,8 @@ using TErrorReport = std::function<void(const QString& caption, const QString& t
 TErrorReport SetErrorReport(TErrorReport report);
 
 // The text as the box shows it: a full stop is added when the last character sorts after ".".
+QString FinishedText(QString text);
+// The same for a text of the link, whose bytes are Latin-1 characters.
 QString ErrorText(const std::string& message);
 
 void ReportError(const std::string& message);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/PortList.h"
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -101,7 +103,7 @@ class MainWindow : public QMainWindow {
 
     QToolBar* connectionBar;
     QLabel* connectLabel;
-    QComboBox* portList;
+    TPortList* portList;
     QToolButton* reconnectButton;
     QComboBox* speedList;
     QSplitter* splitter;
@@ -174,6 +176,14 @@ class MainWindow : public QMainWindow {
     std::function<void()> Handler(void (MainWindow::*handler)(), bool needsLine);
 
     void Connect(bool speedChange);
+    // Runs a command of the user: its failure is reported, and a line that failed under it
+    // puts the window in its "no line" state.
+    void Guard(const std::function<void()>& command);
+    // The line is gone: it is closed, so that Reconnect opens it afresh, and the browsing
+    // controls are off as after "disconnect".
+    void LineLost();
+    // A transfer that failed without the user cancelling it raises its failure text.
+    void RaiseTransferFailure() const;
     bool TakeDrop(const QMimeData* data, Qt::KeyboardModifiers shift, const QPoint& at);
     // Puts the PC files of the list that `readList` gives onto the shown directory, then has
     // the list read again.

@@ -32,6 +32,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MainWindowBusy.h"
 #include "ui/RenameRule.h"
+#include "ui/TransferDialog.h"
 
 using kalix::CheckNameForFileName;
 
@@ -144,7 +145,7 @@ bool MainWindow::TakeDrop(const QMimeData* data, Qt::KeyboardModifiers /*shift*/
     // The drop ends first, so that its source is not kept waiting while the files go out.
     QTimer::singleShot(0, this, [this] {
         if (Busy()) return;
-        ui::Guarded([&] { putDroppedFiles(); });
+        Guard([&] { putDroppedFiles(); });
     });
     return true;
 }
@@ -241,6 +242,12 @@ void MainWindow::RefuseSelectedFolders() const {
     }
 }
 
+void MainWindow::RaiseTransferFailure() const {
+    const auto* dialog = dynamic_cast<const TransferDialog*>(server_->Progress.get());
+    if (!dialog || dialog->cancelledByUser || dialog->failureText.empty()) return;
+    throw TTransferFailure(dialog->failureText);
+}
+
 QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
     const QString folder = QFile::decodeName(QByteArray::fromStdString(platform::GetTempDir()));
     QList<TSourceFile> files;
@@ -257,7 +264,10 @@ QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
 bool MainWindow::FetchSourceFiles() {
     for (const TSourceFile& file : sourceFiles) {
         const std::string name = ToCalculator(QFileInfo(file.path).fileName());
-        if (!server_->GetFile(name, LocalPath(file.path), file.size)) return false;
+        if (!server_->GetFile(name, LocalPath(file.path), file.size)) {
+            RaiseTransferFailure();
+            return false;
+        }
     }
     return true;
 }
@@ -270,8 +280,10 @@ bool MainWindow::PutTargetFiles() {
     for (const QString& path : targetFiles) names.push_back(CalculatorNameOf(path));
     server_->ChangeDir(ToCalculator(currentPath));
     for (qsizetype i = 0; i < targetFiles.size(); ++i) {
-        if (!server_->PutFile(names[static_cast<std::size_t>(i)], LocalPath(targetFiles[i])))
+        if (!server_->PutFile(names[static_cast<std::size_t>(i)], LocalPath(targetFiles[i]))) {
+            RaiseTransferFailure();
             return false;
+        }
     }
     return true;
 }
