@@ -40,8 +40,13 @@ TErrorReport SetErrorReport(TErrorReport report) {
 }
 
 QString ErrorText(const std::string& message) {
-    QString text = QString::fromStdString(message);
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') text += '.';
+    // The link's texts carry calculator bytes: one Latin-1 character each.
+    return FinishedText(
+        QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
+}
+
+QString FinishedText(QString text) {
+    if (!text.isEmpty() && text.back() > QChar('.')) text += '.';
     return text;
 }
 
@@ -56,6 +61,11 @@ void ReportError(const std::string& message) {
 void ReportCurrentException() {
     try {
         throw;
+    } catch (const TRefusal& e) {
+        try {
+            Report()(ApplicationTitle(), FinishedText(QString::fromUtf8(e.what())));
+        } catch (...) {
+        }
     } catch (const std::exception& e) {
         ReportError(e.what());
     } catch (...) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace ui {
@@ -18,11 +19,23 @@ using TErrorReport = std::function<void(const QString& caption, const QString& t
 TErrorReport SetErrorReport(TErrorReport report);
 
 // The text as the box shows it: a full stop is added when the last character sorts after ".".
+QString FinishedText(QString text);
+// The same for a text of the link, whose bytes are Latin-1 characters.
 QString ErrorText(const std::string& message);
 
 void ReportError(const std::string& message);
 // Reports the exception that is being handled (call from a catch block only).
 void ReportCurrentException();
+
+// A command the window refuses before anything reaches the line, with the reason in the
+// user's words. Unlike the link's texts, which carry calculator bytes, its text is UTF-8.
+class TRefusal : public std::runtime_error {
+  public:
+    explicit TRefusal(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+[[noreturn]] inline void Refuse(const QString& text) {
+    throw TRefusal(text);
+}
 
 // Runs a handler and reports what it raised.
 template <class Handler>

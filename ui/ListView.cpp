@@ -1,10 +1,12 @@
 #include "ui/ListView.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 
 #include "ui/FileMimeData.h"
@@ -33,7 +35,9 @@ class TEditAware : public View {
 void SetUpView(QAbstractItemView* view) {
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // The window opens the editor itself: F2 and the Rename command, or a slow second click
+    // that nothing else follows (TListView::NoteClick).
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     view->setDragEnabled(true);
     // Drops go to the list as a whole.
@@ -47,7 +51,13 @@ TListView::TListView(QWidget* parent)
     : QStackedWidget(parent),
       model_(new QStandardItemModel(0, 2, this)),
       report_(new TEditAware<QTreeView>(this)),
-      icons_(new TEditAware<QListView>(this)) {
+      icons_(new TEditAware<QListView>(this)),
+      slowClick_(new QTimer(this)) {
+    // Longer than a double click, so that a double click is never taken for a slow one.
+    slowClick_->setSingleShot(true);
+    slowClick_->setInterval(QApplication::doubleClickInterval());
+    connect(slowClick_, &QTimer::timeout, this, [this] { emit SlowSecondClick(); });
+
     model_->setHorizontalHeaderLabels({"Files", "Size"});
 
     report_->setObjectName("ListView1Report");
@@ -83,6 +93,8 @@ TListView::TListView(QWidget* parent)
         });
         connect(view, &QAbstractItemView::doubleClicked, this, [this] { emit DoubleClicked(); });
     }
+    connect(report_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit SelectionChanged(); });
     connect(model_, &QStandardItemModel::itemChanged, this,
             [this](QStandardItem* item) { ItemChanged(item->row(), item->column()); });
 }
@@ -171,19 +183,60 @@ QAbstractItemView* TListView::CurrentView() const {
                                   : static_cast<QAbstractItemView*>(icons_);
 }
 
+bool TListView::EditPending() const {
+    return slowClick_->isActive();
+}
+
+void TListView::CancelPendingEdit() {
+    slowClick_->stop();
+    pressedSelectedRow_ = -1;
+}
+
 bool TListView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == CurrentView())
+    const QEvent::Type type = event->type();
+    if (watched == CurrentView() && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride))
+        CancelPendingEdit();
+    if (type == QEvent::KeyPress && watched == CurrentView())
         emit KeyDown(static_cast<QKeyEvent*>(event));
     if (watched == CurrentView()->viewport() && MouseEvent(event)) return true;
     return QStackedWidget::eventFilter(watched, event);
 }
 
+void TListView::NoteClick(QEvent::Type type, const QMouseEvent& mouse) {
+    const QPoint at = mouse.position().toPoint();
+    const bool plainLeft = mouse.button() == Qt::LeftButton && mouse.modifiers() == Qt::NoModifier;
+    const int row = CurrentView()->indexAt(at).row();
+    if (type == QEvent::MouseButtonPress) {
+        // Seen before the view handles the press, so the selection is still the one before.
+        CancelPendingEdit();
+        if (plainLeft && row >= 0 && SelCount() == 1 && Selected(row)) {
+            pressedSelectedRow_ = row;
+            pressPoint_ = at;
+        }
+        return;
+    }
+    if (type == QEvent::MouseMove) {
+        if ((at - pressPoint_).manhattanLength() >= QApplication::startDragDistance())
+            pressedSelectedRow_ = -1;
+        return;
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        const bool slow = plainLeft && row >= 0 && row == pressedSelectedRow_;
+        pressedSelectedRow_ = -1;
+        if (slow) slowClick_->start();
+        return;
+    }
+    CancelPendingEdit();  // a double click
+}
+
 bool TListView::MouseEvent(QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::MouseMove)
+        type != QEvent::MouseMove && type != QEvent::MouseButtonDblClick)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
+    NoteClick(type, *mouse);
+    if (type == QEvent::MouseButtonDblClick) return false;
     const QPoint at = mouse->position().toPoint();
     if (type == QEvent::MouseButtonPress) emit MouseDown(mouse->button(), mouse->modifiers(), at);
     if (type == QEvent::MouseButtonRelease) emit MouseUp(mouse->button(), mouse->modifiers(), at);

@@ -3,12 +3,16 @@
 // "Size" column, image index) is shown either as a report with columns or as a list of icons;
 // both views share one selection. The list is a drop target for file lists while its drops are
 // on (AcceptDrops), and reports the mouse in its views for the window's own drags.
+#include <QEvent>
+#include <QPoint>
 #include <QStackedWidget>
 #include <functional>
 
 class QAbstractItemView;
 class QKeyEvent;
 class QListView;
+class QMouseEvent;
+class QTimer;
 class QMimeData;
 class QStandardItemModel;
 class QTreeView;
@@ -36,6 +40,10 @@ class TListView : public QStackedWidget {
     // Whether an item's label is being edited in place.
     bool IsEditing() const;
     void EditCaption(int item);
+    // A slow second click on the one selected item asks for its label to be edited, unless a
+    // key, a modifier, another click or a command comes first: then it is forgotten.
+    bool EditPending() const;
+    void CancelPendingEdit();
 
     QTreeView* ReportView() const { return report_; }
     QListView* IconView() const { return icons_; }
@@ -50,6 +58,9 @@ class TListView : public QStackedWidget {
     void NoteDragStarted() { dragStarted_ = true; }
 
   signals:
+    void SelectionChanged();
+    // The slow second click was not followed by anything else.
+    void SlowSecondClick();
     // A key pressed in the list, before the list handles it.
     void KeyDown(QKeyEvent* event);
     // The user finished editing a label; the item already shows the new text.
@@ -70,6 +81,7 @@ class TListView : public QStackedWidget {
   private:
     void ItemChanged(int row, int column);
     bool MouseEvent(QEvent* event);
+    void NoteClick(QEvent::Type type, const QMouseEvent& mouse);
 
     QStandardItemModel* model_;
     QTreeView* report_;
@@ -77,4 +89,8 @@ class TListView : public QStackedWidget {
     TViewStyle viewStyle_ = vsReport;
     bool settingCaption_ = false;
     bool dragStarted_ = false;
+    // The row a plain left press found already selected on its own, or -1.
+    int pressedSelectedRow_ = -1;
+    QPoint pressPoint_;
+    QTimer* slowClick_;
 };

@@ -21,6 +21,7 @@
 #include "ui/ImageList.h"
 #include "ui/ListView.h"
 #include "ui/MainWindowBusy.h"
+#include "ui/PortList.h"
 
 using kalix::ListCommPorts;
 
@@ -44,7 +45,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     CreateComponents();
     CreateMenus();
     ConnectHandlers();
-    ui::Guarded([this] { startUp(); });
+    Guard([this] { startUp(); });
     creating_ = false;
     if (showWhenCreated_) setVisible(true);
 }
@@ -76,7 +77,7 @@ void MainWindow::CreateComponents() {
     connectionBar->addWidget(connectLabel);
     connectionBar->addSeparator();
 
-    portList = new QComboBox(connectionBar);
+    portList = new TPortList(connectionBar);
     portList->setObjectName("portList");
     portList->setToolTip("Select a comm port");
     portList->setMinimumWidth(81);
@@ -160,8 +161,10 @@ void MainWindow::CreateComponents() {
 
 std::function<void()> MainWindow::Handler(void (MainWindow::*handler)(), bool needsLine) {
     return [this, handler, needsLine] {
+        // A command, by its shortcut or a menu, comes before a slow click's rename.
+        objectList->CancelPendingEdit();
         if (needsLine && Busy()) return;
-        ui::Guarded([&] { (this->*handler)(); });
+        Guard([&] { (this->*handler)(); });
     };
 }
 
@@ -183,21 +186,27 @@ void MainWindow::ConnectHandlers() {
         // While an operation runs the program changes the selection itself and shows the
         // directory it means.
         if (Busy()) return;
-        ui::Guarded([&] { showDirectory(node); });
+        Guard([&] { showDirectory(node); });
     });
 
     connect(objectList, &TListView::KeyDown, this, [this](QKeyEvent* event) {
         const int key = event->key();
         const Qt::KeyboardModifiers shift = event->modifiers();
-        ui::Guarded([&] { onListKey(key, shift); });
+        Guard([&] { onListKey(key, shift); });
     });
+    // F2 renames in the list only; the tree's names are not edited.
+    renameAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    objectList->addAction(renameAction);
+    connect(objectList, &TListView::SlowSecondClick, this,
+            Handler(&MainWindow::renameSelected, true));
+    connect(objectList, &TListView::SelectionChanged, this, [this] { EnableSelectionCommands(); });
     connect(objectList, &TListView::DoubleClicked, this,
             Handler(&MainWindow::onListDoubleClicked, false));
     // After the editor has closed: a rename waits on the line.
     connect(
         objectList, &TListView::Edited, this,
         [this](int item, const QString& oldCaption, const QString& newCaption) {
-            ui::Guarded([&] { renameObject(item, oldCaption, newCaption); });
+            Guard([&] { renameObject(item, oldCaption, newCaption); });
         },
         Qt::QueuedConnection);
     connect(objectList, &TListView::MouseDown, this,
@@ -210,7 +219,7 @@ void MainWindow::ConnectHandlers() {
             });
     connect(objectList, &TListView::MouseMove, this,
             [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& at) {
-                ui::Guarded([&] { onListMouseMove(buttons, shift, at); });
+                Guard([&] { onListMouseMove(buttons, shift, at); });
             });
     objectList->OnDrop = [this](const QMimeData* data, Qt::KeyboardModifiers shift,
                                 const QPoint& at) { return TakeDrop(data, shift, at); };

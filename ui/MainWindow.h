@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/PortList.h"
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -90,7 +92,10 @@ class MainWindow : public QMainWindow {
     bool fetchDraggedObjects();
     // Sends the files of the last drop on the list.
     void putDroppedFiles();
+    // Asks first; nothing goes out before the answer.
     void deleteSelected();
+    // Opens the editor on the one selected object's name.
+    void renameSelected();
     void copySelected();
     // Sends the files of the clipboard's file list.
     void pasteFiles();
@@ -98,7 +103,7 @@ class MainWindow : public QMainWindow {
 
     QToolBar* connectionBar;
     QLabel* connectLabel;
-    QComboBox* portList;
+    TPortList* portList;
     QToolButton* reconnectButton;
     QComboBox* speedList;
     QSplitter* splitter;
@@ -121,6 +126,7 @@ class MainWindow : public QMainWindow {
     QAction* propertiesAction;
     QAction* reconnectAction;
     QAction* closeAction;
+    QAction* renameAction;
     QAction* copyAction;
     QAction* pasteAction;
     QAction* selectAllAction;
@@ -170,10 +176,23 @@ class MainWindow : public QMainWindow {
     std::function<void()> Handler(void (MainWindow::*handler)(), bool needsLine);
 
     void Connect(bool speedChange);
+    // Runs a command of the user: its failure is reported, and a line that failed under it
+    // puts the window in its "no line" state.
+    void Guard(const std::function<void()>& command);
+    // The line is gone: it is closed, so that Reconnect opens it afresh, and the browsing
+    // controls are off as after "disconnect".
+    void LineLost();
+    // A transfer that failed without the user cancelling it raises its failure text.
+    void RaiseTransferFailure() const;
     bool TakeDrop(const QMimeData* data, Qt::KeyboardModifiers shift, const QPoint& at);
     // Puts the PC files of the list that `readList` gives onto the shown directory, then has
     // the list read again.
     void PutFiles(const std::function<ui::TFileList()>& readList, WaitPanel panel);
+    // The commands that act on the selection follow it, so that a shortcut works whenever
+    // something is selected.
+    void EnableSelectionCommands();
+    // Refuses a selection that holds a folder: only objects travel as files.
+    void RefuseSelectedFolders() const;
     QList<TSourceFile> SelectedSourceFiles() const;
     bool FetchSourceFiles();
     bool PutTargetFiles();

@@ -34,6 +34,7 @@ const std::vector<ActionEntry>& Actions() {
          Line::NotNeeded},
         {&W::reconnectAction, "reconnectAction", "(R&e)Connect", none, &W::reconnect, Line::Needed},
         {&W::closeAction, "closeAction", "Close", none, &W::closeWindow, Line::NotNeeded},
+        {&W::renameAction, "renameAction", "Re&name", Qt::Key_F2, &W::renameSelected, Line::Needed},
         {&W::copyAction, "copyAction", "&Copy", Qt::CTRL | Qt::Key_C, &W::copySelected,
          Line::Needed},
         {&W::pasteAction, "pasteAction", "&Paste", Qt::CTRL | Qt::Key_V, &W::pasteFiles,
@@ -80,7 +81,7 @@ const std::vector<MenuEntry>& Menus() {
          "editMenu",
          "&Edit",
          &W::prepareEditCommands,
-         {&W::copyAction, &W::pasteAction, nullptr, &W::selectAllAction,
+         {&W::copyAction, &W::pasteAction, &W::renameAction, nullptr, &W::selectAllAction,
           &W::invertSelectionAction}},
         {&W::viewMenu,
          "viewMenu",
@@ -93,8 +94,8 @@ const std::vector<MenuEntry>& Menus() {
          "contextMenu",
          nullptr,
          &W::prepareEditCommands,
-         {&W::deleteAction, &W::propertiesAction, nullptr, &W::copyAction, &W::pasteAction, nullptr,
-          &W::refreshAction}},
+         {&W::deleteAction, &W::renameAction, &W::propertiesAction, nullptr, &W::copyAction,
+          &W::pasteAction, nullptr, &W::refreshAction}},
     };
     return menus;
 }

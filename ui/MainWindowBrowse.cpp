@@ -154,9 +154,15 @@ void MainWindow::invertSelection() {
         objectList->SetSelected(i, !objectList->Selected(i));
 }
 
+void MainWindow::EnableSelectionCommands() {
+    const int selected = objectList->SelCount();
+    for (QAction* item : {copyAction, deleteAction, propertiesAction})
+        item->setEnabled(selected > 0);
+    renameAction->setEnabled(selected == 1 && objectList->isEnabled());
+}
+
 void MainWindow::prepareEditCommands() {
-    const bool selection = objectList->SelCount() > 0;
-    for (QAction* item : {copyAction, deleteAction, propertiesAction}) item->setEnabled(selection);
+    EnableSelectionCommands();
     targetFiles = ui::ClipboardFileList();
     pasteAction->setEnabled(!targetFiles.isEmpty());
 }

@@ -1,12 +1,12 @@
 // The main window: start-up, the connection controls, the status callback and closing.
 #include <QCloseEvent>
-#include <QCollator>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
-#include <algorithm>
+#include <exception>
+#include <string_view>
 
 #include "link/CalcObject.h"
 #include "link/Server.h"
@@ -16,6 +16,7 @@
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowBusy.h"
+#include "ui/PortList.h"
 #include "ui/TransferDialog.h"
 
 using kalix::TCalcObject;
@@ -23,20 +24,12 @@ using kalix::TXModemServer;
 
 namespace {
 
-constexpr char kAuto[] = "Auto";
 constexpr char kDisconnect[] = "disconnect";
+constexpr char kLineLostText[] = "The line to the calculator was lost";
 
-// The port names one per line, in the case-insensitive order of the user's locale, compared
-// character by character (COM10 before COM2).
-QStringList SortedPorts(const std::string& joined) {
-    QStringList ports = QString::fromStdString(joined).split('\n', Qt::SkipEmptyParts);
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(false);
-    std::stable_sort(ports.begin(), ports.end(), [&](const QString& a, const QString& b) {
-        return collator.compare(a, b) < 0;
-    });
-    return ports;
+// Status texts carry calculator bytes: one Latin-1 character each.
+QString FromCalculator(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -60,10 +53,9 @@ void MainWindow::startUp() {
 
     objectList->setAcceptDrops(true);
 
+    portList->Lister = PortLister;
     portList->clear();
-    portList->addItem(kAuto);
-    portList->addItems(SortedPorts(PortLister ? PortLister() : std::string()));
-    portList->addItem(kDisconnect);
+    portList->Reload();
 
     speedList->setCurrentIndex(0);
     portList->setCurrentIndex(0);
@@ -86,7 +78,36 @@ void MainWindow::onSpeedChosen() {
 }
 
 void MainWindow::reconnect() {
+    // A line that failed is opened afresh; an open line of the same name would be kept.
+    if (!connected_) server_->OpenLine(kDisconnect);
     onPortChosen();
+}
+
+void MainWindow::Guard(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        bool lineFailed = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const kalix::Exception& e) {
+            lineFailed = std::string_view(e.what()) == kalix::ConnectionError;
+        } catch (...) {
+        }
+        // The state first, so that the window behind the message box already shows it.
+        if (lineFailed || (connected_ && !server_->IsConnected()))
+            ui::Guarded([this] { LineLost(); });
+        ui::Guarded([&] { std::rethrow_exception(failure); });
+    }
+}
+
+void MainWindow::LineLost() {
+    if (!connected_) return;
+    server_->OpenLine(kDisconnect);
+    SetControlsEnabled(false);
+    statusPanels[0]->setText(kLineLostText);
+    statusPanels[1]->clear();
 }
 
 void MainWindow::Connect(bool speedChange) {
@@ -134,7 +155,7 @@ void MainWindow::SetControlsEnabled(bool on) {
 }
 
 void MainWindow::ServerStatus(TXModemServer& /*server*/, const std::string& text) {
-    statusPanels[0]->setText(QString::fromStdString(text));
+    statusPanels[0]->setText(FromCalculator(text));
     ProcessMessages();
 }
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+#include <optional>
 
 #include "link/Commands.h"
 #include "link/Server.h"
@@ -23,14 +24,17 @@
 #include "support/Utils.h"
 #include "ui/ButtonReleaseWatch.h"
 #include "ui/ClipboardFiles.h"
+#include "ui/DeleteQuestion.h"
 #include "ui/ErrorReport.h"
 #include "ui/FileMimeData.h"
+#include "ui/ImageList.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowBusy.h"
+#include "ui/RenameRule.h"
+#include "ui/TransferDialog.h"
 
 using kalix::CheckNameForFileName;
-using kalix::RaiseError;
 
 namespace {
 
@@ -49,10 +53,20 @@ std::string CalculatorNameOf(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     for (QChar c : name) {
         if (c.unicode() > 0xFF)
-            RaiseError("The file name " + name.toStdString() +
+            ui::Refuse("The file name " + name +
                        " holds characters that the calculator cannot take");
     }
     return ToCalculator(name);
+}
+
+// A PC folder would go out as a file transfer that fails on the calculator.
+void RefuseFolders(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir())
+            ui::Refuse(QString("\u201C%1\u201D is a folder: only files can be copied to the "
+                               "calculator, not folders")
+                           .arg(QFileInfo(path).fileName()));
+    }
 }
 
 std::string LocalPath(const QString& path) {
@@ -88,6 +102,7 @@ void MainWindow::onListMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers
     // The drag reads from the calculator: not while another operation holds the line.
     if (Busy()) return;
 
+    RefuseSelectedFolders();
     sourceFiles = SelectedSourceFiles();
     dragging = true;
     objectList->setAcceptDrops(false);
@@ -130,7 +145,7 @@ bool MainWindow::TakeDrop(const QMimeData* data, Qt::KeyboardModifiers /*shift*/
     // The drop ends first, so that its source is not kept waiting while the files go out.
     QTimer::singleShot(0, this, [this] {
         if (Busy()) return;
-        ui::Guarded([&] { putDroppedFiles(); });
+        Guard([&] { putDroppedFiles(); });
     });
     return true;
 }
@@ -161,6 +176,7 @@ void MainWindow::PutFiles(const std::function<ui::TFileList()>& readList, WaitPa
 }
 
 void MainWindow::copySelected() {
+    RefuseSelectedFolders();
     TBusy busy(*this);
     ShowWaitPanel();
     TFinally hide([this] { HideWaitPanel(); });
@@ -171,16 +187,31 @@ void MainWindow::copySelected() {
 }
 
 void MainWindow::deleteSelected() {
+    if (!objectList->isEnabled()) return;
+    ui::TDeletion deletion;
+    for (int i = 0; i < objectList->Count(); ++i) {
+        if (!objectList->Selected(i)) continue;
+        deletion.names.append(objectList->Caption(i));
+        if (objectList->ImageIndex(i) == ui::imClosedFolder)
+            deletion.folders.append(objectList->Caption(i));
+    }
+    if (deletion.names.isEmpty()) return;
+    // Busy while the question is up, so that a pending refresh cannot change what it names.
     TBusy busy(*this);
+    if (!ui::AskToDelete(deletion, this)) return;
     ShowWaitPanel();
     TFinally hide([this] { HideWaitPanel(); });
-    if (!objectList->isEnabled()) return;
     server_->ChangeDir(ToCalculator(currentPath));
-    for (int i = 0; i < objectList->Count(); ++i) {
-        if (objectList->Selected(i)) server_->DeleteObject(ToCalculator(objectList->Caption(i)));
-    }
+    for (const QString& name : deletion.names) server_->DeleteObject(ToCalculator(name));
     HideWaitPanel();
     refreshTimer->start();
+}
+
+void MainWindow::renameSelected() {
+    if (!objectList->isEnabled() || objectList->SelCount() != 1) return;
+    for (int i = 0; i < objectList->Count(); ++i) {
+        if (objectList->Selected(i)) objectList->EditCaption(i);
+    }
 }
 
 void MainWindow::renameObject(int item, const QString& oldCaption, const QString& newCaption) {
@@ -192,10 +223,29 @@ void MainWindow::renameObject(int item, const QString& oldCaption, const QString
         return;
     }
     TBusy busy(*this);
-    // An empty name would lose the object: the calculator purges it before it fails to store.
-    if (newCaption.isEmpty()) RaiseError("An object needs a name");
+    QStringList others;
+    for (int i = 0; i < objectList->Count(); ++i) {
+        if (i != item) others.append(objectList->Caption(i));
+    }
+    if (const std::optional<QString> why = ui::WhyNotRenamed(oldCaption, newCaption, others))
+        ui::Refuse(*why);
     server_->ChangeDir(ToCalculator(currentPath));
     server_->RenameObject(ToCalculator(oldCaption), ToCalculator(newCaption));
+}
+
+void MainWindow::RefuseSelectedFolders() const {
+    for (int i = 0; i < objectList->Count(); ++i) {
+        if (objectList->Selected(i) && objectList->ImageIndex(i) == ui::imClosedFolder)
+            ui::Refuse(QString("\u201C%1\u201D is a folder: only objects can be copied, not "
+                               "folders")
+                           .arg(objectList->Caption(i)));
+    }
+}
+
+void MainWindow::RaiseTransferFailure() const {
+    const auto* dialog = dynamic_cast<const TransferDialog*>(server_->Progress.get());
+    if (!dialog || dialog->cancelledByUser || dialog->failureText.empty()) return;
+    throw TTransferFailure(dialog->failureText);
 }
 
 QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
@@ -214,20 +264,26 @@ QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
 bool MainWindow::FetchSourceFiles() {
     for (const TSourceFile& file : sourceFiles) {
         const std::string name = ToCalculator(QFileInfo(file.path).fileName());
-        if (!server_->GetFile(name, LocalPath(file.path), file.size)) return false;
+        if (!server_->GetFile(name, LocalPath(file.path), file.size)) {
+            RaiseTransferFailure();
+            return false;
+        }
     }
     return true;
 }
 
 bool MainWindow::PutTargetFiles() {
     // Nothing goes out for a list that names something other than local files.
-    if (!foreignEntries.isEmpty()) RaiseError(ui::ForeignEntriesText(foreignEntries).toStdString());
+    if (!foreignEntries.isEmpty()) ui::Refuse(ui::ForeignEntriesText(foreignEntries));
+    RefuseFolders(targetFiles);
     std::vector<std::string> names;
     for (const QString& path : targetFiles) names.push_back(CalculatorNameOf(path));
     server_->ChangeDir(ToCalculator(currentPath));
     for (qsizetype i = 0; i < targetFiles.size(); ++i) {
-        if (!server_->PutFile(names[static_cast<std::size_t>(i)], LocalPath(targetFiles[i])))
+        if (!server_->PutFile(names[static_cast<std::size_t>(i)], LocalPath(targetFiles[i]))) {
+            RaiseTransferFailure();
             return false;
+        }
     }
     return true;
 }

@@ -14,11 +14,19 @@
 #include "ui/Synchronize.h"
 
 using kalix::rkDone;
+using kalix::rkError;
 using kalix::rkProgress;
 
 namespace {
+
 constexpr int kRepaintInterval = 1000;
+
+// Texts of the link carry calculator names: one byte, one Latin-1 character.
+QString FromCalculator(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+}  // namespace
 
 TransferDialog::TransferDialog(QWidget* parent)
     : QDialog(parent),
@@ -60,8 +68,10 @@ TransferDialog::TransferDialog(QWidget* parent)
 TransferDialog::~TransferDialog() = default;
 
 int TransferDialog::ShowTransfer(const std::string& caption, bool showCancel) {
-    setWindowTitle(QString::fromStdString(caption));
+    setWindowTitle(FromCalculator(caption));
     statusLabel->clear();
+    failureText.clear();
+    cancelledByUser = false;
     progressBar->setMaximum(1);
     progressBar->setValue(0);
     cancelButton->setVisible(showCancel);
@@ -85,7 +95,8 @@ void TransferDialog::UpdateProgress(const std::string& text, int kind, int posit
         done(mrOk);
         return;
     }
-    statusLabel->setText(QString::fromStdString(text));
+    if (kind == rkError) failureText = text;
+    statusLabel->setText(FromCalculator(text));
     if (kind == rkProgress) {
         progressBar->setMaximum(total);
         // A bar clamps its position to its range, as the platform's does.
@@ -94,5 +105,6 @@ void TransferDialog::UpdateProgress(const std::string& text, int kind, int posit
 }
 
 void TransferDialog::reject() {
+    cancelledByUser = true;
     done(mrCancel);
 }

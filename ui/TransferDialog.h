@@ -2,6 +2,8 @@
 // The modal progress dialog that stands on the screen while a transfer thread runs. The link
 // layer reaches it through ITransferView; the server owns it.
 #include <QDialog>
+#include <stdexcept>
+#include <string>
 
 #include "link/TransferView.h"
 
@@ -9,6 +11,13 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+
+// A transfer that failed, with the failure text the link reported (calculator bytes, Latin-1).
+// Unlike a command's connection error, it says nothing of the line itself.
+class TTransferFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 class TransferDialog : public QDialog, public kalix::ITransferView {
     Q_OBJECT
@@ -23,6 +32,11 @@ class TransferDialog : public QDialog, public kalix::ITransferView {
     QProgressBar* progressBar;
     QPushButton* cancelButton;
     QTimer* repaintTimer;
+
+    // The last transfer's failure text as the link reported it (empty when none), and whether
+    // the user ended it; a failure must not pass without a word.
+    std::string failureText;
+    bool cancelledByUser = false;
 
   public slots:
     void reject() override;  // Cancel, Escape and the close box: the cancel result

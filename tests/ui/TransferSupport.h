@@ -50,7 +50,8 @@ struct TConnectedWindow {
         // The directory the list shows is the one selected in the tree, which a refresh reads.
         form->directoryTree->setCurrentItem(form->RootNode());
         form->show();
-        QTest::qWaitForWindowExposed(form.get());
+        // A failure here fails the test function that builds the window.
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
     ~TConnectedWindow() {
         form.reset();

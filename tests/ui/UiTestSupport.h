@@ -39,8 +39,9 @@ struct TTemporarySettings {
     }
 };
 
-// Watches for the next modal window; when it shows, runs `inspect` on it and closes it with
-// `result`. Returns the watcher so that the test can see whether it fired.
+// Watches for the next modal window; when it shows, runs `inspect` on it and, unless `inspect`
+// closed it, closes it with `result`. Returns the watcher so that the test can see whether it
+// fired.
 class TModalAnswer : public QObject {
   public:
     explicit TModalAnswer(std::function<void(QWidget*)> inspect = {}, int result = 0)
@@ -59,6 +60,8 @@ class TModalAnswer : public QObject {
         seen = modal;
         ++times;
         if (inspect_) inspect_(modal);
+        // `inspect` may have answered it already, as the user would.
+        if (!modal->isVisible()) return;
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->done(result_);
         else

@@ -39,7 +39,8 @@ QByteArray Run(const QString& program, const QStringList& arguments, int timeout
     THelper helper;
     helper.process.start(program, arguments);
     if (!helper.process.waitForStarted(5000)) return "<not started>";
-    QTest::qWaitFor([&] { return helper.process.state() == QProcess::NotRunning; }, timeout);
+    if (!QTest::qWaitFor([&] { return helper.process.state() == QProcess::NotRunning; }, timeout))
+        return "<still running>";
     return helper.process.readAllStandardOutput();
 }
 
@@ -153,16 +154,16 @@ class DesktopTest : public QObject {
         fileManager.process.start("thunar", {target});
         QVERIFY(fileManager.process.waitForStarted(5000));
         QByteArray window;
-        QTest::qWaitFor(
-            [&] {
-                window = Run("xdotool", {"search", "--onlyvisible", "--class", "Thunar"})
-                             .split('\n')
-                             .first()
-                             .trimmed();
-                return !window.isEmpty();
-            },
-            20000);
-        QVERIFY2(!window.isEmpty(), "the file manager's window did not show");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         window = Run("xdotool", {"search", "--onlyvisible", "--class", "Thunar"})
+                                      .split('\n')
+                                      .first()
+                                      .trimmed();
+                         return !window.isEmpty();
+                     },
+                     20000),
+                 "the file manager's window did not show");
         Run("xdotool", {"windowmove", window, "620", "60"});
         Run("xdotool", {"windowsize", window, "560", "500"});
         QTest::qWait(500);

@@ -1,26 +1,86 @@
-// Deleting and renaming objects in the list: no question asked, the name rules, and the list
-// read again a second after each change.
+// Deleting and renaming objects in the list, through the keys, menus and clicks the user has:
+// a deletion asks first and sends nothing before the answer, a rename refuses every name that
+// would lose an object, the editor opens only when meant, and the list is read again a second
+// after each change or refusal.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "tests/ui/TransferSupport.h"
 
+namespace {
+
+// What the delete question showed, and what the line had seen by then.
+struct TQuestionSeen {
+    QString text;
+    QString details;
+    QString defaultButton;
+    QString escapeButton;
+    qsizetype textsWhenAsked = -1;
+};
+
+// Clicks an item of an open menu with the mouse.
+void ClickMenuItem(QMenu* menu, QAction* item) {
+    QVERIFY(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+}
+
+// Types the text as key presses; unlike QTest::keyClicks, any character, "€" included.
+void Type(QWidget* widget, const QString& text) {
+    for (QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
+}
+
+QString ButtonText(QAbstractButton* button) {
+    return button ? button->text() : QString("<none>");
+}
+
+}  // namespace
+
 class EditTest : public QObject {
     Q_OBJECT
     TTemporarySettings settings_;
+    TPrivateTemp temp_;
     TErrorRecorder errors_;
     std::unique_ptr<TConnectedWindow> w_;
 
-    // Edits the item's label in place as the user does: the editor, the text, Enter.
+    QAbstractItemView* View() const { return w_->List()->CurrentView(); }
+    QLineEdit* Editor() const { return View()->viewport()->findChild<QLineEdit*>(); }
+
+    // Runs a command of the window by the way the user chose: a key in the list, or an item of
+    // the Edit, File or context menu clicked with the mouse.
+    void Command(const QString& way, QAction* item) {
+        View()->setFocus();
+        if (way == "Delete key") QTest::keyClick(View(), Qt::Key_Delete);
+        if (way == "F2") QTest::keyClick(View(), Qt::Key_F2);
+        if (way == "context menu") {
+            w_->form->contextMenu->popup(View()->viewport()->mapToGlobal(QPoint(30, 30)));
+            ClickMenuItem(w_->form->contextMenu, item);
+        }
+        for (QMenu* menu : {w_->form->fileMenu, w_->form->editMenu}) {
+            if (way != menu->title().remove('&') + " menu") continue;
+            w_->form->menuBar()->setActiveAction(menu->menuAction());
+            ClickMenuItem(menu, item);
+        }
+    }
+
+    // Renames as the user does: F2 on the selected item, the new text typed, Enter.
     bool EditLabel(const QString& caption, const QString& text) {
-        const int row = w_->Row(caption);
-        if (row < 0) return false;
+        if (w_->Row(caption) < 0) return false;
         w_->SelectOnly({caption});
-        w_->List()->EditCaption(row);
-        auto* editor = w_->List()->CurrentView()->viewport()->findChild<QLineEdit*>();
+        View()->setFocus();
+        QTest::keyClick(View(), Qt::Key_F2);
+        QLineEdit* editor = Editor();
         if (!editor || !w_->List()->IsEditing()) return false;
-        editor->setText(text);
+        // The editor opens with the whole name selected: typing replaces it.
+        if (text.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        else
+            Type(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         // The editor commits its text once control is back in the event loop.
         return QTest::qWaitFor([&] { return !w_->List()->IsEditing(); }, 2000);
@@ -32,32 +92,86 @@ class EditTest : public QObject {
         QCOMPARE(errors_.texts, QStringList());
     }
     void cleanupTestCase() { w_.reset(); }
-    void init() { errors_.clear(); }
+    void init() {
+        errors_.clear();
+        // Shortcuts reach the active window only. Without a window manager nothing gives the
+        // activation back to the window when a question box closes.
+        QApplication::setActiveWindow(w_->form.get());
+        QVERIFY(QTest::qWaitForWindowActive(w_->form.get()));
+    }
 
-    void deleteRemovesTheSelectionWithoutAQuestion() {
-        w_->SelectOnly({"Tiny", "Notes", "EMPTY"});
+    void deleteAsksFirstAndCancelIsTheDefault_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("answer");
+        // Enter presses the default button: Cancel.
+        QTest::newRow("Delete key, Enter")
+            << "Delete key" << QStringList{"Tiny", "GAMES"} << "enter";
+        QTest::newRow("context menu, Escape") << "context menu" << QStringList{"GAMES"} << "escape";
+        QTest::newRow("File menu, Cancel clicked")
+            << "File menu" << QStringList{"Hello"} << "click Cancel";
+        QTest::newRow("Delete key, Delete clicked")
+            << "Delete key" << QStringList{"Notes", "EMPTY"} << "click Delete";
+    }
+    void deleteAsksFirstAndCancelIsTheDefault() {
+        QFETCH(QString, way);
+        QFETCH(QStringList, names);
+        QFETCH(QString, answer);
+        const std::vector<sim::Entry> gamesBefore = w_->calculator->List("GAMES");
+        w_->SelectOnly(names);
         const qsizetype texts = w_->CommandTexts();
-        TModalAnswer question;
-        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(w_->List()->CurrentView(), &del);
+        TQuestionSeen seen;
+        TModalAnswer question([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            seen = {box->text(), box->informativeText(), ButtonText(box->defaultButton()),
+                    ButtonText(box->escapeButton()), w_->CommandTexts()};
+            if (answer == "enter") QTest::keyClick(box, Qt::Key_Return);
+            if (answer == "escape") QTest::keyClick(box, Qt::Key_Escape);
+            const QString click = answer.section(' ', 1);
+            for (QAbstractButton* button : box->buttons())
+                if (answer.startsWith("click") && button->text().remove('&') == click)
+                    QTest::mouseClick(button, Qt::LeftButton);
+        });
+        Command(way, w_->form->deleteAction);
 
+        QCOMPARE(question.times, 1);
         QCOMPARE(errors_.texts, QStringList());
-        QCOMPARE(question.times, 0);
+        QCOMPARE(seen.textsWhenAsked, texts);
+        QCOMPARE(seen.defaultButton, QString("Cancel"));
+        QCOMPARE(seen.escapeButton, QString("Cancel"));
+        const QString asked = seen.text + '\n' + seen.details;
+        for (const QString& name : names) QVERIFY2(asked.contains(name), qPrintable(asked));
+        for (const char* folder : {"GAMES", "EMPTY"}) {
+            const QString note =
+                QString("\u201C%1\u201D is a folder: everything in it").arg(folder);
+            QCOMPARE(asked.contains(note), names.contains(folder));
+        }
+        QVERIFY2(asked.contains("cannot be brought back"), qPrintable(asked));
+        QVERIFY(!asked.contains("undo", Qt::CaseInsensitive));
+
+        if (answer != "click Delete") {
+            QCOMPARE(w_->CommandTexts(), texts);
+            for (const QString& name : names) QVERIFY(w_->Captions().contains(name));
+            QVERIFY(w_->Has("", "Tiny") && w_->Has("", "Hello"));
+            QCOMPARE(w_->calculator->List("GAMES").size(), gamesBefore.size());
+            QCOMPARE(w_->calculator->List("GAMES/CHESS/Openings").size(), std::size_t(2));
+            QVERIFY(!w_->form->refreshTimer->isActive());
+            QVERIFY(!w_->form->Busy());
+            return;
+        }
         const QStringList sent = w_->CommandTextsSince(texts);
-        QCOMPARE(sent.size(), 4);
+        QCOMPARE(sent.size(), 3);
         QCOMPARE(sent[0].trimmed(), QString("HOME"));
-        // In list order; a directory goes the same way.
+        // In list order; a folder goes the same way.
         QCOMPARE(sent.mid(1), (QStringList{"'Notes' IFERR PURGE THEN PGDIR END",
-                                           "'Tiny' IFERR PURGE THEN PGDIR END",
                                            "'EMPTY' IFERR PURGE THEN PGDIR END"}));
-        for (const char* name : {"Notes", "Tiny"}) QVERIFY(!w_->Has("", name));
-        QVERIFY(w_->calculator->List("EMPTY").empty());
-        QVERIFY(w_->Captions().contains("Notes"));
+        QVERIFY(!w_->Has("", "Notes"));
         QVERIFY(w_->form->refreshTimer->isActive());
         QVERIFY(w_->form->waitPanel->isHidden());
         QVERIFY(w_->WaitForRefresh());
         QCOMPARE(errors_.texts, QStringList());
-        for (const QString name : {"Notes", "Tiny", "EMPTY"})
+        for (const QString& name : names)
             QVERIFY2(!w_->Captions().contains(name), qPrintable(name));
         QVERIFY(w_->Captions().contains("Hello"));
     }
@@ -79,30 +193,102 @@ class EditTest : public QObject {
         QVERIFY(!w_->Captions().contains("Hello"));
     }
 
-    void aRefusedNameIsReportedAndTheListReadAgain_data() {
+    // Each of these would cost an object: the calculator purges the old name before it stores
+    // the new one, and storing over a name replaces what was there.
+    void aRefusedNameIsReportedNothingSentAndTheListReadAgain_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("quote") << "it's"
-                               << "holds a quote";
+        QTest::addColumn<QString>("reason");  // as the box shows it
+        QTest::newRow("existing name") << "Tiny"
+                                       << "This folder already holds an object of that name.";
         QTest::newRow("empty") << ""
-                               << "needs a name";
+                               << "A name cannot be empty.";
+        QTest::newRow("outside Latin-1") << "ab\u20AC"
+                                         << "The calculator has no character \u20AC.";
+        QTest::newRow("quote") << "it's"
+                               // No full stop after a quote, as after any character that
+                               // sorts before it.
+                               << "A name cannot hold the character '";
+        QTest::newRow("leading digit") << "2nd"
+                                       << "A name cannot start with a digit.";
+        QTest::newRow("space") << "two words"
+                               << "A name cannot hold spaces.";
     }
-    void aRefusedNameIsReportedAndTheListReadAgain() {
+    void aRefusedNameIsReportedNothingSentAndTheListReadAgain() {
         QFETCH(QString, name);
-        QFETCH(QString, error);
+        QFETCH(QString, reason);
+        const QByteArray xv = w_->Content("", "Xv");
+        const QByteArray tiny = w_->Content("", "Tiny");
         const qsizetype texts = w_->CommandTexts();
         QVERIFY(EditLabel("Xv", name));
         QVERIFY(QTest::qWaitFor([&] { return !errors_.texts.isEmpty(); }, 10000));
-        QCOMPARE(errors_.texts.size(), 1);
-        QVERIFY2(errors_.texts[0].contains(error), qPrintable(errors_.texts[0]));
-        QVERIFY(w_->Has("", "Xv"));
+        QCOMPARE(
+            errors_.texts,
+            QStringList{
+                QString("Cannot rename \u201CXv\u201D to \u201C%1\u201D.\n%2").arg(name, reason)});
+        QCOMPARE(w_->CommandTexts(), texts);
         QVERIFY(w_->form->refreshTimer->isActive());
         QVERIFY(w_->WaitForRefresh());
         // Nothing but the listing went out.
         for (const QString& text : w_->CommandTextsSince(texts))
             QCOMPARE(text.trimmed(), QString("HOME"));
-        QVERIFY(w_->Captions().contains("Xv"));
-        QVERIFY(!w_->Captions().contains(name));
+        QCOMPARE(w_->Content("", "Xv"), xv);
+        QCOMPARE(w_->Content("", "Tiny"), tiny);
+        QCOMPARE(w_->Captions().count("Xv"), 1);
+        QCOMPARE(w_->Captions().count("Tiny"), 1);
+        if (!name.isEmpty() && name != "Tiny") QVERIFY(!w_->Captions().contains(name));
+    }
+
+    void theEditorOpensOnlyWhenMeant_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("F2") << "F2" << true;
+        QTest::newRow("Edit menu") << "Edit menu" << true;
+        QTest::newRow("context menu") << "context menu" << true;
+        QTest::newRow("slow second click") << "click" << true;
+        QTest::newRow("second click with Ctrl") << "ctrl click" << false;
+        QTest::newRow("second click, then Ctrl+C") << "click, Ctrl+C" << false;
+        QTest::newRow("double click") << "double click" << false;
+    }
+    void theEditorOpensOnlyWhenMeant() {
+        QFETCH(QString, way);
+        QFETCH(bool, opens);
+        QGuiApplication::clipboard()->setText("left alone");
+        w_->SelectOnly({"Tiny"});
+        const QPoint at = w_->ItemPoint(w_->Row("Tiny"));
+        const qsizetype texts = w_->CommandTexts();
+        if (way == "F2" || way.endsWith("menu")) Command(way, w_->form->renameAction);
+        if (way == "click" || way == "click, Ctrl+C")
+            QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (way == "ctrl click")
+            QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+        if (way == "double click")
+            QTest::mouseDClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (way == "click, Ctrl+C") {
+            QVERIFY(w_->List()->EditPending());
+            QTest::keyClick(View(), Qt::Key_C, Qt::ControlModifier);
+            QVERIFY(!w_->List()->EditPending());
+            QCOMPARE(errors_.texts, QStringList());
+            QCOMPARE(ui::ClipboardFileList(), QStringList{temp_.FetchFolder() + "Tiny"});
+        }
+
+        if (opens) {
+            QVERIFY(QTest::qWaitFor([&] { return w_->List()->IsEditing(); }, 5000));
+            QVERIFY(Editor());
+            QCOMPARE(Editor()->text(), QString("Tiny"));
+            QTest::keyClick(Editor(), Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor([&] { return !w_->List()->IsEditing(); }, 2000));
+        } else {
+            QVERIFY(!w_->List()->EditPending());
+            // Longer than a slow click waits.
+            QTest::qWait(2 * QApplication::doubleClickInterval());
+            QVERIFY(!w_->List()->IsEditing());
+        }
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY(w_->Has("", "Tiny"));
+        // A copy fetches its object but changes nothing; no rename went out.
+        for (const QString& text : w_->CommandTextsSince(texts))
+            QVERIFY2(!text.contains("STO"), qPrintable(text));
+        QVERIFY(!w_->form->refreshTimer->isActive());
     }
 
     void withoutConnectionDeleteStopsAtOnce() {
@@ -110,7 +296,9 @@ class EditTest : public QObject {
         w_->form->onPortChosen();  // "disconnect"
         QVERIFY(!w_->form->Connected());
         w_->SelectOnly({"Xv"});
+        TModalAnswer question;
         ui::Guarded([&] { w_->form->deleteSelected(); });
+        QCOMPARE(question.times, 0);
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(w_->Has("", "Xv"));
         QVERIFY(!w_->form->refreshTimer->isActive());

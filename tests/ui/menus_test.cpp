@@ -64,9 +64,9 @@ class MenusTest : public QObject {
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "&File" << QStringList{"&Delete",      "P&roperties", "-",
                                                         "(R&e)Connect", "-",           "Close"};
-        QTest::newRow("Edit") << "&Edit"
-                              << QStringList{"&Copy\tCtrl+C", "&Paste\tCtrl+V", "-",
-                                             "Select &All\tCtrl+A", "&Invert Selection"};
+        QTest::newRow("Edit") << "&Edit" << QStringList{"&Copy\tCtrl+C",       "&Paste\tCtrl+V",
+                                                        "Re&name\tF2",         "-",
+                                                        "Select &All\tCtrl+A", "&Invert Selection"};
         // Large icons is there but never shown.
         QTest::newRow("View") << "&View"
                               << QStringList{"&Toolbar", "Status &Bar", "-", "S&mall Icons",
@@ -94,8 +94,8 @@ class MenusTest : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
         const QStringList drawn = DrawnItems(menu);
         menu->hide();
-        QCOMPARE(drawn,
-                 (QStringList{"&Delete", "P&roperties", "-", "&Copy", "&Paste", "-", "&Refresh"}));
+        QCOMPARE(drawn, (QStringList{"&Delete", "Re&name", "P&roperties", "-", "&Copy", "&Paste",
+                                     "-", "&Refresh"}));
 
         // The same commands as the menu bar's, so they are enabled and disabled together.
         QList<QAction*> inMenuBar;

@@ -35,11 +35,12 @@ struct TSeen {
     }
 };
 
-char* Describe(const std::vector<TSeen>& seen) {
+// The text lives until the end of the QVERIFY2 that shows it.
+QByteArray Describe(const std::vector<TSeen>& seen) {
     QString text;
     for (const TSeen& s : seen)
         text += QString("[%1 %2/%3 %4] ").arg(s.label).arg(s.value).arg(s.maximum).arg(s.visible);
-    return qstrdup(qPrintable(text));
+    return text.toLocal8Bit();
 }
 
 // A transfer thread in miniature: waits for the dialog, reports its script, then (when told
@@ -127,7 +128,7 @@ class TransferDialogTest : public QObject {
             {QString::fromStdString(failure), 2048, 5000, true},
             {QString::fromStdString(failure), 2048, 5000, false},
         };
-        QVERIFY2(transfer.seen == expected, Describe(transfer.seen));
+        QVERIFY2(transfer.seen == expected, Describe(transfer.seen).constData());
     }
 
     void secondTransferStartsWithEmptyLabelAndBar() {
@@ -143,7 +144,7 @@ class TransferDialogTest : public QObject {
         second.WaitFor();
         const std::vector<TSeen> expected = {
             {"", 0, 1, true}, {"Block 2", 2048, 5000, true}, {"Block 2", 2048, 5000, false}};
-        QVERIFY2(second.seen == expected, Describe(second.seen));
+        QVERIFY2(second.seen == expected, Describe(second.seen).constData());
     }
 
     void progressSetsMaximumBeforePosition() {

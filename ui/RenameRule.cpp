@@ -1,0 +1,31 @@
+#include "ui/RenameRule.h"
+
+#include "link/NameRule.h"
+
+namespace ui {
+namespace {
+
+std::optional<QString> WhyNotName(const QString& name, const QStringList& others) {
+    for (QChar c : name) {
+        // The calculator's characters are one byte each, Latin-1.
+        if (c.unicode() > 0xFF) return QString("The calculator has no character %1").arg(c);
+    }
+    const QByteArray bytes = name.toLatin1();
+    if (const std::optional<std::string> why =
+            kalix::WhyNotStorable(std::string_view(bytes.constData(), bytes.size())))
+        return QString::fromStdString(*why);
+    if (others.contains(name)) return QString("This folder already holds an object of that name");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> WhyNotRenamed(const QString& oldName, const QString& newName,
+                                     const QStringList& others) {
+    const std::optional<QString> why = WhyNotName(newName, others);
+    if (!why) return std::nullopt;
+    return QString("Cannot rename \u201C%1\u201D to \u201C%2\u201D.\n%3")
+        .arg(oldName, newName, *why);
+}
+
+}  // namespace ui
