@@ -6,14 +6,14 @@
 #include <QObject>
 
 class TButtonReleaseWatch : public QObject {
-public:
+  public:
     explicit TButtonReleaseWatch(QObject* application) : application_(application) {
         application_->installEventFilter(this);
     }
     ~TButtonReleaseWatch() override { application_->removeEventFilter(this); }
     bool Released() const { return released_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -22,7 +22,7 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     QObject* application_;
     bool released_ = false;
 };

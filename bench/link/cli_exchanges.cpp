@@ -9,10 +9,10 @@
 namespace {
 
 constexpr int kDrainPass = 150 + 200;
-constexpr int kCommand = kDrainPass + 20;      // SendCommand
-constexpr int kReply = 3 * 150;                 // header, data, checksum reads
-constexpr int kFrameSent = 150;                 // the acknowledgement read
-constexpr int kVersion = kCommand + kReply;     // OpenLine's "V"
+constexpr int kCommand = kDrainPass + 20;    // SendCommand
+constexpr int kReply = 3 * 150;              // header, data, checksum reads
+constexpr int kFrameSent = 150;              // the acknowledgement read
+constexpr int kVersion = kCommand + kReply;  // OpenLine's "V"
 constexpr int kChangeDir = kCommand + kFrameSent;
 constexpr int kList = kChangeDir + kCommand + 800 + kReply;
 

@@ -9,8 +9,8 @@
 
 #include "link/Blocks.h"
 #include "link/Server.h"
-#include "sim/VirtualCalculator.h"
 #include "link/WaitingTransferView.h"
+#include "sim/VirtualCalculator.h"
 
 using namespace kalix;
 

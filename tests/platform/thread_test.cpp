@@ -1,21 +1,21 @@
+#include "platform/Thread.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "platform/Thread.h"
-
 namespace {
 
 // Reports a few values through Synchronize, then stops.
 class Reporter : public platform::TThread {
-public:
+  public:
     explicit Reporter(int reports) : reports_(reports) { Start(); }
     ~Reporter() override { WaitFor(); }
     std::vector<std::thread::id> servedOn;
     int served = 0;
 
-protected:
+  protected:
     void Execute() override {
         for (int i = 0; i < reports_ && !Terminated(); ++i)
             Synchronize([this] {
@@ -24,17 +24,17 @@ protected:
             });
     }
 
-private:
+  private:
     int reports_;
 };
 
 class Failing : public platform::TThread {
-public:
+  public:
     Failing() { Start(); }
     ~Failing() override { WaitFor(); }
     bool caught = false;
 
-protected:
+  protected:
     void Execute() override {
         try {
             Synchronize([] { throw std::runtime_error("refused"); });
@@ -57,7 +57,8 @@ TEST(Thread, WaitForOnTheMainThreadServesEverySynchronizedCall) {
 TEST(Thread, CheckSynchronizeServesCallsAsTheyCome) {
     Reporter r(3);
     int rounds = 0;
-    while (r.served < 3 && rounds++ < 200) platform::CheckSynchronize(std::chrono::milliseconds(20));
+    while (r.served < 3 && rounds++ < 200)
+        platform::CheckSynchronize(std::chrono::milliseconds(20));
     EXPECT_EQ(r.served, 3);
 }
 

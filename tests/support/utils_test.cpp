@@ -1,9 +1,10 @@
+#include "support/Utils.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/StringPack.h"
-#include "support/Utils.h"
 
 TEST(Checks, StandardCheckValues) {
     EXPECT_EQ(CrcArc16(0, "123456789") & 0xFFFF, 0xBB3Du);
@@ -19,13 +20,10 @@ TEST(ReplaceAll, OnePassLeftToRight) {
     struct Case {
         const char *s, *oldText, *newText, *expected;
     } cases[] = {
-        {"aaa", "aa", "b", "ba"},
-        {"\\\\\\", "\\\\", "\\", "\\\\"},  // three backslashes leave two
-        {"\\\\", "\\\\", "\\", "\\"},
-        {"abc", "", "x", "abc"},          // an empty Old never occurs
-        {"a b c", " ", "", "abc"},
-        {"xyz", "q", "r", "xyz"},
-        {"", "a", "b", ""},
+        {"aaa", "aa", "b", "ba"},     {"\\\\\\", "\\\\", "\\", "\\\\"},  // three backslashes leave
+                                                                         // two
+        {"\\\\", "\\\\", "\\", "\\"}, {"abc", "", "x", "abc"},  // an empty Old never occurs
+        {"a b c", " ", "", "abc"},    {"xyz", "q", "r", "xyz"},         {"", "a", "b", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReplaceAll(c.s, c.oldText, c.newText), c.expected) << c.s << " / " << c.oldText;

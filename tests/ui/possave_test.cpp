@@ -6,8 +6,8 @@
 #include <QTest>
 #include <memory>
 
-#include "tests/ui/UiTestSupport.h"
 #include "support/windowsPosSave.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace {
 
