@@ -6,11 +6,11 @@
 
 #include "cli/CliContext.h"
 #include "cli/CommandTable.h"
+#include "cli/DemoCalculator.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
 #include "platform/PortAccess.h"
-#include "sim/VirtualCalculator.h"
 #include "support/Latin1.h"
 #include "support/Utils.h"
 
@@ -35,7 +35,7 @@ int Run(const Options& o, const Command& command, const CommandArguments& args, 
         std::ostream& err) {
     if (!command.NeedsCalculator()) return std::get<OfflineHandler>(command.handler)(args, out);
 
-    std::unique_ptr<sim::VirtualCalculator> demo;
+    std::unique_ptr<DemoCalculator> demo;
     std::string port = o.port;
     TXModemServer server(MakeTerminalProgressView(o.verbose));
     if (o.verbose)
@@ -44,8 +44,8 @@ int Run(const Options& o, const Command& command, const CommandArguments& args, 
             err << ForTerminal(Latin1ToUtf8(text)) << std::endl;
         };
     if (o.demo) {
-        demo = std::make_unique<sim::VirtualCalculator>();
-        port = demo->TerminalPath();
+        demo = StartDemoCalculator();
+        port = demo->Port();
         server.PortLister = [port] { return port; };
     }
     try {

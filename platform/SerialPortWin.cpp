@@ -1,0 +1,144 @@
+// The serial line on the Win32 communications interface: a COM port opened for synchronous
+// (non-overlapped) reads and writes, bounded by its COMMTIMEOUTS.
+#include <utility>
+
+#include "platform/SerialPort.h"
+#include "platform/WinCall.h"
+
+namespace platform {
+namespace {
+
+// The driver's queues, sized for the largest frame a reply may bring.
+constexpr DWORD kQueueBytes = 10000;
+constexpr DWORD kWriteConstantMs = 100;
+constexpr DWORD kWritePerByteMs = 10;
+
+[[noreturn]] void Fail(const std::string& what, DWORD code) {
+    throw SerialError(what + ": " + SystemMessage(code), static_cast<int>(code));
+}
+
+void Check(BOOL ok, const std::string& what) {
+    if (!ok) Fail(what, ::GetLastError());
+}
+
+// "COM10" and above open only through the device namespace; "\\.\COM1" works for every port.
+std::wstring DeviceName(const std::string& name) {
+    if (name.rfind("\\\\", 0) == 0) return Widen(name);
+    return L"\\\\.\\" + Widen(name);
+}
+
+// Raw 8N1 at the given speed with DTR and RTS held on, no handshake, no XON/XOFF, and a line
+// error stopping every later read and write (flag word 0x5091).
+void ApplyLineSettings(HANDLE h, int bitsPerSecond) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof(DCB);
+    // What the read leaves in the other members is kept; a port that cannot report them still
+    // gets ours.
+    static_cast<void>(::GetCommState(h, &dcb));
+    dcb.BaudRate = static_cast<DWORD>(bitsPerSecond);
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fAbortOnError = TRUE;
+    dcb.fDummy2 = 0;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    Check(::SetCommState(h, &dcb), "Cannot apply the line settings");
+}
+
+void ApplyTimeouts(HANDLE h, DWORD constantMs, DWORD perByteMs) {
+    COMMTIMEOUTS t{};
+    static_cast<void>(::GetCommTimeouts(h, &t));
+    // No time at all means "what has come so far"; all zeros would mean "wait for ever".
+    t.ReadIntervalTimeout = constantMs == 0 && perByteMs == 0 ? MAXDWORD : 0;
+    t.ReadTotalTimeoutMultiplier = perByteMs;
+    t.ReadTotalTimeoutConstant = constantMs;
+    t.WriteTotalTimeoutMultiplier = kWritePerByteMs;
+    t.WriteTotalTimeoutConstant = kWriteConstantMs;
+    Check(::SetCommTimeouts(h, &t), "Cannot set the line's time-outs");
+}
+
+}  // namespace
+
+SerialPort SerialPort::Open(const std::string& path, int bitsPerSecond) {
+    if (bitsPerSecond <= 0)
+        Fail("Unsupported line speed " + std::to_string(bitsPerSecond), ERROR_INVALID_PARAMETER);
+    // No sharing: the port is ours alone while it is open.
+    const HANDLE h = ::CreateFileW(DeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail("Cannot open " + path, ::GetLastError());
+    SerialPort port(FromHandle(h), path, bitsPerSecond);
+    ApplyLineSettings(h, bitsPerSecond);
+    // The reads set all time-outs again each time; this bounds the writes that come first.
+    ApplyTimeouts(h, 0, 0);
+    // The queue sizes are only a wish to the driver; one that keeps its own is no failure.
+    static_cast<void>(::SetupComm(h, kQueueBytes, kQueueBytes));
+    return port;
+}
+
+SerialPort::SerialPort(SerialPort&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      bitsPerSecond_(other.bitsPerSecond_),
+      readTimeouts_(other.readTimeouts_) {}
+
+SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
+    if (this != &other) {
+        SerialPort old(std::move(*this));  // closed at the end of this scope
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        bitsPerSecond_ = other.bitsPerSecond_;
+        readTimeouts_ = other.readTimeouts_;
+    }
+    return *this;
+}
+
+SerialPort::~SerialPort() {
+    try {
+        Close();
+    } catch (const SerialError&) {
+        // The handle is closed all the same; a line going away has no one to tell.
+    }
+}
+
+void SerialPort::Close() {
+    if (fd_ < 0) return;
+    Check(::CloseHandle(ToHandle(std::exchange(fd_, -1))), "Cannot close " + path_);
+}
+
+std::size_t SerialPort::Read(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
+    if (n == 0) return 0;
+    const HANDLE h = ToHandle(fd_);
+    // The time-outs go with each read, so that a read with its own leaves the port's in force.
+    ApplyTimeouts(h, static_cast<DWORD>(timeouts.constantMs),
+                  static_cast<DWORD>(timeouts.perByteMs));
+    DWORD got = 0;
+    // Returns when all n bytes came or the total time-out ran out; a short read is no failure.
+    Check(::ReadFile(h, data, static_cast<DWORD>(n), &got, nullptr), "Cannot read from " + path_);
+    return got;
+}
+
+void SerialPort::Write(const std::uint8_t* data, std::size_t n) {
+    DWORD written = 0;
+    // A write that ends in part within its time-out goes unnoticed.
+    Check(::WriteFile(ToHandle(fd_), data, static_cast<DWORD>(n), &written, nullptr),
+          "Cannot write to " + path_);
+}
+
+void SerialPort::PurgeInput() {
+    // Only what has arrived is dropped; what we sent goes on. The outcome changes nothing for
+    // the caller, who reads the line next in any case.
+    static_cast<void>(::PurgeComm(ToHandle(fd_), PURGE_RXCLEAR));
+}
+
+}  // namespace platform

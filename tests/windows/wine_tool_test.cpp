@@ -1,0 +1,253 @@
+// tethra.exe on the Win32 serial interface, run under Wine on a COM port that is a link to a
+// virtual calculator's terminal: every command's output, exit status and fetched file must be
+// those of the Linux build against a calculator in the same state, and a listing must spend
+// the same time waiting on the line.
+//
+// Wine's serial emulation beside Windows's, as seen with Wine 8.0:
+// - A COM port made by linking dosdevices/comN to a terminal is not entered in the registry's
+//   serial-port map, which Windows drivers fill for every port. The test enters it itself, as
+//   a driver would; the port list reads only the registry, so it is right on both.
+// - Share mode 0 does not keep a second CreateFile off an open port (Windows refuses it with
+//   ERROR_ACCESS_DENIED). The link opens a port once and holds it, so nothing relies on the
+//   refusal.
+// - SetCommState with DTR and RTS held on succeeds on a pseudo-terminal, which has no modem
+//   lines to raise; the code asks for them as a real port needs them either way.
+// - ReadFile with total time-outs behaves as on Windows: it returns when all bytes came, or
+//   after constant + per-byte x n ms with what came by then; so one call per read suits both.
+// - Standard output in text mode turns "\n" into "\r\n", as on Windows; the comparison with
+//   the Linux build's output reads both as lines.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/VirtualCalculator.h"
+#include "support/Utils.h"
+#include "tests/common/TestFiles.h"
+#include "tests/windows/Subprocess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kWine = "/usr/lib/wine/wine64";
+const std::string kPort = "COM9";
+
+fs::path NewFolder(const std::string& prefix) {
+    std::string name = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
+    return name;
+}
+
+std::string Lines(const std::string& text) {
+    return ReplaceAll(text, "\r\n", "\n");
+}
+
+// A Wine prefix of its own in a temporary folder, with one server kept running for all runs.
+class WinePrefix {
+  public:
+    WinePrefix() : dir_(NewFolder("tethra-wine")) {
+        ::setenv("WINEPREFIX", dir_.c_str(), 1);
+        ::setenv("WINEDEBUG", "-all", 1);
+        ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);  // no Mono or Gecko prompts
+        const RunResult boot =
+            RunProgram({kWine, "wineboot", "-i"}, dir_, std::chrono::seconds(300));
+        if (boot.status != 0) throw std::runtime_error("wineboot failed: " + boot.err);
+        RunProgram({WineServer(), "-p"}, dir_);
+    }
+    ~WinePrefix() {
+        RunProgram({WineServer(), "-k"}, dir_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Points the COM port at a terminal; Wine resolves the link at each open.
+    void LinkPort(const std::string& terminal) const {
+        const fs::path link = dir_ / "dosdevices" / "com9";
+        std::error_code ec;
+        fs::remove(link, ec);
+        fs::create_symlink(terminal, link);
+    }
+
+    RunResult Tool(const std::vector<std::string>& args, const fs::path& folder) const {
+        std::vector<std::string> argv = {kWine, TETHRA_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv, folder);
+    }
+
+  private:
+    static std::string WineServer() { return "/usr/lib/wine/wineserver"; }
+    fs::path dir_;
+};
+
+RunResult LinuxTool(const std::vector<std::string>& args, const fs::path& folder) {
+    std::vector<std::string> argv = {TETHRA_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, folder);
+}
+
+std::map<std::string, std::string> FilesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        files[e.path().filename().string()] = ReadFile(e.path());
+    return files;
+}
+
+// The calculator's whole tree as text: path, kind, type and content of every entry.
+void DescribeTree(const sim::VirtualCalculator& calc, const std::string& dir, std::string& out) {
+    for (const sim::Entry& e : calc.List(dir)) {
+        const std::string path = dir.empty() ? e.name : dir + "/" + e.name;
+        out += path + (e.isDirectory ? " dir" : " obj ") + std::to_string(e.typeCode) + " " +
+               std::to_string(e.content.size()) + " " + std::to_string(NibbleCRC(e.content)) + "\n";
+        if (e.isDirectory) DescribeTree(calc, path, out);
+    }
+}
+
+std::string Tree(const sim::VirtualCalculator& calc) {
+    std::string out;
+    DescribeTree(calc, "", out);
+    return out;
+}
+
+// The one prefix of this program, made at the first test that needs it and removed at exit;
+// none when tethra.exe was not built.
+WinePrefix* Prefix() {
+    static const std::unique_ptr<WinePrefix> prefix =
+        fs::exists(TETHRA_EXE) ? std::make_unique<WinePrefix>() : nullptr;
+    return prefix.get();
+}
+
+class WineTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::string(TETHRA_EXE).empty() || !Prefix())
+            GTEST_SKIP() << "tethra.exe was not built: the mingw-w64 cross compiler "
+                            "(g++-mingw-w64-x86-64-posix) was missing when this build was "
+                            "configured; scripts/setup installs it";
+        prefix_ = Prefix();
+    }
+    WinePrefix* prefix_ = nullptr;
+};
+
+const std::string kPutContent = std::string("\x00\x01\x1A\x7F\xFF line\r\n", 12) + "tail";
+
+struct ToolCase {
+    const char* what;
+    std::vector<std::string> args;
+    int status;  // what the Linux build gives, so that two equal failures cannot pass as one
+};
+
+class SameAsLinux : public WineTool, public ::testing::WithParamInterface<ToolCase> {};
+
+// Each command on a fresh calculator per build: the same output lines, exit status, error
+// text, PC files and calculator tree afterwards.
+TEST_P(SameAsLinux, OutputFilesAndCalculatorMatch) {
+    const ToolCase& c = GetParam();
+    struct Side {
+        sim::VirtualCalculator calc;
+        fs::path folder = NewFolder("tethra-side");
+        RunResult result;
+        ~Side() { fs::remove_all(folder); }
+    };
+    Side linux, windows;
+    for (Side* s : {&linux, &windows})
+        std::ofstream(s->folder / "note.bin", std::ios::binary) << kPutContent;
+
+    std::vector<std::string> args = {"-p", linux.calc.TerminalPath()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    linux.result = LinuxTool(args, linux.folder);
+    ASSERT_EQ(linux.result.status, c.status) << c.what << ": " << linux.result.err;
+
+    prefix_->LinkPort(windows.calc.TerminalPath());
+    args = {"-p", kPort};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    windows.result = prefix_->Tool(args, windows.folder);
+
+    EXPECT_EQ(windows.result.status, linux.result.status) << windows.result.err;
+    EXPECT_EQ(Lines(windows.result.out), linux.result.out);
+    EXPECT_EQ(Lines(windows.result.err), linux.result.err);
+    EXPECT_EQ(FilesIn(windows.folder), FilesIn(linux.folder));
+    EXPECT_EQ(Tree(windows.calc), Tree(linux.calc));
+    EXPECT_EQ(windows.calc.CommandTextsReceived(), linux.calc.CommandTextsReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SameAsLinux,
+    ::testing::Values(
+        ToolCase{"version", {"version"}, 0}, ToolCase{"mem", {"mem"}, 0}, ToolCase{"ls", {"ls"}, 0},
+        ToolCase{"ls_nested", {"ls", "GAMES"}, 0}, ToolCase{"get", {"get", "Hello"}, 0},
+        ToolCase{"get_renamed", {"get", "FastLib", "lib.bin"}, 0},
+        ToolCase{"get_missing", {"get", "Nothing"}, 1}, ToolCase{"put", {"put", "note.bin"}, 0},
+        ToolCase{"put_missing", {"put", "absent.bin"}, 1}, ToolCase{"rm", {"rm", "Notes"}, 0},
+        ToolCase{"mv", {"mv", "Notes", "Memo"}, 0}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The port list is the registry's serial-port map: a port entered there is listed, once even
+// when two values name it, and an empty value adds nothing.
+TEST_F(WineTool, PortsComeFromTheRegistrysSerialPortMap) {
+    const fs::path folder = NewFolder("tethra-ports");
+    const std::string key = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+    for (const auto& [value, data] :
+         std::vector<std::pair<std::string, std::string>>{{"\\Device\\TethraTest0", kPort},
+                                                          {"\\Device\\TethraTest1", kPort},
+                                                          {"\\Device\\TethraTest2", ""}}) {
+        const RunResult added = RunProgram(
+            {kWine, "reg", "add", key, "/v", value, "/t", "REG_SZ", "/d", data, "/f"}, folder);
+        ASSERT_EQ(added.status, 0) << added.err;
+    }
+    const RunResult ports = prefix_->Tool({"ports"}, folder);
+    fs::remove_all(folder);
+    ASSERT_EQ(ports.status, 0) << ports.err;
+    std::vector<std::string> listed;
+    std::istringstream lines(Lines(ports.out));
+    for (std::string line; std::getline(lines, line);) listed.push_back(line);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), kPort), 1) << ports.out;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), ""), 0) << ports.out;
+}
+
+// From the status that starts a listing to the listing on standard output: the pauses and
+// time-outs of the line, which the Win32 calls must keep as the POSIX ones do. The best of three
+// runs of each, so that a moment's load on the machine does not count.
+std::chrono::duration<double, std::milli> ListingWait(const RunResult& r) {
+    const auto start = std::find_if(r.errLines.begin(), r.errLines.end(), [](const auto& l) {
+        return l.text == "Get list of files from device" ||
+               l.text == "Get list of files from device\r";
+    });
+    if (start == r.errLines.end() || r.out.empty())
+        throw std::runtime_error("no listing in: " + r.err);
+    return r.firstOut - start->at;
+}
+
+TEST_F(WineTool, ListingWaitsAsLongAsOnLinuxAt9600) {
+    sim::VirtualCalculator calc(sim::Options{.bitRate = 9600});
+    const fs::path folder = NewFolder("tethra-pace");
+    prefix_->LinkPort(calc.TerminalPath());
+    double linuxMs = 1e9, windowsMs = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const RunResult l = LinuxTool({"-v", "-p", calc.TerminalPath(), "ls"}, folder);
+        const RunResult w = prefix_->Tool({"-v", "-p", kPort, "ls"}, folder);
+        ASSERT_EQ(l.status, 0) << l.err;
+        ASSERT_EQ(w.status, 0) << w.err;
+        ASSERT_EQ(Lines(w.out), l.out);
+        linuxMs = std::min(linuxMs, ListingWait(l).count());
+        windowsMs = std::min(windowsMs, ListingWait(w).count());
+    }
+    fs::remove_all(folder);
+    const double ratio = windowsMs / linuxMs;
+    RecordProperty("linux_ms", std::to_string(linuxMs));
+    RecordProperty("wine_ms", std::to_string(windowsMs));
+    std::cout << "listing waits: Linux " << linuxMs << " ms, Wine " << windowsMs << " ms, ratio "
+              << ratio << "\n";
+    EXPECT_NEAR(ratio, 1.0, 0.05);
+}
+
+}  // namespace
