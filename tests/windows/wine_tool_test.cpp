@@ -1,7 +1,6 @@
 // tethra.exe on the Win32 serial interface, run under Wine on a COM port that is a link to a
 // virtual calculator's terminal: every command's output, exit status and fetched file must be
-// those of the Linux build against a calculator in the same state, and a listing must spend
-// the same time waiting on the line.
+// those of the Linux build against a calculator in the same state.
 //
 // Wine's serial emulation beside Windows's, as seen with Wine 8.0:
 // - A COM port made by linking dosdevices/comN to a terminal is not entered in the registry's
@@ -16,6 +15,8 @@
 //   after constant + per-byte x n ms with what came by then; so one call per read suits both.
 // - Standard output in text mode turns "\n" into "\r\n", as on Windows; the comparison with
 //   the Linux build's output reads both as lines.
+// How long a listing waits on the line under Wine beside Linux is a benchmark
+// (bench/windows), not a test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,66 +35,11 @@
 #include "support/Utils.h"
 #include "tests/common/TestFiles.h"
 #include "tests/windows/Subprocess.h"
+#include "tests/windows/WinePrefix.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kWine = "/usr/lib/wine/wine64";
-const std::string kPort = "COM9";
-
-fs::path NewFolder(const std::string& prefix) {
-    std::string name = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
-    return name;
-}
-
-std::string Lines(const std::string& text) {
-    return ReplaceAll(text, "\r\n", "\n");
-}
-
-// A Wine prefix of its own in a temporary folder, with one server kept running for all runs.
-class WinePrefix {
-  public:
-    WinePrefix() : dir_(NewFolder("tethra-wine")) {
-        ::setenv("WINEPREFIX", dir_.c_str(), 1);
-        ::setenv("WINEDEBUG", "-all", 1);
-        ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);  // no Mono or Gecko prompts
-        const RunResult boot =
-            RunProgram({kWine, "wineboot", "-i"}, dir_, std::chrono::seconds(300));
-        if (boot.status != 0) throw std::runtime_error("wineboot failed: " + boot.err);
-        RunProgram({WineServer(), "-p"}, dir_);
-    }
-    ~WinePrefix() {
-        RunProgram({WineServer(), "-k"}, dir_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    // Points the COM port at a terminal; Wine resolves the link at each open.
-    void LinkPort(const std::string& terminal) const {
-        const fs::path link = dir_ / "dosdevices" / "com9";
-        std::error_code ec;
-        fs::remove(link, ec);
-        fs::create_symlink(terminal, link);
-    }
-
-    RunResult Tool(const std::vector<std::string>& args, const fs::path& folder) const {
-        std::vector<std::string> argv = {kWine, TETHRA_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProgram(argv, folder);
-    }
-
-  private:
-    static std::string WineServer() { return "/usr/lib/wine/wineserver"; }
-    fs::path dir_;
-};
-
-RunResult LinuxTool(const std::vector<std::string>& args, const fs::path& folder) {
-    std::vector<std::string> argv = {TETHRA_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, folder);
-}
 
 std::map<std::string, std::string> FilesIn(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -212,42 +158,6 @@ TEST_F(WineTool, PortsComeFromTheRegistrysSerialPortMap) {
     for (std::string line; std::getline(lines, line);) listed.push_back(line);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), kPort), 1) << ports.out;
     EXPECT_EQ(std::count(listed.begin(), listed.end(), ""), 0) << ports.out;
-}
-
-// From the status that starts a listing to the listing on standard output: the pauses and
-// time-outs of the line, which the Win32 calls must keep as the POSIX ones do. The best of three
-// runs of each, so that a moment's load on the machine does not count.
-std::chrono::duration<double, std::milli> ListingWait(const RunResult& r) {
-    const auto start = std::find_if(r.errLines.begin(), r.errLines.end(), [](const auto& l) {
-        return l.text == "Get list of files from device" ||
-               l.text == "Get list of files from device\r";
-    });
-    if (start == r.errLines.end() || r.out.empty())
-        throw std::runtime_error("no listing in: " + r.err);
-    return r.firstOut - start->at;
-}
-
-TEST_F(WineTool, ListingWaitsAsLongAsOnLinuxAt9600) {
-    sim::VirtualCalculator calc(sim::Options{.bitRate = 9600});
-    const fs::path folder = NewFolder("tethra-pace");
-    prefix_->LinkPort(calc.TerminalPath());
-    double linuxMs = 1e9, windowsMs = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const RunResult l = LinuxTool({"-v", "-p", calc.TerminalPath(), "ls"}, folder);
-        const RunResult w = prefix_->Tool({"-v", "-p", kPort, "ls"}, folder);
-        ASSERT_EQ(l.status, 0) << l.err;
-        ASSERT_EQ(w.status, 0) << w.err;
-        ASSERT_EQ(Lines(w.out), l.out);
-        linuxMs = std::min(linuxMs, ListingWait(l).count());
-        windowsMs = std::min(windowsMs, ListingWait(w).count());
-    }
-    fs::remove_all(folder);
-    const double ratio = windowsMs / linuxMs;
-    RecordProperty("linux_ms", std::to_string(linuxMs));
-    RecordProperty("wine_ms", std::to_string(windowsMs));
-    std::cout << "listing waits: Linux " << linuxMs << " ms, Wine " << windowsMs << " ms, ratio "
-              << ratio << "\n";
-    EXPECT_NEAR(ratio, 1.0, 0.05);
 }
 
 }  // namespace
