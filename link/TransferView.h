@@ -1,5 +1,5 @@
 #pragma once
-// What the link needs of a progress dialog: the window's TForm6, the command-line tool's
+// What the link needs of a progress dialog: the window's TransferDialog, the command-line tool's
 // terminal view and the tests' scripted views implement it.
 #include <string>
 
