@@ -17,8 +17,7 @@ void ReportBlockProgress(int n, int total, const TProgressEvent& callback,
     const std::int64_t rate = done / (static_cast<std::int64_t>(elapsedSeconds) + 1);
     const std::string text = operation + " Packet " + std::to_string(n) + "\r\n" +
                              std::to_string(done) + "/" + std::to_string(total) + " bytes\r\n(" +
-                             std::to_string(percent) + "%)\r\n" + std::to_string(rate) +
-                             " byte/s";
+                             std::to_string(percent) + "%)\r\n" + std::to_string(rate) + " byte/s";
     if (callback) callback(text, rkProgress, static_cast<int>(done), total);
 }
 
@@ -30,8 +29,10 @@ ByteString Int32ToBytes(std::uint32_t value) {
 
 ByteString BlockCheckField(TBlockCheck check, const ByteString& data) {
     switch (check) {
-        case bcSum: return ByteString(1, static_cast<char>(ByteSum(data)));
-        case bcCrc: return Int32ToBytes(CrcArc16(0, data) & 0xFFFF).substr(0, 2);
+        case bcSum:
+            return ByteString(1, static_cast<char>(ByteSum(data)));
+        case bcCrc:
+            return Int32ToBytes(CrcArc16(0, data) & 0xFFFF).substr(0, 2);
         case bcNibbleCrc: {
             ByteString field = Int32ToBytes(NibbleCRC(data)).substr(0, 2);
             std::swap(field[0], field[1]);
@@ -39,6 +40,14 @@ ByteString BlockCheckField(TBlockCheck check, const ByteString& data) {
         }
     }
     return {};
+}
+
+bool IsGoodSumBlock(std::string_view buffer, int n, int length) {
+    if (length < 0 || buffer.size() != 2 + static_cast<std::size_t>(length) + 1) return false;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(buffer[i]); };
+    const unsigned number = static_cast<unsigned>(n) & 0xFF;
+    return byte(0) == number && byte(1) == 255 - number &&
+           byte(buffer.size() - 1) == ByteSum(buffer.substr(2, static_cast<std::size_t>(length)));
 }
 
 int TransferReadTimeout(const TPortHandle& line, std::size_t blockBytes) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "link/Line.h"
 #include "link/Wire.h"
@@ -25,6 +26,10 @@ ByteString Int32ToBytes(std::uint32_t value);
 
 // The check field that follows a block's data, in the byte order of its kind.
 ByteString BlockCheckField(TBlockCheck check, const ByteString& data);
+
+// Whether `buffer` (what followed the start byte: number, complement, `length` data bytes, 8-bit
+// sum) is block n, whole and intact.
+bool IsGoodSumBlock(std::string_view buffer, int n, int length);
 
 // The read time-out of both threads, lengthened where a block takes longer than it to cross
 // the line (1027 bytes take 4.3 s at 2400 bit/s): a block read, or the wait for its answer,

@@ -1,7 +1,9 @@
 #pragma once
 // The calculator's directory tree as the PC mirrors it: one TCalcObject per entry.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/Line.h"
@@ -14,7 +16,7 @@ class TCalcObject;
 using TItemList = std::vector<TCalcObject*>;
 
 class TCalcObject {
-public:
+  public:
     TCalcObject(TXModemServer* server, std::string name, std::int32_t size, std::int32_t kind,
                 TCalcObject* parent = nullptr);
     virtual ~TCalcObject();
@@ -38,6 +40,15 @@ public:
 
 // Parses the data of a listing reply into new, parentless objects; a record cut short at the
 // end is ignored.
+// One record of a listing as it lies in the reply.
+struct TListingRecord {
+    std::string name;
+    unsigned typeCode;
+    std::uint32_t nibbles;
+};
+// The records of a listing reply, or nothing when the data are not whole records.
+std::optional<std::vector<TListingRecord>> ParseListingRecords(std::string_view data);
+// New parentless objects for a listing reply; raises for data that are not whole records.
 TItemList ParseListing(const ByteString& data, TXModemServer* server);
 // Kind of a listing record's type code.
 std::int32_t KindOfTypeCode(unsigned typeCode);

@@ -1,6 +1,7 @@
 #include "link/Commands.h"
 
 #include "link/Line.h"
+#include "support/Latin1.h"
 #include "support/Utils.h"
 
 namespace kalix {
@@ -26,7 +27,8 @@ std::string PutCleanupText(const std::string& name) {
 void CheckNameForCommandText(const std::string& name) {
     for (unsigned char c : name) {
         if (c == '\'')
-            RaiseError("The name " + name + " holds a quote, which the calculator cannot take");
+            RaiseError("The name " + Latin1ToUtf8(name) +
+                       " holds a quote, which the calculator cannot take");
         if (c < 0x20 || c == 0x7F)
             RaiseError("The name holds a control character, which the calculator cannot take");
     }
@@ -35,10 +37,11 @@ void CheckNameForCommandText(const std::string& name) {
 void CheckNameForFileName(const std::string& name) {
     if (name.empty()) RaiseError("An object without a name cannot be copied to a file");
     if (name == "." || name == "..")
-        RaiseError("The name " + name + " cannot be the name of a file");
+        RaiseError("The name " + Latin1ToUtf8(name) + " cannot be the name of a file");
     for (char c : name) {
         if (c == '/' || c == '\\' || c == '\0')
-            RaiseError("The name " + name + " holds a path separator and cannot be a file name");
+            RaiseError("The name " + Latin1ToUtf8(name) +
+                       " holds a path separator and cannot be a file name");
     }
 }
 

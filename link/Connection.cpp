@@ -39,7 +39,20 @@ TXModemServer::Operation::Operation(TXModemServer& server) : server_(server) {
     ++server_.busy_;
 }
 
-TXModemServer::Operation::~Operation() { --server_.busy_; }
+TXModemServer::Operation::~Operation() {
+    if (--server_.busy_ == 0) server_.DropLostLine();
+}
+
+void TXModemServer::DropLostLine() {
+    if (!PortHandle.Lost()) return;
+    ClosePort(PortHandle);
+    LineName.clear();
+    try {
+        ReportStatus(kLineLostStatus);
+    } catch (...) {
+        // runs while an error may be on its way out; the status is a courtesy
+    }
+}
 
 void TXModemServer::ReportStatus(const std::string& text) {
     if (!OnStatus) return;
@@ -56,7 +69,8 @@ void TXModemServer::OpenLine(const std::string& name) {
     Operation op(*this);
     const bool isAuto = IsWord(name, "auto");
     const std::string line = isAuto ? "AUTO" : name;
-    if (line == LineName) return;
+    // A line that failed and was closed is opened again under the same name.
+    if (line == LineName && (PortHandle || Speed.empty() || LineName.empty())) return;
 
     ClosePort(PortHandle);
     LineName = line;
@@ -80,7 +94,7 @@ void TXModemServer::OpenGuarded(const std::string& name) {
         if (used != Speed.size()) throw std::invalid_argument(Speed);
         PortHandle = OpenPort(LineName, speed);
         SendCommand(cmdVersion);
-        Version = ReadReply(500);
+        Version = ReadReply(500, kMaxTextReply);
         NoVersion = Version.empty();
         ReportStatus("Device connected on " + LineName);
     } catch (const std::exception&) {
@@ -124,8 +138,7 @@ int TXModemServer::ShowTransfer(const std::string& caption) {
     return Progress->ShowTransfer(caption, true);
 }
 
-void TXModemServer::TransferProgress(const std::string& text, int kind, int position,
-                                     int total) {
+void TXModemServer::TransferProgress(const std::string& text, int kind, int position, int total) {
     Progress->UpdateProgress(text, kind, position, total);
 }
 

@@ -1,8 +1,9 @@
 // The calculator's directory tree: TCalcObject, listings and the directory operations.
 #include "link/Blocks.h"
-#include "platform/Clock.h"
 #include "link/Commands.h"
 #include "link/Server.h"
+#include "platform/Clock.h"
+#include "support/Latin1.h"
 #include "support/Utils.h"
 
 namespace kalix {
@@ -17,7 +18,9 @@ TCalcObject::TCalcObject(TXModemServer* server, std::string name, std::int32_t s
                          std::int32_t kind, TCalcObject* parent)
     : Parent(parent), Name(std::move(name)), Size(size), Kind(kind), Server(server) {}
 
-TCalcObject::~TCalcObject() { ClearChildren(); }
+TCalcObject::~TCalcObject() {
+    ClearChildren();
+}
 
 const TItemList& TCalcObject::GetChildren() {
     if (!Listed) {
@@ -41,36 +44,54 @@ std::string TCalcObject::GetPath() const {
 
 std::int32_t KindOfTypeCode(unsigned typeCode) {
     switch (typeCode) {
-        case 0x2A96: return 0;
+        case 0x2A96:
+            return 0;
         case 0x2D9D:
-        case 0x2DCC: return 3;
-        default: return 1;
+        case 0x2DCC:
+            return 3;
+        default:
+            return 1;
     }
 }
 
-TItemList ParseListing(const ByteString& data, TXModemServer* server) {
-    TItemList result;
+std::optional<std::vector<TListingRecord>> ParseListingRecords(std::string_view data) {
+    std::vector<TListingRecord> records;
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
     for (std::size_t pos = 0; pos < data.size();) {
         const std::size_t n = byte(pos);
-        if (data.size() - pos < n + kRecordOverhead) break;  // a record cut short is ignored
+        if (data.size() - pos < n + kRecordOverhead) return std::nullopt;
         const std::size_t at = pos + 1 + n;
-        const unsigned typeCode = byte(at) | byte(at + 1) << 8;
-        const std::uint32_t nibbles = byte(at + 2) | byte(at + 3) << 8 | byte(at + 4) << 16;
-        result.push_back(new TCalcObject(server, data.substr(pos + 1, n),
-                                         static_cast<std::int32_t>((nibbles + 1) / 2),
-                                         KindOfTypeCode(typeCode)));
+        records.push_back(
+            {std::string(data.substr(pos + 1, n)),
+             static_cast<unsigned>(byte(at) | byte(at + 1) << 8),
+             static_cast<std::uint32_t>(byte(at + 2) | byte(at + 3) << 8 | byte(at + 4) << 16)});
         pos += n + kRecordOverhead;
     }
+    return records;
+}
+
+TItemList ParseListing(const ByteString& data, TXModemServer* server) {
+    // All or nothing: a listing that is not whole records would show a wrong directory.
+    const auto records = ParseListingRecords(data);
+    if (!records)
+        RaiseError("The listing the calculator sent does not hold whole records; list again");
+    TItemList result;
+    result.reserve(records->size());
+    for (const TListingRecord& r : *records)
+        result.push_back(new TCalcObject(server, r.name,
+                                         static_cast<std::int32_t>((r.nibbles + 1) / 2),
+                                         KindOfTypeCode(r.typeCode)));
     return result;
 }
 
 void TXModemServer::ChangeDir(const std::string& path) {
     Operation op(*this);
+    // A directory name from a listing goes into a command text just as an object name does.
+    CheckNameForCommandText(path);
     CheckConnected();
     std::string dir = path + "\\";
     while (dir.find("\\\\") != std::string::npos) dir = ReplaceAll(dir, "\\\\", "\\");
-    ReportStatus("Change current dir to " + dir);
+    ReportStatus("Change current dir to " + Latin1ToUtf8(dir));
     const std::string text = ChangeDirText(dir);
     PurgeInput(PortHandle);
     SendCommand(cmdExecute);
@@ -92,7 +113,7 @@ std::string TXModemServer::GetFreeMemory() {
     CheckConnected();
     SendCommand(cmdMemory);
     platform::Sleep(100);
-    return ReadReply(2000);
+    return ReadReply(2000, kMaxTextReply);
 }
 
 }  // namespace kalix

@@ -9,6 +9,7 @@
 #include "link/Server.h"
 #include "link/Transfer.h"
 #include "platform/Clock.h"
+#include "support/Latin1.h"
 
 namespace kalix {
 
@@ -46,15 +47,15 @@ bool TXModemServer::GetFile(const std::string& name, const std::string& pcPath, 
     Operation op(*this);
     CheckNameForCommandText(name);
     CheckConnected();
-    ReportStatus("Requesting file " + FilePart(name));
+    ReportStatus("Requesting file " + Latin1ToUtf8(FilePart(name)));
     SendCommand(cmdGet);
     SendFramed(name);
-    ReportStatus("Copying " + FilePart(name));
+    ReportStatus("Copying " + Latin1ToUtf8(FilePart(name)));
 
     const auto expected =
         static_cast<std::int32_t>(std::min<std::int64_t>(size + kGetExtraBytes, INT32_MAX));
     return RunTransfer(
-        "Copying " + FilePart(name),
+        "Copying " + Latin1ToUtf8(FilePart(name)),
         [&](TProgressEvent progress) {
             return std::make_unique<TYModemRX>(PortHandle, pcPath, std::move(progress), expected);
         },
@@ -69,10 +70,10 @@ bool TXModemServer::PutFile(const std::string& name, const std::string& pcPath) 
     const std::optional<std::int64_t> length = ReadableLength(pcPath);
     SendCommand(cmdPut);
     SendFramed(name);
-    ReportStatus("Copying " + FilePart(name));
+    ReportStatus("Copying " + Latin1ToUtf8(FilePart(name)));
 
     return RunTransfer(
-        "Copying " + name,
+        "Copying " + Latin1ToUtf8(name),
         [&](TProgressEvent progress) {
             return std::make_unique<TYModemTX>(PortHandle, pcPath, std::move(progress));
         },

@@ -18,7 +18,8 @@ template <class Call>
 auto Guarded(Call call) {
     try {
         return call();
-    } catch (const platform::SerialError&) {
+    } catch (const platform::SerialError& e) {
+        if (e.LineLost()) throw LineLost();
         RaiseConnectionError();
     }
 }

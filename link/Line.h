@@ -25,6 +25,14 @@ class Exception : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The device behind the line is gone (unplugged, hung up): retrying cannot help, the line must
+// be closed and opened again. It reads as the connection error; the server says the line was
+// lost in its status when it closes the line.
+class LineLost : public Exception {
+  public:
+    LineLost() : Exception(ConnectionError) {}
+};
+
 [[noreturn]] void RaiseConnectionError();
 [[noreturn]] void RaiseError(const std::string& text);  // "Error (" + text + ")"
 std::string ErrorText(const std::string& text);         // the text RaiseError raises

@@ -19,7 +19,7 @@ constexpr int kCans = 4;
 TFileReceiver::TFileReceiver(TPortHandle& line, std::string fileName, TProgressEvent onProgress,
                              std::int32_t fileSize)
     : TTransferThread(line, std::move(fileName), std::move(onProgress),
-                      {.cans = kCans, .reportsText = false}),
+                      {.cans = kCans, .reportsConnectionError = false}),
       FileSize(fileSize) {}
 
 void TFileReceiver::Transfer() {
@@ -52,11 +52,19 @@ void TFileReceiver::Transfer() {
             }
         }
     }
+    CheckWhole(s);
     WriteBytes(Line, ByteString(1, ACK));
 
     ReportRate("Received", s.received, s.startTick);
     s.file.Commit();
     Succeeded = true;
+}
+
+void TFileReceiver::CheckWhole(const State& s) const {
+    // No block at all is how the calculator sends an empty object.
+    if (s.received == 0 || s.received >= FileSize) return;
+    RaiseError("The transfer was cut short: " + std::to_string(s.received) + " of " +
+               std::to_string(FileSize) + " bytes arrived");
 }
 
 bool TFileReceiver::ReadBlock(State& s, int length) {
@@ -66,12 +74,9 @@ bool TFileReceiver::ReadBlock(State& s, int length) {
 
     // The whole block must arrive within one read, however long it takes to cross the line.
     const int got = ReadBytes(Line, buffer, {TransferReadTimeout(Line, buffer.size()), 0});
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(buffer[i]); };
-    const unsigned number = static_cast<unsigned>(s.n) & 0xFF;
     const std::string_view data(buffer.data() + 2, static_cast<std::size_t>(length));
-    const bool good = got == static_cast<int>(buffer.size()) && byte(0) == number &&
-                      byte(1) == 255 - number && byte(buffer.size() - 1) == ByteSum(data);
-    if (!good) {
+    if (!IsGoodSumBlock(std::string_view(buffer).substr(0, static_cast<std::size_t>(got)), s.n,
+                        length)) {
         Report(ConnectionError, rkError, 0, 0);
         Resync(Line, kTransferReadTimeout, 0);
         WriteBytes(Line, ByteString(1, NAK));

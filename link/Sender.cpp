@@ -31,7 +31,7 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check) {
 
 TFileSender::TFileSender(TPortHandle& line, std::string fileName, TProgressEvent onProgress)
     : TTransferThread(line, std::move(fileName), std::move(onProgress),
-                      {.cans = kCans, .reportsText = true}) {}
+                      {.cans = kCans, .reportsConnectionError = true}) {}
 
 void TFileSender::Transfer() {
     Report("Connecting ...", rkStatus, 0, 0);

@@ -14,7 +14,7 @@ namespace kalix {
 class TTransferThread;
 
 class TXModemServer {
-public:
+  public:
     using TStatusEvent = std::function<void(TXModemServer& sender, const std::string& text)>;
 
     // The progress view shown during transfers; without one, transfers run unseen.
@@ -34,7 +34,11 @@ public:
     // Framing
     void SendCommand(char letter);
     void SendFramed(const ByteString& data);
-    ByteString ReadReply(int timeout);
+    // Reads one frame of at most maxLength data bytes; one call ends by ReplyDeadlineMs.
+    ByteString ReadReply(int timeout, int maxLength = kMaxFrameLength);
+    // The longest one ReadReply may take before it raises, at the line's speed: four attempts
+    // on a silent line, then the time a frame of maxLength bytes needs on the line.
+    int ReplyDeadlineMs(int timeout, int maxLength) const;
 
     // Directory
     void ChangeDir(const std::string& path);
@@ -60,32 +64,39 @@ public:
     // virtual calculator's terminal can be offered.
     std::function<std::string()> PortLister = ListCommPorts;
 
-    static constexpr int kMaxReplyLength = 10000;
     static constexpr int kMaxFrameLength = 65535;
+    // The version and free-memory texts are short; a longer announcement there is noise.
+    static constexpr int kMaxTextReply = 1024;
+    static constexpr char kLineLostStatus[] = "Line lost: no line is open";
 
-private:
+  private:
     // Marks an operation under way. An operation started while another one waits for the user
     // (a status report or a transfer dialog let input run) is refused: two operations must
     // never interleave on the port.
     class Operation {
-    public:
+      public:
         explicit Operation(TXModemServer& server);
         ~Operation();
 
-    private:
+      private:
         TXModemServer& server_;
     };
     // Lets the user interface run (a status report or a modal view) inside an operation.
     class YieldToUser {
-    public:
+      public:
         explicit YieldToUser(TXModemServer& server) : server_(server) { ++server_.yielding_; }
         ~YieldToUser() { --server_.yielding_; }
 
-    private:
+      private:
         TXModemServer& server_;
     };
 
     void OpenGuarded(const std::string& name);
+    // After the outermost operation: a line whose device is gone is closed and the program is
+    // left with no line, so that the next open really opens.
+    void DropLostLine();
+    bool ReadFrameBody(int length, int msLeft, ByteString& data);
+    int WireMs(int bytes) const;
     int ShowTransfer(const std::string& caption);
     // Starts the transfer thread that `start` makes, shows the progress view until the thread's
     // last report or a cancel, waits for the thread's end and runs `afterwards`; the calculator

@@ -28,10 +28,11 @@ class TTransferThread : public platform::TThread {
 
   protected:
     // What a failed transfer leaves the other side and the user: this many CAN bytes, and the
-    // failure text as an rkError report or nothing.
+    // failure text as an rkError report. A receiver has shown the connection error with each
+    // bad block already, so it may leave that one text out.
     struct TFailureSignal {
         int cans;
-        bool reportsText;
+        bool reportsConnectionError;
     };
     TTransferThread(TPortHandle& line, std::string fileName, TProgressEvent onProgress,
                     TFailureSignal failure)
@@ -104,6 +105,9 @@ class TFileReceiver : public TTransferThread {
         std::uint32_t startTick = 0;
     };
     bool ReadBlock(State& s, int length);
+    // An end of file before the announced length arrived is a stray byte or a calculator that
+    // gave up, never a whole object.
+    void CheckWhole(const State& s) const;
 };
 
 // Sends one PC file as 1024-byte blocks, each until it is acknowledged. Starts at once.

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "link/Transfer.h"
 #include "platform/Clock.h"
 
@@ -31,7 +33,9 @@ void TTransferThread::Execute() {
 
 // The PC file is closed, and a file being received removed, by the time this runs.
 void TTransferThread::Fail(const std::exception_ptr& error) {
-    if (failure_.reportsText) Quietly([&] { Report(FailureText(error), rkError, 0, 0); });
+    const std::string text = FailureText(error);
+    if (failure_.reportsConnectionError || text != ConnectionError)
+        Quietly([&] { Report(text, rkError, 0, 0); });
     Quietly([this] { WriteBytes(Line, ByteString(failure_.cans, CAN)); });
     platform::Sleep(kFailurePause);
 }
@@ -44,12 +48,16 @@ std::string TTransferThread::FailureText(const std::exception_ptr& error) const 
         const std::string code = std::to_string(e.Code());
         switch (e.FailedStep()) {
             case Step::Open:
-            case Step::Replace:
                 return ErrorText("Unable to open file " + FileName + " " + code);
             case Step::Read:
                 return ErrorText("Cannot read from file " + code);
+            // The system's own words say what the user can do about it (a full disk).
             case Step::Write:
-                return ErrorText("Cannot write to file " + code);
+                return ErrorText("Cannot write to file " + FileName + " " + code + ": " +
+                                 std::strerror(e.Code()));
+            case Step::Replace:
+                return ErrorText("Cannot put the received file in place of " + FileName + " " +
+                                 code + ": " + std::strerror(e.Code()));
         }
     } catch (const std::exception& e) {
         return e.what();

@@ -15,6 +15,8 @@ class SerialError : public std::runtime_error {
   public:
     SerialError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
     int Code() const { return code_; }  // errno
+    // The device is gone (unplugged, hung up): no later call on this descriptor can succeed.
+    bool LineLost() const;
 
   private:
     int code_;
@@ -23,6 +25,9 @@ class SerialError : public std::runtime_error {
 struct ReadTimeouts {
     int constantMs = 0;
     int perByteMs = 0;
+    // Once a byte has come, the read also ends when no further byte comes for this long; 0 for
+    // no such limit.
+    int intervalMs = 0;
 };
 
 // Owns an open line; an empty port (default-constructed or moved from) is no line.
@@ -48,16 +53,32 @@ class SerialPort {
     void Write(const std::uint8_t* data, std::size_t n);
     void PurgeInput();
 
+    // A call on the line failed because the device is gone; the port stays open until closed.
+    bool Lost() const { return lost_; }
+
     const std::string& Path() const { return path_; }
     int BitsPerSecond() const { return bitsPerSecond_; }
 
   private:
     SerialPort(int fd, std::string path, int bitsPerSecond)
         : fd_(fd), path_(std::move(path)), bitsPerSecond_(bitsPerSecond) {}
+    // Runs a call on the line and remembers a failure that means the device is gone.
+    template <class Call>
+    auto NotingLoss(Call call) {
+        try {
+            return call();
+        } catch (const SerialError& e) {
+            if (e.LineLost()) lost_ = true;
+            throw;
+        }
+    }
+    std::size_t ReadUnguarded(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts);
+    void WriteUnguarded(const std::uint8_t* data, std::size_t n);
     int fd_ = -1;
     std::string path_;
     int bitsPerSecond_ = 0;
     ReadTimeouts readTimeouts_;
+    bool lost_ = false;
 };
 
 // Puts a descriptor of a terminal into the raw mode the protocol needs (all 256 byte values

@@ -62,7 +62,9 @@ bool WaitReady(int fd, short events, Clock::time_point deadline) {
     if (r < 0) Fail("Serial line poll failed", errno);
     if (r == 0) return false;
     if (p.revents & (POLLERR | POLLNVAL)) Fail("Serial line failed", EIO);
-    return true;  // POLLHUP is left to read()/write() to report
+    // The device hung up (an adapter pulled out, the far end of a terminal closed).
+    if ((p.revents & POLLHUP) && !(p.revents & events)) Fail("Serial line hung up", ENXIO);
+    return true;
 }
 
 int QueuedOutput(int fd) {
@@ -72,6 +74,10 @@ int QueuedOutput(int fd) {
 }
 
 }  // namespace
+
+bool SerialError::LineLost() const {
+    return code_ == EIO || code_ == ENXIO || code_ == ENODEV || code_ == EBADF;
+}
 
 void MakeRaw(int fd, int bitsPerSecond) {
     termios tio{};
@@ -104,7 +110,8 @@ SerialPort::SerialPort(SerialPort&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
       bitsPerSecond_(other.bitsPerSecond_),
-      readTimeouts_(other.readTimeouts_) {}
+      readTimeouts_(other.readTimeouts_),
+      lost_(std::exchange(other.lost_, false)) {}
 
 SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
     if (this != &other) {
@@ -113,6 +120,7 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
         path_ = std::move(other.path_);
         bitsPerSecond_ = other.bitsPerSecond_;
         readTimeouts_ = other.readTimeouts_;
+        lost_ = std::exchange(other.lost_, false);
     }
     return *this;
 }
@@ -126,6 +134,7 @@ SerialPort::~SerialPort() {
 }
 
 void SerialPort::Close() {
+    lost_ = false;
     if (fd_ < 0) return;
     const int fd = std::exchange(fd_, -1);
     // A pseudo-terminal keeps the exclusive mark after the last close, which would lock an
@@ -138,21 +147,27 @@ void SerialPort::Close() {
 }
 
 std::size_t SerialPort::Read(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
+    return NotingLoss([&] { return ReadUnguarded(data, n, timeouts); });
+}
+
+std::size_t SerialPort::ReadUnguarded(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
     if (n == 0) return 0;
     const auto deadline =
         Clock::now() +
         std::chrono::milliseconds(timeouts.constantMs + timeouts.perByteMs * static_cast<long>(n));
     std::size_t got = 0;
+    auto until = deadline;
     while (got < n) {
-        if (!WaitReady(fd_, POLLIN, deadline)) break;
+        if (!WaitReady(fd_, POLLIN, until)) break;
         const ssize_t r = RestartingOnSignal([&] { return ::read(fd_, data + got, n - got); });
         if (r > 0) {
             got += static_cast<std::size_t>(r);
+            if (timeouts.intervalMs > 0)
+                until = std::min(deadline,
+                                 Clock::now() + std::chrono::milliseconds(timeouts.intervalMs));
         } else if (r == 0) {
-            // Hang-up: the other end is gone. Waiting the rest of the time-out is what a cable
-            // without a device gives too.
-            if (MsLeft(deadline) == 0) break;
-            PauseUpTo(deadline, 10);
+            // Readable with nothing to read: the terminal hung up and the device is gone.
+            Fail("Serial line hung up on " + path_, ENXIO);
         } else if (errno != EAGAIN) {
             Fail("Cannot read from " + path_, errno);
         }
@@ -161,6 +176,13 @@ std::size_t SerialPort::Read(std::uint8_t* data, std::size_t n, ReadTimeouts tim
 }
 
 void SerialPort::Write(const std::uint8_t* data, std::size_t n) {
+    NotingLoss([&] {
+        WriteUnguarded(data, n);
+        return 0;
+    });
+}
+
+void SerialPort::WriteUnguarded(const std::uint8_t* data, std::size_t n) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(100 + 10 * static_cast<long>(n));
     std::size_t done = 0;
     while (done < n) {
@@ -178,7 +200,10 @@ void SerialPort::Write(const std::uint8_t* data, std::size_t n) {
 
 void SerialPort::PurgeInput() {
     // Input only: on a pseudo-terminal TCOFLUSH also drops bytes already written.
-    Check(::tcflush(fd_, TCIFLUSH), "Cannot discard the input of " + path_);
+    NotingLoss([&] {
+        Check(::tcflush(fd_, TCIFLUSH), "Cannot discard the input of " + path_);
+        return 0;
+    });
 }
 
 }  // namespace platform

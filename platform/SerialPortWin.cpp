@@ -116,7 +116,22 @@ void SerialPort::Close() {
     Check(::CloseHandle(ToHandle(std::exchange(fd_, -1))), "Cannot close " + path_);
 }
 
+// What a USB adapter pulled out gives on its open handle.
+bool SerialError::LineLost() const {
+    const auto code = static_cast<DWORD>(code_);
+    return code == ERROR_DEVICE_REMOVED || code == ERROR_GEN_FAILURE || code == ERROR_BAD_COMMAND ||
+           code == ERROR_INVALID_HANDLE;
+}
+
 std::size_t SerialPort::Read(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
+    return NotingLoss([&] { return ReadUnguarded(data, n, timeouts); });
+}
+
+void SerialPort::Write(const std::uint8_t* data, std::size_t n) {
+    NotingLoss([&] { WriteUnguarded(data, n); });
+}
+
+std::size_t SerialPort::ReadUnguarded(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
     if (n == 0) return 0;
     const HANDLE h = ToHandle(fd_);
     // The time-outs go with each read, so that a read with its own leaves the port's in force.
@@ -128,7 +143,7 @@ std::size_t SerialPort::Read(std::uint8_t* data, std::size_t n, ReadTimeouts tim
     return got;
 }
 
-void SerialPort::Write(const std::uint8_t* data, std::size_t n) {
+void SerialPort::WriteUnguarded(const std::uint8_t* data, std::size_t n) {
     DWORD written = 0;
     // A write that ends in part within its time-out goes unnoticed.
     Check(::WriteFile(ToHandle(fd_), data, static_cast<DWORD>(n), &written, nullptr),

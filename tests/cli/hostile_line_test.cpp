@@ -117,7 +117,6 @@ class TethraOnAHostileLine : public ::testing::Test {
 const std::string kCopyFailed = "Copying FastLib from the calculator failed";
 
 TEST_F(TethraOnAHostileLine, EndlessReplyEndsInAConnectionError) {
-    GTEST_SKIP() << "needs ReadReply's overall deadline and bounded drain";
     SimProgram sim({"--empty", "--rate", "9600", "--fault", "endless-reply:2"});
     const Outcome o = Tethra(sim.Path(), {"mem"});
     EXPECT_EQ(o.status, 1);
@@ -126,7 +125,6 @@ TEST_F(TethraOnAHostileLine, EndlessReplyEndsInAConnectionError) {
 }
 
 TEST_F(TethraOnAHostileLine, BurstsOfFfEndInAConnectionError) {
-    GTEST_SKIP() << "needs ReadReply's overall deadline and bounded drain";
     SimProgram sim({"--empty", "--rate", "9600", "--fault", "ff-bursts:2"});
     const Outcome o = Tethra(sim.Path(), {"mem"});
     EXPECT_EQ(o.status, 1);
@@ -136,7 +134,6 @@ TEST_F(TethraOnAHostileLine, BurstsOfFfEndInAConnectionError) {
 
 // A stray byte before the version and before the listing costs a drain and a NAK each.
 TEST_F(TethraOnAHostileLine, StrayByteBeforeAReplyStillLists) {
-    GTEST_SKIP() << "needs ReadReply's drain and NAK after a failed frame";
     SimProgram sim({"--rate", "9600", "--fault", "stray-byte:2"});
     const Outcome o = Tethra(sim.Path(), {"ls"});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -144,7 +141,6 @@ TEST_F(TethraOnAHostileLine, StrayByteBeforeAReplyStillLists) {
 }
 
 TEST_F(TethraOnAHostileLine, LargeFolderListsWhole) {
-    GTEST_SKIP() << "needs whole listings up to 65535 bytes";
     SimProgram sim({"--empty", "--rate", "9600", "--large-folder", "700"});
     const Outcome o = Tethra(sim.Path(), {"ls", "LARGE"});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -154,7 +150,6 @@ TEST_F(TethraOnAHostileLine, LargeFolderListsWhole) {
 }
 
 TEST_F(TethraOnAHostileLine, ChatteringDeviceIsNoCalculator) {
-    GTEST_SKIP() << "needs the opening to give up on a port that answers nonsense";
     SimProgram sim({"--chatter"});
     const Outcome o = Tethra(sim.Path(), {"version"});
     EXPECT_EQ(o.status, 1);
@@ -172,7 +167,6 @@ TEST_F(TethraOnAHostileLine, StrayCanBetweenBlocksFails) {
 
 // The EOT comes where the second block should start: 1024 of the announced bytes arrived.
 TEST_F(TethraOnAHostileLine, StrayEotBetweenBlocksIsACutShortTransfer) {
-    GTEST_SKIP() << "needs the receiver's size check";
     FetchFails({"--fault", "stray-eot"}, "cut short");
 }
 

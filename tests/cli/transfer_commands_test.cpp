@@ -303,7 +303,6 @@ TEST_F(TransferCommands, NamesAreLatin1OnTheCalculatorAndUtf8Here) {
 // A failure on the PC's side of a fetch: the temporary file's name passes the file-name limit.
 // The receiver's own text goes to standard error before the failure, and the exit is 1.
 TEST_F(TransferCommands, AFetchThatCannotWriteItsFileSaysWhy) {
-    GTEST_SKIP() << "needs the receiver's report of its PC-side failures";
     const std::string name(250, 'L');
     calc_.Put("", Object(name, Pattern(3000)));
     EXPECT_EQ(Tool({"get", name, dir_.string()}), 1);

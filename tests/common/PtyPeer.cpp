@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/SerialPort.h"
 
@@ -21,13 +22,17 @@ PtyPeer::PtyPeer() {
 }
 
 PtyPeer::~PtyPeer() {
+    Hangup();
+    ::close(slave_);
+}
+
+void PtyPeer::Hangup() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    reader_.join();
-    ::close(master_);
-    ::close(slave_);
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) ::close(std::exchange(master_, -1));
 }
 
 void PtyPeer::ReadLoop() {
@@ -49,6 +54,7 @@ void PtyPeer::ReadLoop() {
 }
 
 void PtyPeer::Send(const std::string& bytes) {
+    if (master_ < 0) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t w = ::write(master_, bytes.data() + done, bytes.size() - done);

@@ -10,7 +10,7 @@
 #include <vector>
 
 class PtyPeer {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     struct Received {
         Clock::time_point at;
@@ -25,13 +25,16 @@ public:
     // The terminal the PC side opens.
     const std::string& Path() const { return path_; }
     void Send(const std::string& bytes);
+    // Closes this end, as an adapter pulled out does: the PC's end hangs up. Nothing is sent
+    // or received afterwards.
+    void Hangup();
     // Takes the next n received bytes, waiting up to the time-out; fewer if they do not come.
     std::string Take(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Every byte received so far, taken or not.
     std::vector<Received> Log() const;
     std::string AllReceived() const;
 
-private:
+  private:
     void ReadLoop();
     int master_ = -1;
     int slave_ = -1;

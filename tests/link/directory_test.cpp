@@ -41,7 +41,7 @@ TEST(Listing, RecordsBecomeObjectsInOrder) {
         {Record("P", 0x9D, 0x2D, 0x00), "P", 0, 3},
         {Record("C", 0xCC, 0x2D, 0x01), "C", 1, 3},
         {Record("S", 0x2C, 0x2A, 0x10), "S", 8, 1},
-        {Record("", 0x4E, 0x2A, 0x02), "", 1, 1},    // empty name takes 8 bytes
+        {Record("", 0x4E, 0x2A, 0x02), "", 1, 1},  // empty name takes 8 bytes
         {Record("BIG", 0x00, 0x00, 0xFF, 0xFF, 0xFF), "BIG", 8388608, 1},
     };
     for (const Case& c : cases) {
@@ -62,12 +62,27 @@ TEST(Listing, EmptyTwoRecordsAndACutShortTail) {
     ASSERT_EQ(two.items.size(), 2u);
     EXPECT_EQ(two.items[1]->Name, "SECOND");
     EXPECT_EQ(two.items[1]->Kind, 0);
+}
 
+// A reply that is not whole records is a failure, never a shorter or empty directory.
+TEST(Listing, DataThatAreNotWholeRecordsFail) {
     const ByteString whole = Record("OK", 0x96, 0x2A, 2);
-    const ByteString cut = Record("LOST", 0x96, 0x2A, 2).substr(0, 9);
-    Owned partial{ParseListing(whole + cut, nullptr)};
-    ASSERT_EQ(partial.items.size(), 1u);  // nothing read past the reply's data
-    EXPECT_EQ(partial.items[0]->Name, "OK");
+    struct Case {
+        const char* name;
+        ByteString data;
+    } cases[] = {
+        {"last record cut short", whole + Record("LOST", 0x96, 0x2A, 2).substr(0, 9)},
+        {"one trailing byte", whole + ByteString(1, '\0')},
+        {"a lone length byte", ByteString(1, '\x05')},
+        {"name running past the data", ByteString("\xFF"
+                                                  "ABC",
+                                                  4)},
+        {"seven bytes of an empty name's record", Record("", 0, 0, 0).substr(0, 7)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(ParseListingRecords(c.data)) << c.name;
+        EXPECT_THROW(ParseListing(c.data, nullptr), Exception) << c.name;
+    }
 }
 
 TEST(Paths, RootAndNestedPathsAndTheirCommandTexts) {
@@ -155,4 +170,18 @@ TEST(DirectoryOffline, OperationsRaiseTheNotConnectedErrorWithNothingSent) {
     EXPECT_THROW(server.ChangeDir("\\"), Exception);
     EXPECT_THROW(server.ListDirectory("\\"), Exception);
     EXPECT_THROW(server.GetFreeMemory(), Exception);
+}
+
+// A directory name goes into the command text the calculator runs: a quote or a control
+// character is refused before anything reaches the line.
+TEST_F(DirectoryOnPeer, DirectoryNamesThatWouldChangeTheCommandTextAreRefused) {
+    MarkConnected();
+    const char* paths[] = {"\\\\IT'S", "\\\\A\\B\x01", "\\\\LINE\nFEED"};
+    for (const char* path : paths) {
+        EXPECT_THROW(server.ChangeDir(path), Exception) << path;
+        EXPECT_THROW(server.ListDirectory(path), Exception) << path;
+    }
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_TRUE(peer.AllReceived().empty());
+    EXPECT_TRUE(statuses.empty());
 }

@@ -13,7 +13,10 @@ TEST_F(Framing, SentFramesCarryBigEndianLengthDataAndSum) {
     struct Case {
         ByteString data, expectedStart;
     } cases[] = {
-        {"ABC", ByteString("\x00\x03" "ABC" "\xC6", 6)},
+        {"ABC", ByteString("\x00\x03"
+                           "ABC"
+                           "\xC6",
+                           6)},
         {"", ByteString("\x00\x00\x00", 3)},
         {ByteString(300, 'x'), ByteString("\x01\x2C", 2)},
     };
@@ -26,7 +29,10 @@ TEST_F(Framing, SentFramesCarryBigEndianLengthDataAndSum) {
         calc.join();
     }
     const std::string wire = peer.AllReceived();
-    EXPECT_EQ(wire.substr(0, 9), ByteString("\x00\x03" "ABC" "\xC6\x00\x00\x00", 9));
+    EXPECT_EQ(wire.substr(0, 9), ByteString("\x00\x03"
+                                            "ABC"
+                                            "\xC6\x00\x00\x00",
+                                            9));
     EXPECT_EQ(wire.substr(9, 2), ByteString("\x01\x2C", 2));
     EXPECT_EQ(wire.size(), 6u + 3u + 303u);
     EXPECT_TRUE(statuses.empty());
@@ -80,19 +86,19 @@ TEST_F(Framing, SilentLineCostsFourNaksThenRaises) {
     EXPECT_LT(took, 5500);
 }
 
-TEST_F(Framing, BadFrameIsNotAnsweredAndAGoodCopyIsTaken) {
+// A frame that fails its check is drained and asked for again at once, like a missing header.
+TEST_F(Framing, BadFrameIsDrainedAndNakedAndTheResentCopyIsTaken) {
     ByteString bad = Frame("hello");
     bad.back() = static_cast<char>(bad.back() + 1);
     peer.Send(bad);
     std::thread calc([&] {
-        std::this_thread::sleep_for(milliseconds(900));
-        EXPECT_TRUE(peer.AllReceived().empty()) << "a bad frame must get no answer";
+        EXPECT_EQ(peer.Take(1, seconds(5)), ByteString(1, NAK));
         peer.Send(Frame("hello"));
     });
     EXPECT_EQ(server.ReadReply(2000), "hello");
     calc.join();
     std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(peer.AllReceived(), ByteString(1, ACK));
+    EXPECT_EQ(peer.AllReceived(), ByteString("\x15\x06", 2));
 }
 
 TEST_F(Framing, NakAfterASilentHeaderMakesTheCalculatorResend) {
@@ -106,11 +112,30 @@ TEST_F(Framing, NakAfterASilentHeaderMakesTheCalculatorResend) {
     EXPECT_EQ(peer.AllReceived(), ByteString("\x15\x06", 2));
 }
 
-TEST_F(Framing, OverlongAnnouncementIsRejectedLikeABadFrame) {
-    peer.Send(ByteString("\x27\x11", 2) + ByteString(40, 'q'));  // announces 10001 bytes
-    EXPECT_THROW(server.ReadReply(500), Exception);
-    const std::string wire = peer.AllReceived();
-    EXPECT_EQ(wire.find(ACK), std::string::npos);
+// An announcement beyond what the caller takes, or one whose bytes stop coming, is a failed
+// frame: never acknowledged, and four of them end the reply.
+TEST_F(Framing, AnnouncementsThatAreNotTakenEndInTheConnectionError) {
+    struct Case {
+        const char* name;
+        int maxLength;
+    } cases[] = {{"more than the caller takes", 100}, {"bytes that stop coming", 65535}};
+    for (const Case& c : cases) {
+        const std::size_t before = peer.AllReceived().size();
+        std::thread calc([&] {
+            for (int i = 0; i < 4; ++i) {
+                peer.Send(ByteString("\x27\x11", 2) + ByteString(40, 'q'));  // 10001 announced
+                if (peer.Take(1, seconds(30)) != ByteString(1, NAK)) return;
+            }
+        });
+        try {
+            server.ReadReply(500, c.maxLength);
+            ADD_FAILURE() << c.name << ": a reply was taken";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), ConnectionError) << c.name;
+        }
+        calc.join();
+        EXPECT_EQ(peer.AllReceived().substr(before), ByteString(4, NAK)) << c.name;
+    }
 }
 
 TEST_F(Framing, CommandLetterFollowsADrainOfTheLine) {

@@ -3,14 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "tests/common/PtyPeer.h"
 #include "link/Transfer.h"
+#include "tests/common/PtyPeer.h"
 #include "tests/common/TestFiles.h"
 #include "tests/link/ReportLog.h"
 
@@ -61,10 +62,7 @@ class ReceiverTest : public ::testing::Test {
     bool Run(std::int32_t size, const std::function<void(PtyPeer&)>& script,
              const std::function<void(TYModemRX&)>& meanwhile = nullptr) {
         std::thread sender([&] { script(peer_); });
-        TYModemRX rx(
-            line_, target_.string(),
-            RecordInto(reports_),
-            size);
+        TYModemRX rx(line_, target_.string(), RecordInto(reports_), size);
         if (meanwhile) meanwhile(rx);
         rx.WaitFor();
         sender.join();
@@ -270,8 +268,50 @@ TEST_F(ReceiverTest, AFileThatCannotBeCreatedFailsBeforeTheStartSignal) {
     const bool ok = Run(100, [](PtyPeer&) {});
     EXPECT_FALSE(ok);
     EXPECT_EQ(peer_.AllReceived(), kCans);
-    EXPECT_EQ(reports_.size(), 1u);
+    // The PC-side failure is said in words before the end, not left to a bare failure.
+    ASSERT_EQ(reports_.size(), 2u);
+    EXPECT_EQ(reports_[0].kind, rkError);
+    EXPECT_EQ(reports_[0].text, "Error (Unable to open file " + target_.string() + " " +
+                                    std::to_string(ENOENT) + ")");
     EXPECT_EQ(reports_.back().kind, rkDone);
+}
+
+// An end of file before the announced length arrived fails: the earlier file stays, no partial
+// file is left, the text says so, and the calculator gets the CANs instead of an ACK.
+TEST_F(ReceiverTest, EndOfFileBeforeTheAnnouncedLengthFailsAndKeepsTheEarlierFile) {
+    struct Case {
+        const char* name;
+        std::int32_t size;
+        int blocksBeforeEot;
+        std::string text;
+    } cases[] = {
+        {"stray EOT after the first of three blocks", 3000, 1,
+         "Error (The transfer was cut short: 1024 of 3000 bytes arrived)"},
+        {"EOT one block short", 2049, 2,
+         "Error (The transfer was cut short: 2048 of 2049 bytes arrived)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports_.clear();
+        std::ofstream(target_) << "older content";
+        const std::size_t before = peer_.AllReceived().size();
+        const bool ok = Run(c.size, [&](PtyPeer& p) {
+            if (p.Take(1) != kNak) return;
+            for (int n = 1; n <= c.blocksBeforeEot; ++n) {
+                p.Send(Block(n, Pattern(1024, n)));
+                if (p.Take(1) != kAck) return;
+            }
+            p.Send(kEot);
+            p.Take(kCans.size());
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(peer_.AllReceived().substr(before),
+                  kNak + std::string(c.blocksBeforeEot, '\x06') + kCans);
+        EXPECT_EQ(ReadFile(target_), "older content");
+        EXPECT_EQ(FolderNames(), std::vector<std::string>{"OBJ"});
+        EXPECT_EQ(Texts(rkError), std::vector<std::string>{c.text});
+        EXPECT_TRUE(Texts(rkStatus).empty()) << "no closing rate for a failed transfer";
+    }
 }
 
 TEST_F(ReceiverTest, NewFileTakesTheUmaskAndAnOldOneKeepsItsMode) {
