@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "link/Blocks.h"
-#include "support/Latin1.h"
 #include "support/Utils.h"
 
 using kalix::ITransferView;
@@ -38,7 +37,7 @@ TTerminalProgressView::~TTerminalProgressView() {
 }
 
 void TTerminalProgressView::Shown(const std::string& caption) {
-    caption_ = Latin1ToUtf8(caption);  // "Copying " and the calculator's name
+    caption_ = caption;
     cancelled_ = false;
     lastError_.clear();
     barShown_ = false;

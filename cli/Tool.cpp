@@ -40,8 +40,7 @@ int Run(const Options& o, const Command& command, const CommandArguments& args, 
     TXModemServer server(MakeTerminalProgressView(o.verbose));
     if (o.verbose)
         server.OnStatus = [&err](TXModemServer&, const std::string& text) {
-            // Status texts carry the calculator's names, in its 8-bit characters.
-            err << ForTerminal(Latin1ToUtf8(text)) << std::endl;
+            err << ForTerminal(text) << std::endl;
         };
     if (o.demo) {
         demo = StartDemoCalculator();

@@ -40,9 +40,8 @@ TErrorReport SetErrorReport(TErrorReport report) {
 }
 
 QString ErrorText(const std::string& message) {
-    // The link's texts carry calculator bytes: one Latin-1 character each.
-    return FinishedText(
-        QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
+    // The link's texts are UTF-8, calculator names included.
+    return FinishedText(QString::fromStdString(message));
 }
 
 QString FinishedText(QString text) {

@@ -27,11 +27,6 @@ namespace {
 constexpr char kDisconnect[] = "disconnect";
 constexpr char kLineLostText[] = "The line to the calculator was lost";
 
-// Status texts carry calculator bytes: one Latin-1 character each.
-QString FromCalculator(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 void MainWindow::startUp() {
@@ -155,7 +150,7 @@ void MainWindow::SetControlsEnabled(bool on) {
 }
 
 void MainWindow::ServerStatus(TXModemServer& /*server*/, const std::string& text) {
-    statusPanels[0]->setText(FromCalculator(text));
+    statusPanels[0]->setText(QString::fromStdString(text));  // the link's texts are UTF-8
     ProcessMessages();
 }
 

@@ -21,9 +21,9 @@ namespace {
 
 constexpr int kRepaintInterval = 1000;
 
-// Texts of the link carry calculator names: one byte, one Latin-1 character.
-QString FromCalculator(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+// The link's texts are UTF-8, calculator names included.
+QString FromLink(const std::string& text) {
+    return QString::fromStdString(text);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ TransferDialog::TransferDialog(QWidget* parent)
 TransferDialog::~TransferDialog() = default;
 
 int TransferDialog::ShowTransfer(const std::string& caption, bool showCancel) {
-    setWindowTitle(FromCalculator(caption));
+    setWindowTitle(FromLink(caption));
     statusLabel->clear();
     failureText.clear();
     cancelledByUser = false;
@@ -96,7 +96,7 @@ void TransferDialog::UpdateProgress(const std::string& text, int kind, int posit
         return;
     }
     if (kind == rkError) failureText = text;
-    statusLabel->setText(FromCalculator(text));
+    statusLabel->setText(FromLink(text));
     if (kind == rkProgress) {
         progressBar->setMaximum(total);
         // A bar clamps its position to its range, as the platform's does.
