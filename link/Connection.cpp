@@ -20,7 +20,9 @@ std::string Lowered(std::string s) {
 
 // Port names are paths on this system and keep their case; only the two words are
 // recognised in any case.
-bool IsWord(const std::string& name, const char* word) { return Lowered(name) == word; }
+bool IsWord(const std::string& name, const char* word) {
+    return Lowered(name) == word;
+}
 
 bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
     return Lowered(a) < Lowered(b);

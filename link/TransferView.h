@@ -6,7 +6,7 @@
 namespace kalix {
 
 class ITransferView {
-public:
+  public:
     enum { mrOk = 1, mrCancel = 2 };
     virtual ~ITransferView() = default;
     // Shows the view until the transfer's rkDone report (mrOk) or the user's cancel (mrCancel).

@@ -9,14 +9,14 @@
 namespace kalix {
 
 class TWaitingTransferView : public ITransferView {
-public:
+  public:
     int ShowTransfer(const std::string& caption, bool showCancel) override;
     void UpdateProgress(const std::string& text, int kind, int position, int total) override;
     // Ends a running ShowTransfer with mrCancel; safe from any thread or a signal handler.
     void RequestCancel() { cancelRequested_ = true; }
     bool Visible() const { return visible_; }
 
-protected:
+  protected:
     // Called for every report while the view is shown, rkDone included.
     virtual void Shown(const std::string& caption) { (void)caption; }
     virtual void Reported(const std::string& text, int kind, int position, int total) {
@@ -24,7 +24,7 @@ protected:
     }
     virtual void Closed(int modalResult) { (void)modalResult; }
 
-private:
+  private:
     bool visible_ = false;
     bool done_ = false;
     std::atomic<bool> cancelRequested_{false};

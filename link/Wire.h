@@ -27,8 +27,8 @@ inline constexpr char cmdMemory = 'M';
 inline constexpr char cmdExecute = 'E';
 inline constexpr char cmdGet = 'G';
 inline constexpr char cmdPut = 'P';
-inline constexpr std::array kCommandLetters = {cmdVersion, cmdList,  cmdMemory,
-                                               cmdExecute, cmdGet, cmdPut};
+inline constexpr std::array kCommandLetters = {cmdVersion, cmdList, cmdMemory,
+                                               cmdExecute, cmdGet,  cmdPut};
 
 // The line speeds the calculator offers, fastest first; the first is the default.
 inline constexpr std::array kLineSpeeds = {9600, 4800, 2400, 1200};

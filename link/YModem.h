@@ -10,7 +10,4 @@
 #include "link/TransferView.h"
 #include "link/WaitingTransferView.h"
 
-namespace kalix {
-
-
-}  // namespace kalix
+namespace kalix {}  // namespace kalix

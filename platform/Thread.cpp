@@ -36,8 +36,12 @@ const std::thread::id kLoadedOn = MainThreadId();
 
 }  // namespace
 
-void MarkMainThread() { MainThreadId() = std::this_thread::get_id(); }
-bool IsMainThread() { return std::this_thread::get_id() == MainThreadId(); }
+void MarkMainThread() {
+    MainThreadId() = std::this_thread::get_id();
+}
+bool IsMainThread() {
+    return std::this_thread::get_id() == MainThreadId();
+}
 
 void SetSynchronizeWakeUp(std::function<void()> wakeUp) {
     std::lock_guard lock(Queue().mutex);

@@ -9,7 +9,7 @@
 namespace platform {
 
 class TThread {
-public:
+  public:
     virtual ~TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
@@ -21,7 +21,7 @@ public:
     // calls meanwhile, so the worker's last reports cannot deadlock.
     void WaitFor();
 
-protected:
+  protected:
     TThread() = default;
     // Derived constructors call this last: the thread starts at once.
     void Start();
@@ -30,7 +30,7 @@ protected:
     // An exception of the call is raised here, in the worker.
     void Synchronize(const std::function<void()>& call);
 
-private:
+  private:
     std::thread thread_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/PtyPeer.h"
 #include "link/Server.h"
+#include "tests/common/PtyPeer.h"
 
 struct ServerOnPeer : ::testing::Test {
     PtyPeer peer;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
 #include "link/Commands.h"
 #include "link/Transfer.h"
+#include "platform/Clock.h"
 
 using namespace kalix;
 

@@ -95,9 +95,9 @@ TEST_F(Connection, AutoTriesPortsInCaseInsensitiveOrderUntilOneAnswers) {
     server.OpenLine("auto");
     calc.join();
     EXPECT_EQ(server.LineName, peer.Path());
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Opening Comm /dev/amissing",
-                                                  "Opening Comm " + peer.Path(),
-                                                  "Device connected on " + peer.Path()}));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"Opening Comm /dev/amissing", "Opening Comm " + peer.Path(),
+                                        "Device connected on " + peer.Path()}));
 }
 
 TEST_F(Connection, AutoWithNoPortsReportsNothingDetected) {

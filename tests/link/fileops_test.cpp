@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "link/Commands.h"
-#include "tests/common/PtyPeer.h"
 #include "link/Server.h"
 #include "link/Transfer.h"
 #include "link/WaitingTransferView.h"
+#include "tests/common/PtyPeer.h"
 #include "tests/common/TestFiles.h"
 
 using namespace kalix;

@@ -37,7 +37,7 @@ bool HaveTool(const char* name) {
 // One lrzsz program behind a pseudo-terminal: socat runs it in `dir` and offers the terminal
 // as dir/tty.
 class LrzszPeer {
-public:
+  public:
     LrzszPeer(const fs::path& dir, const std::string& command) : tty_(dir / "tty") {
         const std::string pty = "pty,raw,echo=0,link=" + tty_.string();
         const std::string exec = "EXEC:" + command + ",pipes";
@@ -70,13 +70,13 @@ public:
         return false;
     }
 
-private:
+  private:
     fs::path tty_;
     pid_t pid_ = -1;
 };
 
 class LrzszTest : public ::testing::TestWithParam<std::size_t> {
-protected:
+  protected:
     void SetUp() override {
         if (!HaveTool("socat") || !HaveTool("rx") || !HaveTool("sx"))
             GTEST_SKIP() << "lrzsz or socat is not installed";

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/common/PtyPeer.h"
 #include "link/Transfer.h"
+#include "tests/common/PtyPeer.h"
 #include "tests/link/ReportLog.h"
 
 using namespace kalix;

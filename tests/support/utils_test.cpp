@@ -20,10 +20,14 @@ TEST(ReplaceAll, OnePassLeftToRight) {
     struct Case {
         const char *s, *oldText, *newText, *expected;
     } cases[] = {
-        {"aaa", "aa", "b", "ba"},     {"\\\\\\", "\\\\", "\\", "\\\\"},  // three backslashes leave
-                                                                         // two
-        {"\\\\", "\\\\", "\\", "\\"}, {"abc", "", "x", "abc"},  // an empty Old never occurs
-        {"a b c", " ", "", "abc"},    {"xyz", "q", "r", "xyz"},         {"", "a", "b", ""},
+        {"aaa", "aa", "b", "ba"},
+        {"\\\\\\", "\\\\", "\\", "\\\\"},  // three backslashes leave
+                                           // two
+        {"\\\\", "\\\\", "\\", "\\"},
+        {"abc", "", "x", "abc"},  // an empty Old never occurs
+        {"a b c", " ", "", "abc"},
+        {"xyz", "q", "r", "xyz"},
+        {"", "a", "b", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReplaceAll(c.s, c.oldText, c.newText), c.expected) << c.s << " / " << c.oldText;
