@@ -81,6 +81,7 @@ TItemList ParseListing(const ByteString& data, TXModemServer* server) {
         result.push_back(new TCalcObject(server, r.name,
                                          static_cast<std::int32_t>((r.nibbles + 1) / 2),
                                          KindOfTypeCode(r.typeCode)));
+    for (std::size_t i = 0; i < records->size(); ++i) result[i]->TypeCode = (*records)[i].typeCode;
     return result;
 }
 
