@@ -39,8 +39,8 @@ struct TJobResult {
 };
 
 struct TBackupOptions {
-    TCalcPath top;            // the calculator folder to back up; empty: the top
-    std::string destination;  // PC folder; made when missing, reused by the next run
+    TCalcPath top{};            // the calculator folder to back up; empty: the top
+    std::string destination{};  // PC folder; made when missing, reused by the next run
     // Fetch every object; otherwise one whose listed size and type code match the manifest
     // and whose file still matches its SHA-256 is not fetched again.
     bool full = false;
@@ -53,9 +53,9 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options,
                      IJobProgress* progress = nullptr);
 
 struct TRestoreOptions {
-    std::string source;  // a backup folder, with its manifest
+    std::string source{};  // a backup folder, with its manifest
     // Where the backup's top goes on the calculator; none: the folder it was taken from.
-    std::optional<TCalcPath> target;
+    std::optional<TCalcPath> target = std::nullopt;
     bool replace = false;  // store over objects of the same name
 };
 

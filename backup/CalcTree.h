@@ -29,6 +29,9 @@ std::string ShownPath(const TCalcPath& path);
 // change stops silently at the first missing name, which would list another folder.
 void CheckFolderExists(TXModemServer& server, const TCalcPath& folder);
 
+// The entries of one folder, which must exist, in listing order; paths of one name each.
+std::vector<TCalcEntry> ListFolder(TXModemServer& server, const TCalcPath& folder);
+
 // Every entry below `top` (which must exist), a folder before what it holds, each folder's
 // entries in listing order.
 std::vector<TCalcEntry> WalkTree(TXModemServer& server, const TCalcPath& top);

@@ -10,11 +10,11 @@ using kalix::TXModemServer;
 
 namespace {
 
-struct OnCalculator : ::testing::Test {
+struct MakeDirectoryOnCalculator : ::testing::Test {
     sim::VirtualCalculator calc;  // the demo tree
     TXModemServer server;
 
-    OnCalculator() {
+    MakeDirectoryOnCalculator() {
         server.SetBaudRate("9600");
         server.OpenLine(calc.TerminalPath());
     }
@@ -26,7 +26,7 @@ struct OnCalculator : ::testing::Test {
     }
 };
 
-TEST_F(OnCalculator, MakesAnEmptyFolderInTheCurrentDirectory) {
+TEST_F(MakeDirectoryOnCalculator, MakesAnEmptyFolderInTheCurrentDirectory) {
     server.ChangeDir("\\GAMES");
     server.MakeDirectory("LEVELS");
     EXPECT_TRUE(IsDirectory("GAMES", "LEVELS"));
@@ -40,7 +40,7 @@ TEST_F(OnCalculator, MakesAnEmptyFolderInTheCurrentDirectory) {
     EXPECT_TRUE(IsDirectory("", "Tetris"));
 }
 
-TEST_F(OnCalculator, RefusesNamesInUseOrUnstorableBeforeSending) {
+TEST_F(MakeDirectoryOnCalculator, RefusesNamesInUseOrUnstorableBeforeSending) {
     const struct {
         std::string name;
         std::string why;
