@@ -82,6 +82,7 @@ Destination DestinationOf(const CommandArguments& args) {
 
 void CheckGetWords(const CommandArguments& args) {
     if (!args.Has("-o")) return;
+    if (args.Value("-o").empty()) throw UsageError("option -o needs a file name");
     if (args.Has("-d")) throw UsageError("get takes -o FILE or -d DEST, not both");
     if (args.plain.size() != 1) throw UsageError("get -o FILE takes one NAME");
 }

@@ -56,8 +56,8 @@ class Completion : public ::testing::TestWithParam<bool> {
             script += Quoted(w) + " ";
             line += (line.empty() ? "" : " ") + w;
         }
-        script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) + "\nCOMP_LINE=" +
-                  Quoted(line) + "\nCOMP_POINT=" + std::to_string(line.size()) +
+        script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
+                  "\nCOMP_LINE=" + Quoted(line) + "\nCOMP_POINT=" + std::to_string(line.size()) +
                   "\nCOMPREPLY=()\n_tethra\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
         const fs::path file = dir_ / "complete.sh";
         std::ofstream(file) << script;
