@@ -75,7 +75,8 @@ ToolRun ToolProcess::Wait() {
     }
     if (!ended_) ::waitpid(pid_, &status_, 0);
     ended_ = true;
-    run.status = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    run.status = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    run.signal = WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
     run.out = ReadFile(dir_ / "out");
     if (terminal_ < 0) run.err = ReadFile(dir_ / "err");
     return run;

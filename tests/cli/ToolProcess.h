@@ -7,7 +7,8 @@
 #include <vector>
 
 struct ToolRun {
-    int status = -1;  // the exit status; 128 + the signal's number when a signal ended it
+    int status = -1;  // the exit status; -1 when a signal ended the tool
+    int signal = 0;   // the signal that ended it, if one did
     std::string out, err;
 };
 

@@ -63,7 +63,8 @@ TEST(ExitStatus, EachOutcomeHasItsStatusAndText) {
     }
 }
 
-// Ctrl+C while the tool waits for an answer that does not come: it ends at once with 130.
+// Ctrl+C while the tool waits for an answer that does not come: it ends at once, exiting with
+// 130 rather than dying of the signal, so that its text reaches the script.
 TEST(ExitStatus, InterruptWhileWaitingForTheCalculatorExits130) {
     PtyPeer silent;
     ToolProcess tool({"-p", silent.Path(), "version"});
@@ -71,6 +72,7 @@ TEST(ExitStatus, InterruptWhileWaitingForTheCalculatorExits130) {
     ASSERT_EQ(silent.Take(1, 30s).size(), 1u);
     tool.Interrupt();
     const ToolRun run = tool.Wait();
+    EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 130);
     EXPECT_EQ(run.err, "tethra: interrupted\n");
     EXPECT_EQ(run.out, "");
