@@ -41,7 +41,10 @@ void TTerminalProgressView::Shown(const std::string& caption) {
     lastError_.clear();
     total_ = 0;
     startMs_ = NowMs();
+    endMs_ = 0;
     CancelOnInterrupt(this);
+    // Ctrl+C between the transfer's start and this view cancels it too.
+    if (InterruptCatcher::Interrupted()) RequestCancel();
 }
 
 void TTerminalProgressView::Reported(const std::string& text, int kind, int position, int total) {
@@ -62,6 +65,7 @@ void TTerminalProgressView::Reported(const std::string& text, int kind, int posi
 }
 
 void TTerminalProgressView::Closed(int modalResult) {
+    endMs_ = NowMs();  // the settling after the transfer is no part of its rate
     cancelled_ = modalResult == mrCancel;
     if (cancelled_) {
         EndLine();
@@ -103,7 +107,7 @@ void TTerminalProgressView::EndLine() {
 
 std::string TTerminalProgressView::ProgressLine(int position, int total, bool withBar) const {
     const double fraction = std::min(1.0, static_cast<double>(position) / total);
-    const long long elapsed = NowMs() - startMs_;
+    const long long elapsed = (endMs_ ? endMs_ : NowMs()) - startMs_;
     const long long rate = elapsed > 0 ? position * 1000LL / elapsed : 0;
     std::string bar;
     if (withBar) {

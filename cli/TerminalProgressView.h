@@ -44,6 +44,7 @@ class TTerminalProgressView : public kalix::TWaitingTransferView {
     std::string lastError_;
     int total_ = 0;  // of the last progress report
     long long startMs_ = 0;
+    long long endMs_ = 0;  // when the transfer ended; 0 while it runs
 };
 
 // Writes to standard error; draws the bar only when standard error is a terminal and quiet

@@ -72,7 +72,13 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
             out << "tethra " << kToolVersion << '\n';
             return 0;
         }
-        return Run(o, out, err);
+        const int status = Run(o, out, err);
+        // Ctrl+C that came as a transfer ended successfully still ends the tool as one.
+        if (InterruptCatcher::Interrupted()) {
+            err << "tethra: interrupted\n";
+            return kInterruptedStatus;
+        }
+        return status;
     } catch (const UsageError& e) {
         err << "tethra: " << e.what() << "\nTry 'tethra --help'.\n";
         return 2;

@@ -9,6 +9,7 @@
 
 #include "cli/DirectoryPath.h"
 #include "cli/FailureText.h"
+#include "cli/InterruptCatcher.h"
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
 #include "link/Commands.h"
@@ -38,6 +39,13 @@ TCalcObject& FindObject(CliContext& ctx, const std::string& dirPath, const std::
     object = FindChild(dir, ToCalculatorName(name));
     if (!object) RaiseError("No object " + Shown(dirPath, name) + " on the calculator");
     return dir;
+}
+
+// From now on Ctrl+C cancels the transfer about to start rather than end the tool at once: the
+// transfer's thread may make its partial file before the view shows.
+void TransferStarts(CliContext& ctx) {
+    if (auto* view = dynamic_cast<TTerminalProgressView*>(ctx.server.Progress.get()))
+        CancelOnInterrupt(view);
 }
 
 // Ends the view's bar; on a failure raises with the transfer's own account of what went wrong
@@ -74,6 +82,7 @@ Destination DestinationOf(const CommandArguments& args) {
 
 void CheckGetWords(const CommandArguments& args) {
     if (!args.Has("-o")) return;
+    if (args.Value("-o").empty()) throw UsageError("option -o needs a file name");
     if (args.Has("-d")) throw UsageError("get takes -o FILE or -d DEST, not both");
     if (args.plain.size() != 1) throw UsageError("get -o FILE takes one NAME");
 }
@@ -113,6 +122,7 @@ int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
     }
     for (const Fetch& f : fetches) {
         ctx.server.ChangeDir(f.dir->GetPath());
+        TransferStarts(ctx);
         TransferEnded(ctx, ctx.server.GetFile(f.name, f.pcPath, f.size),
                       "Copying " + f.shown + " from the calculator");
     }
@@ -132,6 +142,7 @@ int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
     TCalcObject& dir = ResolveDirectory(ctx.root, args.Value("-d"));
     for (const auto& [path, name] : files) {
         ctx.server.ChangeDir(dir.GetPath());
+        TransferStarts(ctx);
         TransferEnded(ctx, ctx.server.PutFile(name, path),
                       "Copying " + path + " to the calculator");
     }

@@ -191,6 +191,7 @@ TEST(CommandLineUsage, WordsThatDoNotFitAreUsageErrors) {
         {{"get", "A", "B", "-o", "file"}, "get -o FILE takes one NAME"},
         {{"get", "A", "-o", "file", "-d", "."}, "get takes -o FILE or -d DEST, not both"},
         {{"get", "A", "-o"}, "option -o needs a file name"},
+        {{"get", "A", "-o", ""}, "option -o needs a file name"},
         {{"ls", "-r"}, "unknown option -r for ls"},
         {{"-r", "rm", "A"}, "unknown option -r"},
         {{"ls", "--json=yes"}, "option --json takes no value"},

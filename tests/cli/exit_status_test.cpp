@@ -1,0 +1,104 @@
+// What a script sees of the real tethra program: the exit status and the one "tethra: TEXT"
+// line of a failure on standard error, for usage errors, failures, success and Ctrl+C.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "sim/VirtualCalculator.h"
+#include "tests/cli/ToolProcess.h"
+#include "tests/common/PtyPeer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kHint = "\nTry 'tethra --help'.\n";
+
+struct StatusCase {
+    std::vector<std::string> args;  // "PORT" stands for the virtual calculator's terminal
+    int status;
+    std::string err;  // exactly; "tethra: ..." ending in "*": the line starts so
+};
+
+}  // namespace
+
+TEST(ExitStatus, EachOutcomeHasItsStatusAndText) {
+    sim::VirtualCalculator calc;
+    const StatusCase cases[] = {
+        {{"-p", "PORT", "ls"}, 0, ""},
+        {{"--version"}, 0, ""},
+        {{"--help"}, 0, ""},
+        {{}, 2, "tethra: no command given" + kHint},
+        {{"frobnicate"}, 2, "tethra: unknown command frobnicate" + kHint},
+        {{"ls", "--bogus"}, 2, "tethra: unknown option --bogus for ls" + kHint},
+        {{"-s", "300", "ls"}, 2, "tethra: unknown speed 300 (9600, 4800, 2400 or 1200)" + kHint},
+        {{"mv", "A"}, 2, "tethra: missing arguments for mv" + kHint},
+        {{"-p", "PORT", "ls", "NOPE"}, 1, "tethra: No directory /NOPE on the calculator\n"},
+        {{"-p", "PORT", "get", "Nothing", "-d", "/"},
+         1,
+         "tethra: No object Nothing on the calculator\n"},
+        {{"-p", "PORT", "rm", "GAMES"}, 1, "tethra: GAMES is a directory that is not empty*"},
+        {{"-p", "/dev/tethra-missing", "version"}, 1, "tethra: *"},
+    };
+    for (const StatusCase& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::replace(args.begin(), args.end(), std::string("PORT"), calc.TerminalPath());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ToolRun run = RunTethra(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.err.ends_with("*")) {
+            EXPECT_EQ(run.err.rfind(c.err.substr(0, c.err.size() - 1), 0), 0u) << run.err;
+            // One failure, one line.
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
+        } else {
+            EXPECT_EQ(run.err, c.err);
+        }
+        if (c.status != 0) {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+// Ctrl+C while the tool waits for an answer that does not come: it ends at once, exiting with
+// 130 rather than dying of the signal, so that its text reaches the script.
+TEST(ExitStatus, InterruptWhileWaitingForTheCalculatorExits130) {
+    PtyPeer silent;
+    ToolProcess tool({"-p", silent.Path(), "version"});
+    // The first byte the tool sends shows it is in the command.
+    ASSERT_EQ(silent.Take(1, 30s).size(), 1u);
+    tool.Interrupt();
+    const ToolRun run = tool.Wait();
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(run.err, "tethra: interrupted\n");
+    EXPECT_EQ(run.out, "");
+}
+
+// Ctrl+C during a transfer cancels it, leaves no partial file and exits 130 with the object.
+TEST(ExitStatus, InterruptDuringATransferCancelsItAndExits130) {
+    sim::VirtualCalculator calc{sim::Options{.bitRate = 9600, .seed = false}};
+    calc.Put("", sim::Entry{"Big", false, sim::kStringType, std::string(30000, 'b'), {}});
+    char name[] = "/tmp/tethra-interrupt-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const fs::path dir = name;
+    ToolProcess tool({"-p", calc.TerminalPath(), "get", "Big", "-d", dir.string()});
+    // Once the partial file exists the transfer is under way.
+    const auto partial = [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().starts_with("Big.part-")) return true;
+        return false;
+    };
+    while (!partial() && tool.Running()) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(tool.Running()) << tool.Wait().err;
+    tool.Interrupt();
+    const ToolRun run = tool.Wait();
+    EXPECT_EQ(run.status, 130);
+    EXPECT_TRUE(run.err.ends_with("tethra: Copying Big from the calculator was cancelled\n"))
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(dir);
+}
