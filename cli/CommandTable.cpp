@@ -1,5 +1,6 @@
 #include "cli/CommandTable.h"
 
+#include "cli/BackupCommands.h"
 #include "cli/InfoCommands.h"
 #include "cli/Options.h"
 #include "cli/TransferCommands.h"
@@ -23,6 +24,14 @@ constexpr CommandOption kRmOptions[] = {
     {"-r", nullptr,
      "-r: a directory that holds anything goes too,\n"
      "with all it holds"},
+};
+constexpr CommandOption kBackupOptions[] = {
+    {"--full", nullptr, "--full: fetch every object, also those unchanged"},
+};
+constexpr CommandOption kRestoreOptions[] = {
+    {"-d", "a directory",
+     "-d DIR: the calculator directory to restore into\n(default: the one backed up)"},
+    {"--replace", nullptr, "--replace: store over objects that exist"},
 };
 
 constexpr Command kCommands[] = {
@@ -48,6 +57,22 @@ constexpr Command kCommands[] = {
      RenameObject,
      "rename an object; refused when NEW is in DIR already\n"
      "or is no name the calculator can store under"},
+    {"mkdir",
+     "[DIR/]NAME",
+     1,
+     1,
+     {},
+     MakeCalculatorDirectory,
+     "make an empty directory; refused when NAME is in DIR\n"
+     "already or is no name the calculator can store under"},
+    {"backup", "[DIR] DEST", 1, 2, kBackupOptions, BackUpCalculator,
+     "copy every object below DIR (default: the top) into\n"
+     "the PC folder DEST, a folder per directory, with a\n"
+     "manifest; run again, it fetches only what changed"},
+    {"restore", "SRC [-d DIR]", 1, 1, kRestoreOptions, RestoreBackup,
+     "put the backup SRC back: its directories made, every\n"
+     "object sent; refused before anything is sent when an\n"
+     "object exists or a file does not match the manifest"},
 };
 
 }  // namespace

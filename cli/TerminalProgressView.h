@@ -17,6 +17,7 @@ class TTerminalProgressView : public kalix::TWaitingTransferView {
     // Of the last transfer shown.
     bool Cancelled() const { return cancelled_; }
     const std::string& LastError() const { return lastError_; }
+    bool DrawsBar() const { return drawBar_; }
 
     // The transfer's outcome, which only its caller knows (a block that failed once may still
     // arrive): a success ends the bar at 100 %.

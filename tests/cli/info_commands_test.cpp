@@ -178,7 +178,7 @@ TEST(Tethra, HelpListsTheCommandsItTakesInOneColumn) {
         EXPECT_EQ(r.err.find("unknown command"), std::string::npos) << r.err;
     }
     EXPECT_EQ(named, (std::vector<std::string>{"ports", "version", "mem", "ls", "get", "put", "rm",
-                                               "mv"}));
+                                               "mv", "mkdir", "backup", "restore"}));
 }
 
 // ports needs no calculator: the port named with -p is never opened.

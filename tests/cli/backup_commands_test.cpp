@@ -1,0 +1,172 @@
+// tethra mkdir, backup and restore, run as the program against the virtual calculator.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "sim/VirtualCalculator.h"
+#include "tests/common/PtyPeer.h"
+#include "tests/common/TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Pattern(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 37 + seed) % 255 + 1);
+    return s;
+}
+
+sim::Options Empty() {
+    sim::Options o;
+    o.seed = false;
+    return o;
+}
+
+// HOME: Obj (two blocks), D holding Str.
+void Seed(sim::VirtualCalculator& calc) {
+    calc.Put("", sim::Entry{"Obj", false, sim::kStringType, Pattern(1500, 1), {}});
+    calc.Put("", sim::Entry{"D", true, sim::kDirectoryType, {}, {}});
+    calc.Put("D", sim::Entry{"Str", false, sim::kStringType, Pattern(40, 2), {}});
+}
+
+// "DIR/NAME" -> content ("" for a directory).
+void Collect(const sim::VirtualCalculator& calc, const std::string& dir,
+             std::map<std::string, std::string>& out) {
+    for (const sim::Entry& e : calc.List(dir)) {
+        const std::string path = dir.empty() ? e.name : dir + "/" + e.name;
+        out[path] = e.content;
+        if (e.isDirectory) Collect(calc, path, out);
+    }
+}
+std::map<std::string, std::string> Tree(const sim::VirtualCalculator& calc) {
+    std::map<std::string, std::string> out;
+    Collect(calc, "", out);
+    return out;
+}
+
+class BackupCommands : public ::testing::Test {
+  protected:
+    BackupCommands() {
+        char name[] = "/tmp/tethra-clibackup-XXXXXX";
+        if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
+        dir_ = name;
+    }
+    ~BackupCommands() override { fs::remove_all(dir_); }
+
+    // tethra -p PORT ARGS...; standard error goes to `errPath` when given (a terminal).
+    Outcome Tethra(const std::string& port, std::vector<std::string> args,
+                   const std::string& errPath = "") {
+        args.insert(args.begin(), {"tethra", "-p", port});
+        const fs::path out = dir_ / ".out",
+                       err = errPath.empty() ? dir_ / ".err" : fs::path(errPath);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600),
+                   STDERR_FILENO);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(TETHRA_BINARY, argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out),
+                  errPath.empty() ? ReadFile(err) : ""};
+        fs::remove(out);
+        if (errPath.empty()) fs::remove(err);
+        return o;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(BackupCommands, BackupRestoreAndMkdir) {
+    sim::VirtualCalculator first(Empty());
+    Seed(first);
+    const std::string dest = (dir_ / "backup").string();
+
+    Outcome o = Tethra(first.TerminalPath(), {"backup", dest});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "2 objects: 2 fetched\n");
+    EXPECT_EQ(o.err, "");  // no progress where standard error is no terminal
+    EXPECT_EQ(ReadFile(dir_ / "backup/Obj"), Pattern(1500, 1));
+    EXPECT_EQ(ReadFile(dir_ / "backup/D/Str"), Pattern(40, 2));
+    EXPECT_TRUE(fs::exists(dir_ / "backup/manifest.json"));
+
+    o = Tethra(first.TerminalPath(), {"backup", dest});
+    EXPECT_EQ(o.out, "2 objects: 0 fetched, 2 unchanged\n");
+    o = Tethra(first.TerminalPath(), {"backup", "--full", dest});
+    EXPECT_EQ(o.out, "2 objects: 2 fetched\n");
+    o = Tethra(first.TerminalPath(), {"backup", "D", (dir_ / "d").string()});
+    EXPECT_EQ(o.out, "1 objects: 1 fetched\n");
+    EXPECT_EQ(ReadFile(dir_ / "d/Str"), Pattern(40, 2));
+
+    EXPECT_EQ(Tethra(first.TerminalPath(), {"mkdir", "D/NEW"}).status, 0);
+    ASSERT_EQ(first.List("D").size(), 2u);
+    EXPECT_TRUE(first.List("D/NEW").empty());
+    const struct {
+        std::vector<std::string> args;
+        std::string text;
+    } refused[] = {
+        {{"mkdir", "D/NEW"}, "NEW already exists"},
+        {{"mkdir", "NOPE/NEW"}, "No directory /NOPE"},
+        {{"mkdir", "two words"}, "cannot hold spaces"},
+        {{"restore", dest}, "Already on the calculator: D/Str, Obj"},
+        {{"restore", (dir_ / "nothing").string()}, "holds no backup"},
+        {{"backup", "NOPE", (dir_ / "x").string()}, "no folder NOPE"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.args[0] + " " + r.args[1]);
+        o = Tethra(first.TerminalPath(), r.args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err.rfind("tethra: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(r.text), std::string::npos) << o.err;
+    }
+
+    sim::VirtualCalculator second(Empty());
+    o = Tethra(second.TerminalPath(), {"restore", dest});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "2 objects: 2 sent\n");
+    std::map<std::string, std::string> expected = Tree(first);
+    expected.erase("D/NEW");  // made after the backup
+    EXPECT_EQ(Tree(second), expected);
+    o = Tethra(second.TerminalPath(), {"restore", dest, "--replace"});
+    EXPECT_EQ(o.status, 0) << o.err;
+
+    o = Tethra(second.TerminalPath(), {"restore", (dir_ / "d").string(), "-d", "D"});
+    EXPECT_EQ(o.status, 1);  // Str is there
+    EXPECT_EQ(Tethra(second.TerminalPath(), {"mkdir", "COPY"}).status, 0);
+    o = Tethra(second.TerminalPath(), {"restore", (dir_ / "d").string(), "-d", "COPY"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(second.Content("COPY", "Str"), Pattern(40, 2));
+}
+
+// On a terminal, one line for the whole job stands for the bars of each object.
+TEST_F(BackupCommands, OneProgressLineOnATerminal) {
+    sim::VirtualCalculator calc(Empty());
+    Seed(calc);
+    PtyPeer terminal;
+    const Outcome o =
+        Tethra(calc.TerminalPath(), {"backup", (dir_ / "b").string()}, terminal.Path());
+    ASSERT_EQ(o.status, 0);
+    std::string shown = terminal.Take(1 << 20, std::chrono::milliseconds(500));
+    EXPECT_NE(shown.find("\rBacking up 1/2 objects, 0/1540 bytes, 0%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rBacking up 2/2 objects, 1540/1540 bytes, 100%"), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Copying"), std::string::npos) << shown;  // no bar of its own
+}
+
+}  // namespace
