@@ -59,13 +59,9 @@ class WaylandTest : public QObject {
         return Run("xdotool", {"mousemove", "--window", westonWindow_, x, y}) != "<not started>" &&
                Run("xdotool", {"click", "1"}) != "<not started>";
     }
-    // Where a point of a widget lies on weston's output: kiosk-shell centres the window there.
+    // Where a point of a widget lies on weston's output, the window filling it.
     static QPoint OnOutput(const QWidget* widget, QPoint local) {
-        const QWidget* window = widget->window();
-        const QSize output = window->screen()->geometry().size();
-        const QPoint origin((output.width() - window->width()) / 2,
-                            (output.height() - window->height()) / 2);
-        return origin + widget->mapTo(window, local);
+        return widget->mapTo(widget->window(), local);
     }
 
   private slots:
@@ -115,7 +111,12 @@ class WaylandTest : public QObject {
         TConnectedWindow w;
         QCOMPARE(errors_.texts, QStringList());
         MainWindow* form = w.form.get();
-        QVERIFY2(QTest::qWaitFor([&] { return form->windowState() & Qt::WindowFullScreen; }, 10000),
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return (form->windowState() & Qt::WindowFullScreen) &&
+                                form->size() == form->screen()->geometry().size();
+                     },
+                     10000),
                  "kiosk-shell did not show the window full-screen");
 
         form->RootNode()->setExpanded(true);
@@ -135,6 +136,8 @@ class WaylandTest : public QObject {
         QVERIFY(ClickAt(OnOutput(viewport, w.ItemPoint(w.Row("Primes")))));
         QVERIFY(QTest::qWaitFor([&] { return w.List()->SelCount() == 1; }, 10000));
         QVERIFY(w.List()->Selected(w.Row("Primes")));
+        // The X server's keyboard goes to weston's window, and weston's to the focused surface.
+        QVERIFY(Run("xdotool", {"windowfocus", "--sync", westonWindow_}) != "<not started>");
         QVERIFY(Run("xdotool", {"key", "ctrl+c"}) != "<not started>");
         const QString fetched = temp_.FetchFolder() + "Primes";
         QVERIFY2(
