@@ -1,5 +1,7 @@
 // The program block of tethrakit.
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QTextStream>
 #include <memory>
 
@@ -16,6 +18,13 @@
 using kalix::ListCommPorts;
 
 namespace {
+
+// Every window's icon, the viewer's too: the PNGs that the build draws from the SVG.
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (const QString& png : QDir(":/icons").entryList()) icon.addFile(":/icons/" + png);
+    return icon;
+}
 
 constexpr char kUsage[] =
     "Usage: tethrakit [--demo]\n"
@@ -41,6 +50,8 @@ int main(int argc, char* argv[]) {
     }
 
     ui::SetApplicationTitle("Corvane Kalix Tethra Kit");
+    QGuiApplication::setDesktopFileName(TETHRA_APP_ID);
+    QApplication::setWindowIcon(ApplicationIcon());
     app.setProperty("helpFile", QString(ui::kHelpFileName));
 
     // Declared first so that it outlives the window that talks to it.
