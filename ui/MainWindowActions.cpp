@@ -2,6 +2,7 @@
 // the menus and the context menu built from those same actions (the tool bar's button triggers
 // the File menu's (Re)Connect).
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <vector>
@@ -54,6 +55,7 @@ const std::vector<ActionEntry>& Actions() {
         {&W::listAction, "listAction", "&List", none, &W::showList, Line::NotNeeded, true},
         {&W::detailsAction, "detailsAction", "&Details", none, &W::showDetails, Line::NotNeeded,
          true},
+        {&W::upAction, "upAction", "&Up One Level", Qt::ALT | Qt::Key_Up, &W::goUp, Line::Needed},
         {&W::refreshAction, "refreshAction", "&Refresh", Qt::Key_F5, &W::refresh, Line::Needed},
         {&W::helpAction, "helpAction", "&Help", none, &W::openHelp, Line::NotNeeded},
         {&W::aboutAction, "aboutAction", "&About", none, &W::showAbout, Line::NotNeeded},
@@ -88,7 +90,8 @@ const std::vector<MenuEntry>& Menus() {
          "&View",
          &W::prepareViewMenu,
          {&W::toolBarAction, &W::statusBarAction, nullptr, &W::largeIconsAction,
-          &W::smallIconsAction, &W::listAction, &W::detailsAction, nullptr, &W::refreshAction}},
+          &W::smallIconsAction, &W::listAction, &W::detailsAction, nullptr, &W::upAction,
+          &W::refreshAction}},
         {&W::helpMenu, "helpMenu", "&Help", nullptr, {&W::helpAction, &W::aboutAction}},
         {&W::contextMenu,
          "contextMenu",
@@ -115,6 +118,13 @@ void MainWindow::CreateActions() {
         this->*entry.member = action;
     }
     largeIconsAction->setVisible(false);
+    // Backspace as in a file manager; an editor open in the list keeps it for its text.
+    upAction->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Up), QKeySequence(Qt::Key_Backspace)});
+    viewModes = new QActionGroup(this);
+    viewModes->setExclusive(true);
+    for (QAction* mode : {largeIconsAction, smallIconsAction, listAction, detailsAction})
+        viewModes->addAction(mode);
+    detailsAction->setChecked(true);
 }
 
 void MainWindow::CreateMenus() {

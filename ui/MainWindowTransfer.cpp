@@ -125,7 +125,9 @@ bool MainWindow::fetchDraggedObjects() {
     TFinally hide([this] { HideWaitPanel(); });
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     server_->ChangeDir(ToCalculator(currentPath));
-    return FetchSourceFiles();
+    if (!FetchSourceFiles()) return false;
+    ShowReady();
+    return true;
 }
 
 void MainWindow::StartDrag() {
@@ -162,7 +164,7 @@ void MainWindow::pasteFiles() {
 void MainWindow::PutFiles(const std::function<ui::TFileList()>& readList, WaitPanel panel) {
     TBusy busy(*this);
     if (panel == WaitPanel::Shown)
-        ShowWaitPanel();
+        ShowWaitPanel("Copying to the calculator\u2026");
     else
         HideWaitPanel();
     TFinally hide([this] { HideWaitPanel(); });
@@ -172,18 +174,20 @@ void MainWindow::PutFiles(const std::function<ui::TFileList()>& readList, WaitPa
     foreignEntries = list.foreign;
     if (!PutTargetFiles()) return;
     HideWaitPanel();
+    ShowReady();
     refreshTimer->start();
 }
 
 void MainWindow::copySelected() {
     RefuseSelectedFolders();
     TBusy busy(*this);
-    ShowWaitPanel();
+    ShowWaitPanel("Copying to the PC\u2026");
     TFinally hide([this] { HideWaitPanel(); });
     sourceFiles = SelectedSourceFiles();
     server_->ChangeDir(ToCalculator(currentPath));
     if (!FetchSourceFiles()) return;
     ui::SetClipboardFileList(PathsOf(sourceFiles));
+    ShowReady();
 }
 
 void MainWindow::deleteSelected() {
@@ -199,11 +203,12 @@ void MainWindow::deleteSelected() {
     // Busy while the question is up, so that a pending refresh cannot change what it names.
     TBusy busy(*this);
     if (!ui::AskToDelete(deletion, this)) return;
-    ShowWaitPanel();
+    ShowWaitPanel("Deleting\u2026");
     TFinally hide([this] { HideWaitPanel(); });
     server_->ChangeDir(ToCalculator(currentPath));
     for (const QString& name : deletion.names) server_->DeleteObject(ToCalculator(name));
     HideWaitPanel();
+    ShowReady();
     refreshTimer->start();
 }
 
@@ -229,8 +234,10 @@ void MainWindow::renameObject(int item, const QString& oldCaption, const QString
     }
     if (const std::optional<QString> why = ui::WhyNotRenamed(oldCaption, newCaption, others))
         ui::Refuse(*why);
+    ShowState("Renaming " + oldCaption + "\u2026");
     server_->ChangeDir(ToCalculator(currentPath));
     server_->RenameObject(ToCalculator(oldCaption), ToCalculator(newCaption));
+    ShowReady();
 }
 
 void MainWindow::RefuseSelectedFolders() const {
@@ -266,6 +273,7 @@ bool MainWindow::FetchSourceFiles() {
         const std::string name = ToCalculator(QFileInfo(file.path).fileName());
         if (!server_->GetFile(name, LocalPath(file.path), file.size)) {
             RaiseTransferFailure();
+            ShowState("Cancelled");
             return false;
         }
     }
@@ -282,6 +290,7 @@ bool MainWindow::PutTargetFiles() {
     for (qsizetype i = 0; i < targetFiles.size(); ++i) {
         if (!server_->PutFile(names[static_cast<std::size_t>(i)], LocalPath(targetFiles[i]))) {
             RaiseTransferFailure();
+            ShowState("Cancelled");
             return false;
         }
     }

@@ -53,8 +53,8 @@ class MenusTest : public QObject {
   private slots:
     void initTestCase() {
         MainWindow::PortLister = [] { return std::string(); };
-        form_ = std::make_unique<MainWindow>();
-        form_->show();
+        form_ = StartedWindow();
+        QVERIFY(form_->FirstAttemptDone());
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
     void cleanupTestCase() { form_.reset(); }
@@ -68,9 +68,11 @@ class MenusTest : public QObject {
                                                         "Re&name\tF2",         "-",
                                                         "Select &All\tCtrl+A", "&Invert Selection"};
         // Large icons is there but never shown.
-        QTest::newRow("View") << "&View"
-                              << QStringList{"&Toolbar", "Status &Bar", "-", "S&mall Icons",
-                                             "&List",    "&Details",    "-", "&Refresh\tF5"};
+        QTest::newRow("View") << "&View" << QStringList{"&Toolbar",    "Status &Bar",
+                                                        "-",           "S&mall Icons",
+                                                        "&List",       "&Details",
+                                                        "-",           "&Up One Level\tAlt+Up",
+                                                        "&Refresh\tF5"};
         QTest::newRow("Help") << "&Help" << QStringList{"&Help", "&About"};
     }
     void menuBarMenusShowTheirCommandsWithShortcuts() {
