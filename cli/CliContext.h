@@ -1,6 +1,8 @@
 #pragma once
 #include <iosfwd>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/CalcObject.h"
@@ -16,9 +18,15 @@ struct CliContext {
     bool verbose;
 };
 
-// The words after a command's name, once checked against the command's row.
+// The words of a command, once checked against the command's row.
 struct CommandArguments {
-    std::vector<std::string> plain;  // in the order given
-    std::string optionValue;         // of the command's option; empty when it was not given
-    bool flagGiven = false;          // the command's flag was given
+    std::vector<std::string> plain;            // in the order given
+    std::map<std::string, std::string> given;  // option name -> value ("" for a flag)
+
+    bool Has(std::string_view option) const { return given.contains(std::string(option)); }
+    // The option's value; empty when it was not given.
+    std::string Value(std::string_view option) const {
+        const auto it = given.find(std::string(option));
+        return it == given.end() ? std::string() : it->second;
+    }
 };

@@ -6,32 +6,57 @@
 
 namespace {
 
-// put and rm take any number of names, within reason.
+// put, get and rm take any number of names, within reason.
 constexpr std::size_t kMany = 1000;
 
+constexpr CommandOption kLsOptions[] = {
+    {"--json", nullptr, "--json: a JSON array of {name, size, kind, type_code}"},
+};
+constexpr CommandOption kGetOptions[] = {
+    {"-d", "a folder", "-d DEST: the PC folder (default: the current one)"},
+    {"-o", "a file name", "-o FILE: copy the one NAME into the PC file FILE"},
+};
+constexpr CommandOption kPutOptions[] = {
+    {"-d", "a directory", "-d DIR: the calculator directory to copy into"},
+};
+constexpr CommandOption kRmOptions[] = {
+    {"-r", nullptr,
+     "-r: a directory that holds anything goes too,\n"
+     "with all it holds"},
+};
+
 constexpr Command kCommands[] = {
-    {"ports", "", 0, 0, nullptr, nullptr, nullptr, ListPorts,
-     "list the serial ports, one per line"},
-    {"version", "", 0, 0, nullptr, nullptr, nullptr, PrintVersion,
-     "print the calculator's version text"},
-    {"mem", "", 0, 0, nullptr, nullptr, nullptr, PrintFreeMemory,
-     "print the calculator's free memory"},
-    {"ls", "[DIR]", 0, 1, nullptr, nullptr, nullptr, ListDirectory,
+    {"ports", "", 0, 0, {}, ListPorts, "list the serial ports, one per line"},
+    {"version", "", 0, 0, {}, PrintVersion, "print the calculator's version text"},
+    {"mem", "", 0, 0, {}, PrintFreeMemory, "print the calculator's free memory"},
+    {"ls", "[--json] [DIR]", 0, 1, kLsOptions, ListDirectory,
      "list DIR: name, size in bytes, dir|prog|obj (tab-separated)"},
-    {"get", "[DIR/]NAME [DEST]", 1, 2, nullptr, nullptr, nullptr, CopyFromCalculator,
-     "copy an object to DEST (a file or an existing folder;\n"
-     "default: the current folder, file named after the object)"},
-    {"put", "FILE... [-d DIR]", 1, kMany, "-d", "a directory", nullptr, CopyToCalculator,
+    {"get", "NAME... [-d DEST]", 1, kMany, kGetOptions, CopyFromCalculator,
+     "copy objects ([DIR/]NAME) into a PC folder, each\n"
+     "under its name; a last word that is an existing\n"
+     "PC folder counts as -d DEST",
+     CheckGetWords},
+    {"put", "FILE... [-d DIR]", 1, kMany, kPutOptions, CopyToCalculator,
      "copy PC files to DIR, each under its file name"},
-    {"rm", "[-r] [DIR/]NAME...", 1, kMany, nullptr, nullptr, "-r", RemoveObjects,
-     "delete objects and empty directories; a directory that\n"
-     "holds anything only with -r, and all it holds goes too"},
-    {"mv", "[DIR/]OLD NEW", 2, 2, nullptr, nullptr, nullptr, RenameObject,
+    {"rm", "[-r] [DIR/]NAME...", 1, kMany, kRmOptions, RemoveObjects,
+     "delete objects and empty directories"},
+    {"mv",
+     "[DIR/]OLD NEW",
+     2,
+     2,
+     {},
+     RenameObject,
      "rename an object; refused when NEW is in DIR already\n"
      "or is no name the calculator can store under"},
 };
 
 }  // namespace
+
+const CommandOption* Command::FindOption(const std::string& option) const {
+    for (const CommandOption& o : options)
+        if (option == o.name) return &o;
+    return nullptr;
+}
 
 std::span<const Command> Commands() {
     return kCommands;
@@ -43,25 +68,10 @@ const Command& FindCommand(const std::string& name) {
     throw UsageError("unknown command " + name);
 }
 
-CommandArguments CheckArguments(const Command& command, const std::vector<std::string>& words) {
-    CommandArguments args;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (command.flag && words[i] == command.flag) {
-            args.flagGiven = true;
-            continue;
-        }
-        if (command.option && words[i] == command.option) {
-            if (++i == words.size())
-                throw UsageError(std::string("option ") + command.option + " needs " +
-                                 command.optionTakes);
-            args.optionValue = words[i];
-            continue;
-        }
-        args.plain.push_back(words[i]);
-    }
+void CheckArguments(const Command& command, const CommandArguments& args) {
     if (args.plain.size() < command.least)
         throw UsageError(std::string("missing arguments for ") + command.name);
     if (args.plain.size() > command.most)
         throw UsageError(std::string("too many arguments for ") + command.name);
-    return args;
+    if (command.checkWords) command.checkWords(args);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The commands of tethra, one row each: the help, the argument checks and the dispatch all read
-// from this table.
+// The commands of tethra, one row each: the help, the parsing of the command line, the argument
+// checks and the dispatch all read from this table. A new command is a row and a handler.
 #include <cstddef>
 #include <iosfwd>
 #include <span>
@@ -13,17 +13,26 @@
 using OfflineHandler = int (*)(const CommandArguments& args, std::ostream& out);
 using CalculatorHandler = int (*)(CliContext& ctx, const CommandArguments& args);
 
+// An option of one command; it may stand anywhere after the command's name.
+struct CommandOption {
+    const char* name;   // "-d", "--json"
+    const char* takes;  // what its value is, for the usage error ("a directory"); nullptr: a flag
+    const char* help;   // its help line
+};
+
 struct Command {
     const char* name;
     const char* synopsis;     // its arguments as the help shows them
     std::size_t least, most;  // how many plain arguments it takes
-    const char* option;       // an option that takes a value, or nullptr
-    const char* optionTakes;  // what its value is, for the usage error
-    const char* flag;         // an option without a value, or nullptr
+    std::span<const CommandOption> options;
     std::variant<OfflineHandler, CalculatorHandler> handler;
     const char* summary;  // its help line; a line feed goes on in the same column
+    // Raises UsageError for words that cannot go together, before anything is opened.
+    void (*checkWords)(const CommandArguments& args) = nullptr;
 
     bool NeedsCalculator() const { return std::holds_alternative<CalculatorHandler>(handler); }
+    // The option of that name, or nullptr.
+    const CommandOption* FindOption(const std::string& option) const;
 };
 
 std::span<const Command> Commands();
@@ -31,6 +40,5 @@ std::span<const Command> Commands();
 // Raises UsageError for a name that is no command.
 const Command& FindCommand(const std::string& name);
 
-// Sorts the words after the command's name into plain arguments and its option's value;
-// raises UsageError when they do not fit the command.
-CommandArguments CheckArguments(const Command& command, const std::vector<std::string>& words);
+// Raises UsageError when the words do not fit the command.
+void CheckArguments(const Command& command, const CommandArguments& args);

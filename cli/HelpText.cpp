@@ -11,37 +11,47 @@ namespace {
 constexpr std::size_t kSynopsisWidth = 26;
 const std::string kIndent = "  ";
 
-// "  ls [DIR]   list DIR: ...", the summary's further lines under its first.
+// "  ls [DIR]   list DIR: ...", the summary's further lines and the command's options under
+// its first.
 std::string CommandLine(const Command& command) {
     std::string synopsis = command.name;
     if (*command.synopsis) synopsis = synopsis + " " + command.synopsis;
     synopsis.resize(std::max(synopsis.size(), kSynopsisWidth), ' ');
     const std::string under = "\n" + std::string(kIndent.size() + kSynopsisWidth, ' ');
-    return kIndent + synopsis + ReplaceAll(command.summary, "\n", under) + "\n";
+    std::string text = kIndent + synopsis + ReplaceAll(command.summary, "\n", under);
+    for (const CommandOption& option : command.options)
+        text += under + ReplaceAll(option.help, "\n", under);
+    return text + "\n";
 }
 
 }  // namespace
 
 std::string HelpText() {
     std::string text = "Usage: tethra [-p PORT|auto] [-s " + SpeedWords("|", "|") +
-                       "] [-v] [--demo] COMMAND [ARGS]\n";
+                       "] [-v] [-q] [--demo] COMMAND [ARGS]\n";
     text += R"(
 Talks to a Corvane Kalix calculator whose XModem server runs (RShift RightArrow).
 
-Options:
+Options (before or after the command):
   -p PORT   serial port, e.g. /dev/ttyUSB0; "auto" (default) tries every port
 )";
     text += "  -s SPEED  line speed in bit/s: " + SpeedWords(", ", " or ", " (default)") + "\n";
     text += R"(  -v        print each status text on standard error as it happens
+  -q        no progress bar (it is drawn only when standard error is a terminal)
   --demo    use a virtual calculator inside this process instead of a port
   -h, --help  show this text
+  --version   print the version of tethra
+  --        ends the options: what follows are names, even when they start with "-"
 
 Commands:
 )";
     for (const Command& command : Commands()) text += CommandLine(command);
     text += R"(
 DIR is directory names below the top directory joined by "/" (empty or "/": the top).
-Exit status: 0 done, 1 failure (its text on standard error), 2 usage error.
+get takes every word as an object on the calculator, as put and rm do; the earlier form
+"get NAME DEST" still works where DEST is an existing folder; for a file name, use -o.
+Exit status: 0 done, 1 failure, 2 usage error, 130 interrupted (Ctrl+C); every failure
+is one "tethra: TEXT" on standard error.
 )";
     return text;
 }

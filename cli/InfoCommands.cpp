@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/DirectoryPath.h"
+#include "cli/JsonText.h"
 #include "support/Latin1.h"
 
 using kalix::ListCommPorts;
@@ -42,8 +43,20 @@ int PrintFreeMemory(CliContext& ctx, const CommandArguments&) {
 
 int ListDirectory(CliContext& ctx, const CommandArguments& args) {
     TCalcObject& dir = ResolveDirectory(ctx.root, args.plain.empty() ? "" : args.plain[0]);
-    for (const TCalcObject* child : dir.GetChildren())
-        ctx.out << Latin1ToUtf8(child->Name) << '\t' << child->Size << '\t' << KindWord(child->Kind)
-                << '\n';
+    const bool json = args.Has("--json");
+    if (json) ctx.out << '[';
+    const char* separator = "\n";
+    for (const TCalcObject* child : dir.GetChildren()) {
+        const std::string name = Latin1ToUtf8(child->Name);
+        if (json) {
+            ctx.out << separator << "  {\"name\": " << JsonString(name)
+                    << ", \"size\": " << child->Size << ", \"kind\": \"" << KindWord(child->Kind)
+                    << "\", \"type_code\": " << child->TypeCode << '}';
+            separator = ",\n";
+        } else {
+            ctx.out << name << '\t' << child->Size << '\t' << KindWord(child->Kind) << '\n';
+        }
+    }
+    if (json) ctx.out << (dir.GetChildren().empty() ? "]\n" : "\n]\n");
     return 0;
 }

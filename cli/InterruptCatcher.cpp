@@ -1,6 +1,7 @@
 #include "cli/InterruptCatcher.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -8,30 +9,41 @@ using kalix::TWaitingTransferView;
 
 namespace {
 
-// The view that Ctrl+C cancels. The handler only stores into atomics, which is all a signal
-// handler may do.
+// The handler only stores into atomics, writes and exits, which is all a signal handler may do.
 std::atomic<TWaitingTransferView*> interruptTarget{nullptr};
+std::atomic<bool> interrupted{false};
 struct sigaction previousAction {};
 
 void OnInterrupt(int) {
-    if (TWaitingTransferView* view = interruptTarget.load()) view->RequestCancel();
+    interrupted = true;
+    if (TWaitingTransferView* view = interruptTarget.load()) {
+        view->RequestCancel();
+        return;
+    }
+    constexpr char kText[] = "tethra: interrupted\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    ::_exit(kInterruptedStatus);
 }
 
 }  // namespace
 
-void InterruptCatcher::Catch(TWaitingTransferView& view) {
-    interruptTarget = &view;
-    if (catching_) return;
+InterruptCatcher::InterruptCatcher() {
+    interrupted = false;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, &previousAction);
-    catching_ = true;
 }
 
-void InterruptCatcher::Release() {
-    if (!catching_) return;
+InterruptCatcher::~InterruptCatcher() {
     ::sigaction(SIGINT, &previousAction, nullptr);
     interruptTarget = nullptr;
-    catching_ = false;
+}
+
+bool InterruptCatcher::Interrupted() {
+    return interrupted;
+}
+
+void CancelOnInterrupt(TWaitingTransferView* view) {
+    interruptTarget = view;
 }

@@ -10,25 +10,37 @@ using kalix::TWaitingTransferView;
 namespace {
 
 std::atomic<TWaitingTransferView*> interruptTarget{nullptr};
+std::atomic<bool> interrupted{false};
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
     if (event != CTRL_C_EVENT) return FALSE;  // Ctrl+Break and closing still end the tool
-    if (TWaitingTransferView* view = interruptTarget.load()) view->RequestCancel();
-    return TRUE;
+    interrupted = true;
+    if (TWaitingTransferView* view = interruptTarget.load()) {
+        view->RequestCancel();
+        return TRUE;
+    }
+    constexpr char kText[] = "tethra: interrupted\n";
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), kText, sizeof kText - 1, &written, nullptr);
+    ::ExitProcess(kInterruptedStatus);
 }
 
 }  // namespace
 
-void InterruptCatcher::Catch(TWaitingTransferView& view) {
-    interruptTarget = &view;
-    if (catching_) return;
+InterruptCatcher::InterruptCatcher() {
+    interrupted = false;
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    catching_ = true;
 }
 
-void InterruptCatcher::Release() {
-    if (!catching_) return;
+InterruptCatcher::~InterruptCatcher() {
     ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
     interruptTarget = nullptr;
-    catching_ = false;
+}
+
+bool InterruptCatcher::Interrupted() {
+    return interrupted;
+}
+
+void CancelOnInterrupt(TWaitingTransferView* view) {
+    interruptTarget = view;
 }

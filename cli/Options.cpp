@@ -1,11 +1,73 @@
 #include "cli/Options.h"
 
+#include <optional>
+#include <utility>
+
+#include "cli/CommandTable.h"
+
 namespace {
 
 bool IsLineSpeed(const std::string& speed) {
     for (int s : kalix::kLineSpeeds)
         if (speed == std::to_string(s)) return true;
     return false;
+}
+
+// Reads the words one by one; an option's value is the word after it, or what follows "=".
+class Words {
+  public:
+    explicit Words(const std::vector<std::string>& argv) : argv_(argv) {}
+    bool More() const { return i_ < argv_.size(); }
+    // The next word; an option "--name=VALUE" comes as "--name" with the value kept for Value.
+    std::string Next() {
+        std::string word = argv_[i_++];
+        attached_.reset();
+        const std::size_t eq = word.find('=');
+        if (word.starts_with("--") && eq != std::string::npos) {
+            attached_ = word.substr(eq + 1);
+            word.resize(eq);
+        }
+        return word;
+    }
+    std::string Value(const std::string& option, const std::string& what) {
+        if (attached_) return *std::exchange(attached_, std::nullopt);
+        if (!More()) throw UsageError("option " + option + " needs " + what);
+        return argv_[i_++];
+    }
+    // A flag given "=VALUE" is a mistake, not something to ignore.
+    void NoValue(const std::string& option) const {
+        if (attached_) throw UsageError("option " + option + " takes no value");
+    }
+
+  private:
+    const std::vector<std::string>& argv_;
+    std::size_t i_ = 0;
+    std::optional<std::string> attached_;
+};
+
+// Takes one of the tool's own options; false when the word is none of them.
+bool TakeToolOption(const std::string& word, Words& words, Options& o) {
+    if (word == "-p" || word == "--port") {
+        o.port = words.Value(word, "a value");
+    } else if (word == "-s" || word == "--speed") {
+        o.speed = words.Value(word, "a value");
+        if (!IsLineSpeed(o.speed))
+            throw UsageError("unknown speed " + o.speed + " (" + SpeedWords(", ", " or ") + ")");
+    } else if (word == "-v" || word == "--verbose") {
+        o.verbose = true;
+    } else if (word == "-q" || word == "--quiet") {
+        o.quiet = true;
+    } else if (word == "--demo") {
+        o.demo = true;
+    } else if (word == "-h" || word == "--help") {
+        o.help = true;
+    } else if (word == "--version") {
+        o.version = true;
+    } else {
+        return false;
+    }
+    words.NoValue(word);
+    return true;
 }
 
 }  // namespace
@@ -24,33 +86,35 @@ std::string SpeedWords(std::string_view separator, std::string_view lastSeparato
 
 Options ParseOptions(const std::vector<std::string>& argv) {
     Options o;
-    std::size_t i = 0;
-    auto value = [&](const std::string& option) {
-        if (++i >= argv.size()) throw UsageError("option " + option + " needs a value");
-        return argv[i];
-    };
-    for (; i < argv.size() && o.command.empty(); ++i) {
-        const std::string& a = argv[i];
-        if (a == "-p" || a == "--port") {
-            o.port = value(a);
-        } else if (a == "-s" || a == "--speed") {
-            o.speed = value(a);
-            if (!IsLineSpeed(o.speed))
-                throw UsageError("unknown speed " + o.speed + " (" + SpeedWords(", ", " or ") +
-                                 ")");
-        } else if (a == "-v" || a == "--verbose") {
-            o.verbose = true;
-        } else if (a == "--demo") {
-            o.demo = true;
-        } else if (a == "-h" || a == "--help") {
-            o.help = true;
-        } else if (!a.empty() && a[0] == '-') {
-            throw UsageError("unknown option " + a);
+    Words words(argv);
+    bool optionsEnded = false;
+    while (words.More()) {
+        const std::string word = words.Next();
+        const bool isOption = !optionsEnded && word.size() > 1 && word[0] == '-';
+        if (!optionsEnded && word == "--") {
+            optionsEnded = true;
+        } else if (isOption && o.command && o.command->FindOption(word)) {
+            const CommandOption& option = *o.command->FindOption(word);
+            if (option.takes) {
+                o.args.given[word] = words.Value(word, option.takes);
+            } else {
+                words.NoValue(word);
+                o.args.given[word] = "";
+            }
+        } else if (isOption) {
+            // A value-taking option takes its value here, before the value could pass for the
+            // command's name.
+            if (!TakeToolOption(word, words, o))
+                throw UsageError(o.command ? "unknown option " + word + " for " + o.command->name
+                                           : "unknown option " + word);
+        } else if (!o.command) {
+            o.command = &FindCommand(word);
         } else {
-            o.command = a;
+            o.args.plain.push_back(word);
         }
     }
-    o.args.assign(argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end());
-    if (o.command.empty() && !o.help) throw UsageError("no command given");
+    if (o.help || o.version) return o;
+    if (!o.command) throw UsageError("no command given");
+    CheckArguments(*o.command, o.args);
     return o;
 }

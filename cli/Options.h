@@ -4,7 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CliContext.h"
 #include "link/Wire.h"
+
+struct Command;
 
 // A command line that cannot be understood; the tool exits 2 with its text.
 class UsageError : public std::runtime_error {
@@ -16,13 +19,17 @@ struct Options {
     std::string port = "auto";
     std::string speed = std::to_string(kalix::kLineSpeeds.front());
     bool verbose = false;
+    bool quiet = false;
     bool demo = false;
     bool help = false;
-    std::string command;
-    std::vector<std::string> args;  // the command's own arguments and options, in order
+    bool version = false;
+    const Command* command = nullptr;  // none with --help or --version alone
+    CommandArguments args;             // the command's own, checked against its row
 };
 
-// Parses the options that precede the command; what follows the command is left to it.
+// The whole command line. The tool's options may stand before or after the command, the
+// command's own anywhere after its name; "--" ends the options, so that a name may start
+// with "-"; "--name=VALUE" is "--name VALUE".
 Options ParseOptions(const std::vector<std::string>& argv);
 
 // The calculator's line speeds as words, fastest first, e.g. "9600, 4800, 2400 or 1200"; the

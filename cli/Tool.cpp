@@ -7,11 +7,13 @@
 #include "cli/CliContext.h"
 #include "cli/CommandTable.h"
 #include "cli/DemoCalculator.h"
+#include "cli/FailureText.h"
 #include "cli/HelpText.h"
+#include "cli/InterruptCatcher.h"
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
+#include "cli/ToolInfo.h"
 #include "platform/PortAccess.h"
-#include "support/Latin1.h"
 #include "support/Utils.h"
 
 using kalix::TCalcObject;
@@ -19,28 +21,25 @@ using kalix::TXModemServer;
 
 namespace {
 
-// Status texts hold "\r\n" between sentences; a terminal wants plain line feeds.
-std::string ForTerminal(const std::string& text) {
-    return ReplaceAll(text, "\r\n", "\n");
-}
-
 // A serial port the user may not open deserves the one hint that fixes it.
 void HintPortAccess(const std::string& port, std::ostream& err) {
     if (platform::PortAccessDenied(port))
-        err << "You may not use " << port
+        err << "tethra: You may not use " << port
             << ": join the dialout group (sudo usermod -aG dialout $USER), then log in again.\n";
 }
 
-int Run(const Options& o, const Command& command, const CommandArguments& args, std::ostream& out,
-        std::ostream& err) {
-    if (!command.NeedsCalculator()) return std::get<OfflineHandler>(command.handler)(args, out);
+int Run(const Options& o, std::ostream& out, std::ostream& err) {
+    const Command& command = *o.command;
+    if (!command.NeedsCalculator()) return std::get<OfflineHandler>(command.handler)(o.args, out);
 
     std::unique_ptr<DemoCalculator> demo;
     std::string port = o.port;
-    TXModemServer server(MakeTerminalProgressView(o.verbose));
+    TXModemServer server(MakeTerminalProgressView(o.verbose, o.quiet));
     if (o.verbose)
-        server.OnStatus = [&err](TXModemServer&, const std::string& text) {
-            err << ForTerminal(text) << std::endl;
+        server.OnStatus = [&err](TXModemServer& s, const std::string& text) {
+            if (auto* view = dynamic_cast<TTerminalProgressView*>(s.Progress.get()))
+                view->EndLine();
+            err << ReplaceAll(text, "\r\n", "\n") << std::endl;
         };
     if (o.demo) {
         demo = StartDemoCalculator();
@@ -56,25 +55,29 @@ int Run(const Options& o, const Command& command, const CommandArguments& args, 
     }
     TCalcObject root(&server, "\\", 0, 0);
     CliContext ctx{server, root, out, err, o.verbose};
-    return std::get<CalculatorHandler>(command.handler)(ctx, args);
+    return std::get<CalculatorHandler>(command.handler)(ctx, o.args);
 }
 
 }  // namespace
 
 int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    const InterruptCatcher interrupts;
     try {
         const Options o = ParseOptions(argv);
         if (o.help) {
             out << HelpText();
             return 0;
         }
-        const Command& command = FindCommand(o.command);
-        return Run(o, command, CheckArguments(command, o.args), out, err);
+        if (o.version) {
+            out << "tethra " << kToolVersion << '\n';
+            return 0;
+        }
+        return Run(o, out, err);
     } catch (const UsageError& e) {
         err << "tethra: " << e.what() << "\nTry 'tethra --help'.\n";
         return 2;
     } catch (const std::exception& e) {
-        err << ForTerminal(e.what()) << '\n';
-        return 1;
+        err << "tethra: " << FailureText(e.what()) << '\n';
+        return InterruptCatcher::Interrupted() ? kInterruptedStatus : 1;
     }
 }

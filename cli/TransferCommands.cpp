@@ -8,6 +8,8 @@
 #include <iostream>
 
 #include "cli/DirectoryPath.h"
+#include "cli/FailureText.h"
+#include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
 #include "link/Commands.h"
 #include "link/NameRule.h"
@@ -38,43 +40,82 @@ TCalcObject& FindObject(CliContext& ctx, const std::string& dirPath, const std::
     return dir;
 }
 
-[[noreturn]] void TransferFailed(CliContext& ctx, const std::string& what) {
-    const auto* view = dynamic_cast<const TTerminalProgressView*>(ctx.server.Progress.get());
+// Ends the view's bar; on a failure raises with the transfer's own account of what went wrong
+// on the PC's side, such as a file that cannot be written.
+void TransferEnded(CliContext& ctx, bool succeeded, const std::string& what) {
+    auto* view = dynamic_cast<TTerminalProgressView*>(ctx.server.Progress.get());
+    if (view) view->Finish(succeeded);
+    if (succeeded) return;
     if (view && view->Cancelled()) RaiseError(what + " was cancelled");
-    // The transfer's own account of what went wrong on the PC's side, such as a file that
-    // cannot be written.
     if (view && !view->LastError().empty())
-        ctx.err << ReplaceAll(view->LastError(), "\r\n", "\n") << '\n';
+        RaiseError(what + " failed: " + FailureText(view->LastError()));
     RaiseError(what + " failed");
 }
 
-// Where a fetched object goes: DEST as given, or the object's name in DEST (a folder) or in
-// the current folder.
-std::string Destination(const std::vector<std::string>& args, const std::string& name) {
-    if (args.size() < 2 || fs::is_directory(args[1])) {
-        CheckNameForFileName(name);
-        return args.size() < 2 ? name : (fs::path(args[1]) / name).string();
+// Where get's objects go. Every word is an object, as put and rm take theirs; the earlier
+// "get NAME DEST" keeps working where DEST is a folder, as cp takes its last word.
+struct Destination {
+    std::vector<std::string> names;
+    std::string folder;  // empty: the current folder
+    std::string file;    // -o: the one object's PC file
+};
+
+Destination DestinationOf(const CommandArguments& args) {
+    Destination d{args.plain, args.Value("-d"), args.Value("-o")};
+    if (!args.Has("-d") && !args.Has("-o") && d.names.size() >= 2 &&
+        fs::is_directory(d.names.back())) {
+        d.folder = d.names.back();
+        d.names.pop_back();
     }
-    const fs::path dest(args[1]);
-    const fs::path folder = dest.parent_path().empty() ? "." : dest.parent_path();
-    if (!fs::is_directory(folder)) RaiseError("No folder " + folder.string());
-    return dest.string();
+    return d;
 }
 
 }  // namespace
 
-int CopyFromCalculator(CliContext& ctx, const CommandArguments& arguments) {
-    const std::vector<std::string>& args = arguments.plain;
-    const auto [dirPath, name] = SplitObjectPath(args[0]);
-    CheckNameForCommandText(name);
-    const std::string dest = Destination(args, name);
-    TCalcObject* object = nullptr;
-    TCalcObject& dir = FindObject(ctx, dirPath, name, object);
-    if (object->IsDirectory())
-        RaiseError(Shown(dirPath, name) + " is a directory; only objects can be copied");
-    ctx.server.ChangeDir(dir.GetPath());
-    if (!ctx.server.GetFile(ToCalculatorName(name), dest, object->Size))
-        TransferFailed(ctx, "Copying " + Shown(dirPath, name) + " from the calculator");
+void CheckGetWords(const CommandArguments& args) {
+    if (!args.Has("-o")) return;
+    if (args.Has("-d")) throw UsageError("get takes -o FILE or -d DEST, not both");
+    if (args.plain.size() != 1) throw UsageError("get -o FILE takes one NAME");
+}
+
+int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
+    const Destination d = DestinationOf(args);
+    if (!d.folder.empty() && !fs::is_directory(d.folder)) RaiseError("No folder " + d.folder);
+    if (!d.file.empty()) {
+        const fs::path parent = fs::path(d.file).parent_path();
+        if (!parent.empty() && !fs::is_directory(parent))
+            RaiseError("No folder " + parent.string());
+    }
+    struct Fetch {
+        TCalcObject* dir;
+        std::string name, shown, pcPath;
+        int size;
+    };
+    std::vector<Fetch> fetches;
+    for (const std::string& word : d.names) {
+        const auto [dirPath, name] = SplitObjectPath(word);
+        CheckNameForCommandText(name);
+        if (d.file.empty()) CheckNameForFileName(name);
+        TCalcObject* object = nullptr;
+        TCalcObject& dir = FindObject(ctx, dirPath, name, object);
+        if (object->IsDirectory())
+            RaiseError(Shown(dirPath, name) + " is a directory; only objects can be copied");
+        const std::string pcPath = !d.file.empty()    ? d.file
+                                   : d.folder.empty() ? name
+                                                      : (fs::path(d.folder) / name).string();
+        // Two objects of one name from two directories would land in one file.
+        for (const Fetch& earlier : fetches)
+            if (earlier.pcPath == pcPath)
+                RaiseError(earlier.shown + " and " + Shown(dirPath, name) + " would both go to " +
+                           pcPath);
+        fetches.push_back(
+            {&dir, ToCalculatorName(name), Shown(dirPath, name), pcPath, object->Size});
+    }
+    for (const Fetch& f : fetches) {
+        ctx.server.ChangeDir(f.dir->GetPath());
+        TransferEnded(ctx, ctx.server.GetFile(f.name, f.pcPath, f.size),
+                      "Copying " + f.shown + " from the calculator");
+    }
     return 0;
 }
 
@@ -88,11 +129,11 @@ int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
             RaiseError("Cannot read the file " + path);
         files.emplace_back(path, ToCalculatorName(name));
     }
-    TCalcObject& dir = ResolveDirectory(ctx.root, args.optionValue);
+    TCalcObject& dir = ResolveDirectory(ctx.root, args.Value("-d"));
     for (const auto& [path, name] : files) {
         ctx.server.ChangeDir(dir.GetPath());
-        if (!ctx.server.PutFile(name, path))
-            TransferFailed(ctx, "Copying " + path + " to the calculator");
+        TransferEnded(ctx, ctx.server.PutFile(name, path),
+                      "Copying " + path + " to the calculator");
     }
     return 0;
 }
@@ -105,7 +146,7 @@ int RemoveObjects(CliContext& ctx, const CommandArguments& args) {
         TCalcObject* object = nullptr;
         TCalcObject& dir = FindObject(ctx, dirPath, name, object);
         // The calculator purges a directory with everything in it: only -r says that is meant.
-        if (object->IsDirectory() && !args.flagGiven && !object->GetChildren().empty())
+        if (object->IsDirectory() && !args.Has("-r") && !object->GetChildren().empty())
             RaiseError(Shown(dirPath, name) +
                        " is a directory that is not empty; add -r to delete it with all it holds");
         doomed.emplace_back(&dir, ToCalculatorName(name));

@@ -3,6 +3,8 @@
 // the arguments are checked already.
 #include "cli/CliContext.h"
 
+// Raises UsageError for get's options that cannot go together.
+void CheckGetWords(const CommandArguments& args);
 int CopyFromCalculator(CliContext& ctx, const CommandArguments& args);
 int CopyToCalculator(CliContext& ctx, const CommandArguments& args);
 int RemoveObjects(CliContext& ctx, const CommandArguments& args);

@@ -35,6 +35,7 @@ class TCalcObject {
     std::string Name;
     std::int32_t Size = 0;
     std::int32_t Kind = 0;  // 0 directory, 1 other object, 3 program or code object
+    unsigned TypeCode = 0;  // as listed; 0 for the top directory, which is never listed
     TXModemServer* Server = nullptr;
 };
 

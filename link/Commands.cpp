@@ -24,6 +24,10 @@ std::string PutCleanupText(const std::string& name) {
            "NEWOB SWAP STO";
 }
 
+std::string MakeDirectoryText(const std::string& name) {
+    return "'" + name + "' CRDIR";
+}
+
 void CheckNameForCommandText(const std::string& name) {
     for (unsigned char c : name) {
         if (c == '\'')

@@ -19,6 +19,8 @@ std::string ChangeDirText(const std::string& collapsedPath);
 std::string DeleteText(const std::string& name);
 std::string RenameText(const std::string& oldName, const std::string& newName);
 std::string PutCleanupText(const std::string& name);
+// A new, empty directory NAME in the current one.
+std::string MakeDirectoryText(const std::string& name);
 
 // A name goes into texts that the calculator executes: a quote or a control character would
 // change what they do. Raises RaiseError with a clear text for such a name.

@@ -77,10 +77,12 @@ TItemList ParseListing(const ByteString& data, TXModemServer* server) {
         RaiseError("The listing the calculator sent does not hold whole records; list again");
     TItemList result;
     result.reserve(records->size());
-    for (const TListingRecord& r : *records)
+    for (const TListingRecord& r : *records) {
         result.push_back(new TCalcObject(server, r.name,
                                          static_cast<std::int32_t>((r.nibbles + 1) / 2),
                                          KindOfTypeCode(r.typeCode)));
+        result.back()->TypeCode = r.typeCode;
+    }
     return result;
 }
 

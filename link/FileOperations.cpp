@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "link/Commands.h"
+#include "link/NameRule.h"
 #include "link/Server.h"
 #include "link/Transfer.h"
 #include "platform/Clock.h"
@@ -20,6 +21,9 @@ constexpr int kPutPause = 1500;  // before the clean-up text
 constexpr int kPutSettle = 1000;
 constexpr int kDeleteSettle = 600;
 constexpr int kRenameSettle = 1000;
+constexpr int kMakeDirectorySettle = 600;
+constexpr int kListPause = 800;  // the calculator needs it before the listing comes
+constexpr int kListTimeout = 2000;
 // The calculator sends a few bytes more than its listing gives.
 constexpr std::int64_t kGetExtraBytes = 9;
 
@@ -127,6 +131,27 @@ void TXModemServer::RenameObject(const std::string& oldName, const std::string& 
     SendCommand(cmdExecute);
     SendFramed(RenameText(oldName, newName));
     platform::Sleep(kRenameSettle);
+}
+
+void TXModemServer::MakeDirectory(const std::string& name) {
+    Operation op(*this);
+    if (const auto why = WhyNotStorable(name))
+        RaiseError("The calculator cannot make a directory named " + Latin1ToUtf8(name) + ": " +
+                   *why);
+    CheckNameForCommandText(name);
+    CheckConnected();
+    // The calculator refuses a name in use too, but says so only on its own screen.
+    SendCommand(cmdList);
+    platform::Sleep(kListPause);
+    const auto records = ParseListingRecords(ReadReply(kListTimeout));
+    if (!records)
+        RaiseError("The listing the calculator sent does not hold whole records; list again");
+    for (const TListingRecord& r : *records)
+        if (r.name == name) RaiseError(Latin1ToUtf8(name) + " already exists in this directory");
+    ReportStatus("Making directory " + Latin1ToUtf8(name));
+    SendCommand(cmdExecute);
+    SendFramed(MakeDirectoryText(name));
+    platform::Sleep(kMakeDirectorySettle);
 }
 
 }  // namespace kalix

@@ -50,6 +50,9 @@ class TXModemServer {
     bool PutFile(const std::string& name, const std::string& pcPath);
     void DeleteObject(const std::string& name);
     void RenameObject(const std::string& oldName, const std::string& newName);
+    // Lists the current directory first: a name in use or one the calculator cannot store
+    // under is refused before anything is sent.
+    void MakeDirectory(const std::string& name);
     void TransferProgress(const std::string& text, int kind, int position, int total);
 
     bool NoVersion = false;

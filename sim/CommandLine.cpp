@@ -152,6 +152,8 @@ class Machine {
             PurgeDirectory();
         } else if (word == "STO") {
             Store();
+        } else if (word == "CRDIR") {
+            CreateDirectory();
         } else if (word == "MEM") {
             stack_.emplace_back(static_cast<double>(tree_.FreeMemory()));
         } else if (word == "+") {
@@ -210,6 +212,16 @@ class Machine {
         if (!tree_.Store(tree_.Current(), std::move(stored)))
             throw Failure{"STO Error: Directory Not Allowed"};
         stack_.resize(stack_.size() - 2);
+    }
+
+    // A new, empty directory in the current one; a name in use is an error, whatever it holds.
+    void CreateDirectory() {
+        Need(1, "CRDIR");
+        const Name* name = At<Name>(1);
+        if (!name) BadArgument("CRDIR");
+        if (tree_.Find(tree_.Current(), name->text)) throw Failure{"CRDIR Error: Name Conflict"};
+        tree_.Store(tree_.Current(), Entry{name->text, true, kDirectoryType, {}, {}});
+        stack_.pop_back();
     }
 
     void LibraryCall() {

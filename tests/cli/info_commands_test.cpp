@@ -65,9 +65,9 @@ TEST_F(KnownCalculator, AMissingDirectoryIsAnErrorNeverAnotherListing) {
     struct Case {
         const char *dir, *error;
     } cases[] = {
-        {"GAMES/NOPE", "Error (No directory /GAMES/NOPE on the calculator)\n"},
-        {"Notes", "Error (/Notes on the calculator is not a directory)\n"},
-        {"games", "Error (No directory /games on the calculator)\n"},  // names keep their case
+        {"GAMES/NOPE", "tethra: No directory /GAMES/NOPE on the calculator\n"},
+        {"Notes", "tethra: /Notes on the calculator is not a directory\n"},
+        {"games", "tethra: No directory /games on the calculator\n"},  // names keep their case
     };
     for (const Case& c : cases) {
         Result r = Tethra({"-p", Port(), "ls", c.dir});
@@ -123,7 +123,7 @@ TEST(Tethra, UsageErrorsExitTwoBeforeAnythingIsOpened) {
     }
     Result help = Tethra({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("ls [DIR]"), std::string::npos);
+    EXPECT_NE(help.out.find("ls [--json] [DIR]"), std::string::npos);
 }
 
 // Every command checks the count of its plain arguments before anything is opened; put's
@@ -138,7 +138,7 @@ TEST(Tethra, EachCommandChecksItsArguments) {
         {{"mem", "x"}, "too many arguments for mem"},
         {{"ls", "A", "B"}, "too many arguments for ls"},
         {{"get"}, "missing arguments for get"},
-        {{"get", "A", "B", "C"}, "too many arguments for get"},
+        {{"get", "A", "B", "-o", "F"}, "get -o FILE takes one NAME"},
         {{"put"}, "missing arguments for put"},
         {{"put", "-d", "GAMES"}, "missing arguments for put"},
         {{"put", "FILE", "-d"}, "option -d needs a directory"},
@@ -229,10 +229,10 @@ TEST(Tethra, APortTheUserMayNotOpenGetsTheDialoutHint) {
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(err, "You may not use " + port +
+    EXPECT_EQ(err, "tethra: You may not use " + port +
                        ": join the dialout group (sudo usermod -aG dialout $USER), then log in "
-                       "again.\nError (The tethra kit is unable to open the communication com :" +
-                       port + ")\n");
+                       "again.\ntethra: The tethra kit is unable to open the communication com :" +
+                       port + "\n");
 }
 
 TEST(Tethra, APortThatCannotBeOpenedPrintsTheExactErrorAndExitsOne) {
@@ -240,7 +240,7 @@ TEST(Tethra, APortThatCannotBeOpenedPrintsTheExactErrorAndExitsOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(
         r.err,
-        "Error (The tethra kit is unable to open the communication com :/dev/tethra-missing)\n");
+        "tethra: The tethra kit is unable to open the communication com :/dev/tethra-missing\n");
 }
 
 TEST(Tethra, TheProgramsTalkOverARealTerminal) {

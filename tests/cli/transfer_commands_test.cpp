@@ -81,7 +81,7 @@ TEST_F(TransferCommands, PutIntoADirectoryThenGetIntoAFolderAndAFile) {
     fs::create_directory(into);
     ASSERT_EQ(Tool({"get", "GAMES/alpha.bin", into.string()}), 0) << err_.str();
     EXPECT_TRUE(ReadFile(into / "alpha.bin") == a);
-    ASSERT_EQ(Tool({"get", "GAMES/beta", (dir_ / "copy").string()}), 0) << err_.str();
+    ASSERT_EQ(Tool({"get", "GAMES/beta", "-o", (dir_ / "copy").string()}), 0) << err_.str();
     EXPECT_TRUE(ReadFile(dir_ / "copy") == b);
 }
 
@@ -93,12 +93,12 @@ TEST_F(TransferCommands, GetRefusesBeforeFetchingAnything) {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
-        {{"get", "..", dir_.string()}, "Error (The name .. cannot be the name of a file)"},
+        {{"get", "..", dir_.string()}, "tethra: The name .. cannot be the name of a file"},
         {{"get", "A'B", dir_.string()}, "holds a quote"},
-        {{"get", "MISSING", dir_.string()}, "Error (No object MISSING on the calculator)"},
-        {{"get", "NODIR/OK", dir_.string()}, "Error (No directory /NODIR on the calculator)"},
+        {{"get", "MISSING", dir_.string()}, "tethra: No object MISSING on the calculator"},
+        {{"get", "NODIR/OK", dir_.string()}, "tethra: No directory /NODIR on the calculator"},
         {{"get", "GAMES", dir_.string()}, "is a directory"},
-        {{"get", "OK", (dir_ / "no folder" / "x").string()}, "Error (No folder "},
+        {{"get", "OK", "-o", (dir_ / "no folder" / "x").string()}, "tethra: No folder "},
     };
     // The parent is the shared temporary folder: only a file that was not there may count.
     const bool parentHadX = fs::exists(dir_.parent_path() / "x");
@@ -158,7 +158,7 @@ TEST_F(TransferCommands, RemoveAndRename) {
 }
 
 // Ctrl+C during a transfer cancels it like the dialog's Cancel button: no partial file, an
-// earlier file kept, exit status 1 with the object's name.
+// earlier file kept, exit status 130 with the object's name.
 TEST_F(TransferCommands, InterruptCancelsAGet) {
     calc_.Put("", Object("Big", Pattern(20000)));
     const fs::path target = dir_ / "Big";
@@ -180,8 +180,9 @@ TEST_F(TransferCommands, InterruptCancelsAGet) {
     const int status = Tool({"get", "Big", dir_.string()});
     done = true;
     interrupter.join();
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(err_.str().find("Copying Big from the calculator was cancelled"), std::string::npos)
+    EXPECT_EQ(status, 130);
+    EXPECT_NE(err_.str().find("tethra: Copying Big from the calculator was cancelled\n"),
+              std::string::npos)
         << err_.str();
     EXPECT_EQ(ReadFile(target), "older content");
     EXPECT_EQ(LocalNames(), std::vector<std::string>{"Big"});
@@ -230,9 +231,9 @@ TEST_F(TransferCommands, RenameRefusesNamesThatWouldLoseAnObject) {
     const struct {
         std::string newName, error;
     } cases[] = {
-        {"Two", "Error (GAMES/Two already exists on the calculator)"},
-        {"", "Error (The new name is empty)"},
-        {"ab\u20AC", "Error (The new name ab\u20AC holds characters outside Latin-1"},
+        {"Two", "tethra: GAMES/Two already exists on the calculator"},
+        {"", "tethra: The new name is empty"},
+        {"ab\u20AC", "tethra: The new name ab\u20AC holds characters outside Latin-1"},
         {"2nd", "cannot store under the name 2nd: A name cannot start with a digit"},
         {"a b", "cannot store under the name a b: A name cannot hold spaces"},
         {"x.y", "cannot store under the name x.y: A name cannot hold the character ."},
@@ -301,16 +302,16 @@ TEST_F(TransferCommands, NamesAreLatin1OnTheCalculatorAndUtf8Here) {
 }
 
 // A failure on the PC's side of a fetch: the temporary file's name passes the file-name limit.
-// The receiver's own text goes to standard error before the failure, and the exit is 1.
+// The receiver's own text goes with the failure, on one line, and the exit is 1.
 TEST_F(TransferCommands, AFetchThatCannotWriteItsFileSaysWhy) {
     const std::string name(250, 'L');
     calc_.Put("", Object(name, Pattern(3000)));
     EXPECT_EQ(Tool({"get", name, dir_.string()}), 1);
     const std::string err = err_.str();
-    const auto why = err.find(dir_.string());
-    const auto failed = err.find("Copying " + name + " from the calculator failed");
-    EXPECT_NE(why, std::string::npos) << err;
-    EXPECT_NE(failed, std::string::npos) << err;
-    EXPECT_LT(why, failed) << err;
+    const std::string failed = "tethra: Copying " + name + " from the calculator failed: ";
+    EXPECT_EQ(err.rfind(failed, 0), 0u) << err;
+    EXPECT_NE(err.find(dir_.string(), failed.size()), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.back(), '\n');
     EXPECT_TRUE(LocalNames().empty());
 }

@@ -83,6 +83,12 @@ TEST(CommandLine, EachStepHappensUntilOneFails) {
         // The clean-up after a put stores the object anew, so it comes to the front.
         {"'Keep" + kCleanUp, {"Keep", "Prog", "GAMES", "GAMES/Tetris", "EMPTY"}, ""},
         {"'Nope" + kCleanUp, kUntouched, "RCL Error: Undefined Name"},
+        // A new directory goes in front; a name in use, a directory or not, is refused.
+        {"'NEW' CRDIR", {"NEW", "Prog", "Keep", "GAMES", "GAMES/Tetris", "EMPTY"}, ""},
+        {"'GAMES' CRDIR", kUntouched, "CRDIR Error: Name Conflict"},
+        {"'Prog' CRDIR", kUntouched, "CRDIR Error: Name Conflict"},
+        {"'a b' CRDIR", kUntouched, "CRDIR Error: Bad Argument Type"},
+        {"CRDIR", kUntouched, "CRDIR Error: Too Few Arguments"},
         {"1 2 + DROP", kUntouched, ""},
         {"FOO", kUntouched, "FOO Error: Undefined Name"},
         {"'Prog DUP", kUntouched, "Syntax Error"},                // read whole before anything runs
@@ -116,6 +122,8 @@ TEST(CommandLine, StepsActInTheCurrentDirectory) {
     EXPECT_EQ(tree.Execute(Delete("Prog")), std::nullopt);  // not here: nothing to purge
     EXPECT_EQ(Paths(tree), (Names{"Prog", "Keep", "GAMES", "GAMES/Blocks", "EMPTY"}));
     EXPECT_EQ(tree.Current(), Names{"GAMES"});
+    EXPECT_FALSE(tree.Execute("'LEVELS' CRDIR"));
+    EXPECT_NE(tree.Directory({"GAMES", "LEVELS"}), nullptr);
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ToolCase{"version", {"version"}, 0}, ToolCase{"mem", {"mem"}, 0}, ToolCase{"ls", {"ls"}, 0},
         ToolCase{"ls_nested", {"ls", "GAMES"}, 0}, ToolCase{"get", {"get", "Hello"}, 0},
-        ToolCase{"get_renamed", {"get", "FastLib", "lib.bin"}, 0},
+        ToolCase{"get_renamed", {"get", "FastLib", "-o", "lib.bin"}, 0},
         ToolCase{"get_missing", {"get", "Nothing"}, 1}, ToolCase{"put", {"put", "note.bin"}, 0},
         ToolCase{"put_missing", {"put", "absent.bin"}, 1}, ToolCase{"rm", {"rm", "Notes"}, 0},
         ToolCase{"mv", {"mv", "Notes", "Memo"}, 0}),

@@ -1,0 +1,156 @@
+#include "backup/Manifest.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "link/Line.h"
+#include "platform/Files.h"
+#include "support/Latin1.h"
+#include "support/Sha256.h"
+
+namespace kalix::backup {
+
+namespace {
+
+using nlohmann::json;
+
+// Names are Latin-1 on the calculator; JSON holds UTF-8, into which Latin-1 goes both ways.
+json PathToJson(const TCalcPath& path) {
+    json names = json::array();
+    for (const std::string& name : path) names.push_back(Latin1ToUtf8(name));
+    return names;
+}
+
+TCalcPath PathFromJson(const json& names) {
+    TCalcPath path;
+    for (const json& name : names) {
+        const auto latin1 = Utf8ToLatin1(name.get<std::string>());
+        if (!latin1) throw json::other_error::create(501, "a name outside Latin-1", &name);
+        path.push_back(*latin1);
+    }
+    return path;
+}
+
+std::string UtcNow() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss time{now - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
+constexpr char kKind[] = "Kalix backup";
+constexpr int kFormat = 1;
+
+}  // namespace
+
+const TManifestObject* TManifest::Find(const TCalcPath& path) const {
+    for (const TManifestObject& o : objects)
+        if (o.path == path) return &o;
+    return nullptr;
+}
+
+void TManifest::Set(TManifestObject object) {
+    for (TManifestObject& o : objects) {
+        if (o.path == object.path) {
+            o = std::move(object);
+            return;
+        }
+    }
+    objects.push_back(std::move(object));
+}
+
+void TManifest::Remove(const TCalcPath& path) {
+    std::erase_if(objects, [&](const TManifestObject& o) { return o.path == path; });
+}
+
+std::optional<TManifest> ReadManifest(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    try {
+        const json doc = json::parse(in);
+        if (doc.at("kind") != kKind || doc.at("format") != kFormat)
+            RaiseError(path + " is not the manifest of a backup");
+        TManifest m;
+        m.top = PathFromJson(doc.at("top"));
+        m.created = doc.at("created").get<std::string>();
+        for (const json& f : doc.at("folders"))
+            m.folders.push_back({PathFromJson(f.at("path")), f.at("file").get<std::string>()});
+        for (const json& o : doc.at("objects")) {
+            TManifestObject object;
+            object.path = PathFromJson(o.at("path"));
+            object.file = o.at("file").get<std::string>();
+            object.typeCode = o.at("type_code").get<unsigned>();
+            object.listedSize = o.at("listed_size").get<std::int32_t>();
+            object.byteCount = o.at("byte_count").get<std::int64_t>();
+            object.sha256 = o.at("sha256").get<std::string>();
+            if (object.path.empty() || object.file.empty())
+                RaiseError(path + " lists an object without a name");
+            m.objects.push_back(std::move(object));
+        }
+        return m;
+    } catch (const json::exception& e) {
+        RaiseError(path + " is not a readable manifest: " + e.what());
+    }
+}
+
+void WriteManifest(const std::string& path, const TManifest& manifest) {
+    TManifest sorted = manifest;
+    std::sort(sorted.folders.begin(), sorted.folders.end(),
+              [](const auto& a, const auto& b) { return a.path < b.path; });
+    std::sort(sorted.objects.begin(), sorted.objects.end(),
+              [](const auto& a, const auto& b) { return a.path < b.path; });
+    json doc;
+    doc["kind"] = kKind;
+    doc["format"] = kFormat;
+    doc["created"] = UtcNow();
+    doc["top"] = PathToJson(sorted.top);
+    doc["folders"] = json::array();
+    for (const TManifestFolder& f : sorted.folders)
+        doc["folders"].push_back({{"path", PathToJson(f.path)}, {"file", f.file}});
+    doc["objects"] = json::array();
+    for (const TManifestObject& o : sorted.objects)
+        doc["objects"].push_back({{"path", PathToJson(o.path)},
+                                  {"file", o.file},
+                                  {"type_code", o.typeCode},
+                                  {"listed_size", o.listedSize},
+                                  {"byte_count", o.byteCount},
+                                  {"sha256", o.sha256}});
+    const std::string text = doc.dump(2) + "\n";
+    try {
+        platform::ReplacementFile file = platform::ReplacementFile::Create(path);
+        file.Write(text.data(), text.size());
+        file.Commit();
+    } catch (const platform::FileError& e) {
+        RaiseError("Cannot write the manifest " + path + ": " + e.what());
+    }
+}
+
+std::optional<TFileDigest> DigestOfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    TSha256 sha;
+    TFileDigest digest;
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const std::streamsize n = in.gcount();
+        sha.Update(std::string_view(buffer, static_cast<std::size_t>(n)));
+        digest.byteCount += n;
+    }
+    if (in.bad()) return std::nullopt;
+    digest.sha256 = ToHex(sha.Finish());
+    return digest;
+}
+
+}  // namespace kalix::backup
