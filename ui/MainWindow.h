@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/PortList.h"
 
@@ -26,6 +27,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class HelpWindow;
+class JobDialog;
 class TListView;
 class TWindowPosSave;
 namespace kalix {
@@ -111,6 +113,12 @@ class MainWindow : public QMainWindow {
     // Sends the files of the clipboard's file list.
     void pasteFiles();
     void renameObject(int item, const QString& oldCaption, const QString& newCaption);
+    // Makes a folder under a free name in the shown directory, then opens its name's editor.
+    void newFolder();
+
+    // The whole calculator and back (MainWindowBackup.cpp)
+    void backUp();
+    void restore();
 
     QToolBar* connectionBar;
     QLabel* connectLabel;
@@ -157,6 +165,9 @@ class MainWindow : public QMainWindow {
     QAction* helpAction;
     QAction* aboutAction;
     QAction* upAction;
+    QAction* newFolderAction;
+    QAction* backUpAction;
+    QAction* restoreAction;
     QActionGroup* viewModes;
     HelpWindow* helpWindow = nullptr;
 
@@ -164,6 +175,7 @@ class MainWindow : public QMainWindow {
     struct TSourceFile {
         QString path;
         int size;
+        QString folder = {};  // the calculator folder's name when the entry is a folder
     };
 
     QString currentPath;
@@ -212,8 +224,13 @@ class MainWindow : public QMainWindow {
     // The commands that act on the selection follow it, so that a shortcut works whenever
     // something is selected.
     void EnableSelectionCommands();
-    // Refuses a selection that holds a folder: only objects travel as files.
-    void RefuseSelectedFolders() const;
+    void RenameEmptyFolder(const QString& oldCaption, const QString& newCaption);
+    // The shown directory as the backup layer names it: names below the top.
+    std::vector<std::string> ShownFolderPath() const;
+    // Runs a job of the backup layer under its progress dialog; false when it was cancelled.
+    bool RunJob(const QString& title, const std::function<void(JobDialog&)>& job);
+    // The PC folder the user picks, or empty.
+    QString ChooseFolder(const QString& caption);
     QList<TSourceFile> SelectedSourceFiles() const;
     bool FetchSourceFiles();
     bool PutTargetFiles();

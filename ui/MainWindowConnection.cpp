@@ -1,4 +1,5 @@
 // The main window: start-up, the connection controls, the status callback and closing.
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -211,6 +212,7 @@ void MainWindow::SetControlsEnabled(bool on) {
     refreshAction->setEnabled(on);
     pasteAction->setEnabled(on);
     copyAction->setEnabled(on);
+    for (QAction* item : {newFolderAction, backUpAction, restoreAction}) item->setEnabled(on);
 }
 
 void MainWindow::ServerStatus(TXModemServer& /*server*/, const std::string& text) {

@@ -62,11 +62,17 @@ class MenusTest : public QObject {
     void menuBarMenusShowTheirCommandsWithShortcuts_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("File") << "&File" << QStringList{"&Delete",      "P&roperties", "-",
-                                                        "(R&e)Connect", "-",           "Close"};
-        QTest::newRow("Edit") << "&Edit" << QStringList{"&Copy\tCtrl+C",       "&Paste\tCtrl+V",
-                                                        "Re&name\tF2",         "-",
-                                                        "Select &All\tCtrl+A", "&Invert Selection"};
+        QTest::newRow("File")
+            << "&File"
+            << QStringList{"&Delete", "P&roperties",  "-", "&Back Up\u2026", "Re&store\u2026",
+                           "-",       "(R&e)Connect", "-", "Close"};
+        QTest::newRow("Edit") << "&Edit" << QStringList{"&Copy\tCtrl+C",
+                                                        "&Paste\tCtrl+V",
+                                                        "Re&name\tF2",
+                                                        "New &Folder\tCtrl+Shift+N",
+                                                        "-",
+                                                        "Select &All\tCtrl+A",
+                                                        "&Invert Selection"};
         // Large icons is there but never shown.
         QTest::newRow("View") << "&View" << QStringList{"&Toolbar",    "Status &Bar",
                                                         "-",           "S&mall Icons",
@@ -97,7 +103,7 @@ class MenusTest : public QObject {
         const QStringList drawn = DrawnItems(menu);
         menu->hide();
         QCOMPARE(drawn, (QStringList{"&Delete", "Re&name", "P&roperties", "-", "&Copy", "&Paste",
-                                     "-", "&Refresh"}));
+                                     "New &Folder", "-", "&Refresh"}));
 
         // The same commands as the menu bar's, so they are enabled and disabled together.
         QList<QAction*> inMenuBar;
