@@ -2,6 +2,9 @@
 // The default error report: every handler's failure ends here, so that the user sees one
 // message box and the window stays usable. Qt itself never sees an exception.
 #include <QString>
+
+class QMessageBox;
+class QWidget;
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -17,6 +20,11 @@ void SetApplicationTitle(const QString& title);
 // message box; tests put a recorder here so that nothing blocks. Returns the previous one.
 using TErrorReport = std::function<void(const QString& caption, const QString& text)>;
 TErrorReport SetErrorReport(TErrorReport report);
+
+// The window an error box belongs to when no other window of the program is active.
+void SetReportOwner(QWidget* owner);
+// A message box whose lines break between words only: a long port path stays whole.
+void KeepWordsWhole(QMessageBox& box);
 
 // The text as the box shows it: a full stop is added when the last character sorts after ".".
 QString FinishedText(QString text);

@@ -59,6 +59,8 @@ TListView::TListView(QWidget* parent)
     connect(slowClick_, &QTimer::timeout, this, [this] { emit SlowSecondClick(); });
 
     model_->setHorizontalHeaderLabels({"Files", "Size"});
+    // Numbers line up by their last digit.
+    model_->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     report_->setObjectName("ListView1Report");
     report_->setModel(model_);
@@ -91,7 +93,8 @@ TListView::TListView(QWidget* parent)
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
             emit ContextPopup(view->viewport()->mapToGlobal(pos));
         });
-        connect(view, &QAbstractItemView::doubleClicked, this, [this] { emit DoubleClicked(); });
+        connect(view, &QAbstractItemView::doubleClicked, this,
+                [this](const QModelIndex& index) { emit DoubleClicked(index.row()); });
     }
     connect(report_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit SelectionChanged(); });
@@ -141,6 +144,7 @@ void TListView::AddItem(const QString& caption, const QString& size, int image) 
     name->setEditable(true);
     auto* bytes = new QStandardItem(size);
     bytes->setEditable(false);
+    bytes->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     model_->appendRow({name, bytes});
 }
 

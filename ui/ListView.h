@@ -66,7 +66,8 @@ class TListView : public QStackedWidget {
     // The user finished editing a label; the item already shows the new text.
     void Edited(int item, const QString& oldCaption, const QString& newCaption);
     void ContextPopup(const QPoint& globalPos);
-    void DoubleClicked();
+    // A double click on an item.
+    void DoubleClicked(int item);
     // The mouse in the shown view; positions are in the view's item area.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);

@@ -2,13 +2,18 @@
 #include "ui/MainWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -18,6 +23,7 @@
 #include "link/Server.h"
 #include "support/windowsPosSave.h"
 #include "ui/ErrorReport.h"
+#include "ui/HelpWindow.h"
 #include "ui/ImageList.h"
 #include "ui/ListView.h"
 #include "ui/MainWindowBusy.h"
@@ -26,13 +32,19 @@
 using kalix::ListCommPorts;
 
 std::function<std::string()> MainWindow::PortLister = ListCommPorts;
+QStringList MainWindow::HelpFolders;
 
 namespace {
 
 constexpr int kRefreshInterval = 1000;
-constexpr int kTreeWidth = 153;
-constexpr int kStatusPanel0Width = 250;
-constexpr int kStatusPanel1Width = 100;
+// Long enough to span the repeat of a held key or quick presses, short enough not to be felt.
+constexpr int kTreeMoveDelay = 300;
+constexpr int kTreeWidth = 180;
+constexpr int kStatusPanel0MinimumWidth = 120;
+// A first start opens at this size, or smaller on a small screen.
+constexpr QSize kFirstSize(760, 500);
+// The share of the screen a first start may take at most.
+constexpr double kMostOfScreen = 0.9;
 // Earlier versions stored the window's placement under this group: the name stays so that
 // their placement still loads.
 constexpr char kPlacementGroup[] = "Form1";
@@ -41,6 +53,8 @@ constexpr char kPlacementGroup[] = "Form1";
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(kPlacementGroup);
+    if (HelpFolders.isEmpty()) HelpFolders = HelpWindow::DefaultFolders();
+    ui::SetReportOwner(this);
     CreateActions();
     CreateComponents();
     CreateMenus();
@@ -57,9 +71,6 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::CreateComponents() {
-    resize(428, 332);
-    move(70, 153);
-
     connectionBar = new QToolBar(this);
     connectionBar->setObjectName("connectionBar");
     connectionBar->setMovable(false);
@@ -116,12 +127,32 @@ void MainWindow::CreateComponents() {
     directoryTree->setMouseTracking(true);
     directoryTree->setAcceptDrops(false);
 
-    objectList = new TListView(splitter);
+    listArea = new QStackedWidget(splitter);
+    listArea->setObjectName("listArea");
+    objectList = new TListView(listArea);
     objectList->setObjectName("objectList");
+    noCalculatorHint = new QLabel(listArea);
+    noCalculatorHint->setObjectName("noCalculatorHint");
+    noCalculatorHint->setText(
+        "<h3>No calculator is connected</h3>"
+        "<ol><li>Connect the calculator's cable to this computer.</li>"
+        "<li>On the calculator, start its XModem server: press <b>RShift</b> then "
+        "<b>RightArrow</b>.</li>"
+        "<li>Press <b>Reconnect</b> (the cable button above, or File &gt; (Re)Connect).</li></ol>"
+        "<p>The status bar below says what the last attempt found.</p>");
+    noCalculatorHint->setTextFormat(Qt::RichText);
+    noCalculatorHint->setWordWrap(true);
+    noCalculatorHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    noCalculatorHint->setMargin(12);
+    noCalculatorHint->setAutoFillBackground(true);
+    noCalculatorHint->setBackgroundRole(QPalette::Base);
+    listArea->addWidget(objectList);
+    listArea->addWidget(noCalculatorHint);
+    listArea->setCurrentWidget(objectList);
     splitter->addWidget(directoryTree);
-    splitter->addWidget(objectList);
+    splitter->addWidget(listArea);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({kTreeWidth, width() - kTreeWidth});
+    splitter->setSizes({kTreeWidth, kFirstSize.width() - kTreeWidth});
 
     statusLine = new QStatusBar(this);
     statusLine->setObjectName("statusLine");
@@ -132,31 +163,55 @@ void MainWindow::CreateComponents() {
         statusPanels[i]->setFrameShape(QFrame::StyledPanel);
         statusPanels[i]->setFrameShadow(QFrame::Sunken);
     }
-    // Fixed widths keep a long status text from widening the window.
-    statusPanels[0]->setFixedWidth(kStatusPanel0Width);
-    statusPanels[1]->setMinimumWidth(kStatusPanel1Width);
-    statusPanels[1]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    statusLine->addWidget(statusPanels[0]);
-    statusLine->addWidget(statusPanels[1], 1);
+    // The first panel takes the spare width; a long text never widens the window, it shows
+    // whole in the tool tip when the window is too narrow for it.
+    statusPanels[0]->setMinimumWidth(kStatusPanel0MinimumWidth);
+    statusPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusPanels[1]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    statusLine->addWidget(statusPanels[0], 1);
+    statusLine->addWidget(statusPanels[1], 0);
     setStatusBar(statusLine);
 
-    waitPanel = new QLabel("Please wait while connecting", this);
+    waitPanel = new QLabel(this);
     waitPanel->setObjectName("waitPanel");
     waitPanel->setAlignment(Qt::AlignCenter);
-    waitPanel->setWordWrap(true);
+    waitPanel->setWordWrap(false);
     waitPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     waitPanel->setLineWidth(2);
     waitPanel->setAutoFillBackground(true);
-    waitPanel->setGeometry(96, 112, 185, 81);
+    waitPanel->setMargin(16);
     waitPanel->hide();
 
     refreshTimer = new QTimer(this);
     refreshTimer->setObjectName("refreshTimer");
     refreshTimer->setInterval(kRefreshInterval);
 
+    treeMoveTimer = new QTimer(this);
+    treeMoveTimer->setObjectName("treeMoveTimer");
+    treeMoveTimer->setSingleShot(true);
+    treeMoveTimer->setInterval(kTreeMoveDelay);
+    directoryTree->installEventFilter(this);
+    directoryTree->viewport()->installEventFilter(this);
+
     placementStore = new TWindowPosSave(this);
     placementStore->setObjectName("placementStore");
     placementStore->SetMainKey("Corvane\\Ferrow Tethra kit");
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() * kMostOfScreen : kFirstSize;
+    resize(kFirstSize.expandedTo(sizeHint()).boundedTo(room));
+    PlaceOnScreen();
+}
+
+void MainWindow::PlaceOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room.size() * kMostOfScreen));
+    QRect frame = frameGeometry();
+    frame.moveCenter(room.center());
+    move(frame.topLeft());
 }
 
 std::function<void()> MainWindow::Handler(void (MainWindow::*handler)(), bool needsLine) {
@@ -186,7 +241,21 @@ void MainWindow::ConnectHandlers() {
         // While an operation runs the program changes the selection itself and shows the
         // directory it means.
         if (Busy()) return;
+        if (treeKeyMove_) {
+            treeKeyMove_ = false;
+            treeMoveTimer->start();
+            return;
+        }
+        treeMoveTimer->stop();
         Guard([&] { showDirectory(node); });
+    });
+    connect(treeMoveTimer, &QTimer::timeout, this, [this] {
+        // Busy: the operation under way ends first, then the folder chosen meanwhile shows.
+        if (Busy()) {
+            treeMoveTimer->start();
+            return;
+        }
+        Guard([this] { showDirectory(directoryTree->currentItem()); });
     });
 
     connect(objectList, &TListView::KeyDown, this, [this](QKeyEvent* event) {
@@ -200,8 +269,10 @@ void MainWindow::ConnectHandlers() {
     connect(objectList, &TListView::SlowSecondClick, this,
             Handler(&MainWindow::renameSelected, true));
     connect(objectList, &TListView::SelectionChanged, this, [this] { EnableSelectionCommands(); });
-    connect(objectList, &TListView::DoubleClicked, this,
-            Handler(&MainWindow::onListDoubleClicked, false));
+    connect(objectList, &TListView::DoubleClicked, this, [this](int item) {
+        if (Busy()) return;
+        Guard([&] { onListDoubleClicked(item); });
+    });
     // After the editor has closed: a rename waits on the line.
     connect(
         objectList, &TListView::Edited, this,
@@ -255,10 +326,43 @@ void MainWindow::SetBusy(bool busy) {
     connectionBar->setEnabled(!busy);
 }
 
-void MainWindow::ShowWaitPanel() {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The tree moves its selection while it handles the press; a release ends the move.
+    if (watched == directoryTree && event->type() == QEvent::KeyPress) treeKeyMove_ = true;
+    if (watched == directoryTree && event->type() == QEvent::KeyRelease) treeKeyMove_ = false;
+    if (watched == directoryTree->viewport() && event->type() == QEvent::MouseButtonPress)
+        treeKeyMove_ = false;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::ShowWaitPanel(const QString& doing) {
+    waitPanel->setText(doing);
+    waitPanel->adjustSize();
+    // Over the middle of the list, where the user looks for the result.
+    const QRect area(listArea->mapTo(this, QPoint(0, 0)), listArea->size());
+    QRect panel = waitPanel->geometry();
+    panel.moveCenter(area.center());
+    waitPanel->setGeometry(panel);
     waitPanel->show();
     waitPanel->raise();
+    ShowState(doing);
     ProcessMessages();
+}
+
+void MainWindow::ShowState(const QString& text) {
+    statusPanels[0]->setText(text);
+    statusPanels[0]->setToolTip(text);
+}
+
+void MainWindow::ShowReady() {
+    if (connected_) ShowState("Ready");
+}
+
+void MainWindow::ShowNotConnected() {
+    statusPanels[1]->setText("Not connected");
+    // Old contents stay readable after "disconnect"; after a failure the list says what to do.
+    if (objectList->Count() == 0 || portList->currentText() != "disconnect")
+        listArea->setCurrentWidget(noCalculatorHint);
 }
 
 void MainWindow::HideWaitPanel() {

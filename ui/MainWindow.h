@@ -8,21 +8,26 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/PortList.h"
 
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QLabel;
 class QMenu;
 class QMimeData;
 class QSplitter;
+class QStackedWidget;
 class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class HelpWindow;
+class JobDialog;
 class TListView;
 class TWindowPosSave;
 namespace kalix {
@@ -42,6 +47,8 @@ class MainWindow : public QMainWindow {
     // Where the port list and "Auto" find port names. Set it before creating the window; the
     // demonstration mode adds its virtual calculator's terminal here.
     static std::function<std::string()> PortLister;
+    // Where Help looks for its document, in order.
+    static QStringList HelpFolders;
 
     static QString DeviceName() { return QStringLiteral("Corvane Kalix"); }
 
@@ -53,9 +60,12 @@ class MainWindow : public QMainWindow {
     // An operation is under way: the line must not be asked for another one.
     bool Busy() const { return busy_ > 0; }
     QString StatusText(int panel) const;
+    // The first connection attempt, queued once the window shows, has ended.
+    bool FirstAttemptDone() const { return firstAttemptDone_; }
 
     // Connection (MainWindowConnection.cpp)
     void startUp();
+    void firstConnect();
     void onPortChosen();
     void onSpeedChosen();
     void reconnect();
@@ -79,7 +89,10 @@ class MainWindow : public QMainWindow {
     void prepareEditCommands();
     void prepareFileMenu();
     void onListKey(int key, Qt::KeyboardModifiers shift);
-    void onListDoubleClicked();
+    void onListDoubleClicked(int item);
+    // Shows the folder of the list's item in the tree and the list.
+    void openFolder(int item);
+    void goUp();
     void showProperties();
     void openHelp();
     void showAbout();
@@ -100,6 +113,12 @@ class MainWindow : public QMainWindow {
     // Sends the files of the clipboard's file list.
     void pasteFiles();
     void renameObject(int item, const QString& oldCaption, const QString& newCaption);
+    // Makes a folder under a free name in the shown directory, then opens its name's editor.
+    void newFolder();
+
+    // The whole calculator and back (MainWindowBackup.cpp)
+    void backUp();
+    void restore();
 
     QToolBar* connectionBar;
     QLabel* connectLabel;
@@ -108,12 +127,17 @@ class MainWindow : public QMainWindow {
     QComboBox* speedList;
     QSplitter* splitter;
     QTreeWidget* directoryTree;
+    // The list, or in its place what to do while no calculator is connected.
+    QStackedWidget* listArea;
     TListView* objectList;
+    QLabel* noCalculatorHint;
     QStatusBar* statusLine;
     QLabel* statusPanels[2];
     QLabel* waitPanel;
     // Reads the shown directory again a second after a change.
     QTimer* refreshTimer;
+    // Keyboard moves in the tree list only the folder they end on.
+    QTimer* treeMoveTimer;
     TWindowPosSave* placementStore;
 
     QMenu* fileMenu;
@@ -140,11 +164,18 @@ class MainWindow : public QMainWindow {
     QAction* refreshAction;
     QAction* helpAction;
     QAction* aboutAction;
+    QAction* upAction;
+    QAction* newFolderAction;
+    QAction* backUpAction;
+    QAction* restoreAction;
+    QActionGroup* viewModes;
+    HelpWindow* helpWindow = nullptr;
 
     // An object leaving the calculator: its file in the temporary folder and its listed size.
     struct TSourceFile {
         QString path;
         int size;
+        QString folder = {};  // the calculator folder's name when the entry is a folder
     };
 
     QString currentPath;
@@ -159,6 +190,8 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Showing is held back until the creation handler has ended, as the placement store may
     // ask for it earlier.
     void setVisible(bool visible) override;
@@ -177,8 +210,8 @@ class MainWindow : public QMainWindow {
 
     void Connect(bool speedChange);
     // Runs a command of the user: its failure is reported, and a line that failed under it
-    // puts the window in its "no line" state.
-    void Guard(const std::function<void()>& command);
+    // puts the window in its "no line" state. False when it failed.
+    bool Guard(const std::function<void()>& command);
     // The line is gone: it is closed, so that Reconnect opens it afresh, and the browsing
     // controls are off as after "disconnect".
     void LineLost();
@@ -191,14 +224,27 @@ class MainWindow : public QMainWindow {
     // The commands that act on the selection follow it, so that a shortcut works whenever
     // something is selected.
     void EnableSelectionCommands();
-    // Refuses a selection that holds a folder: only objects travel as files.
-    void RefuseSelectedFolders() const;
+    void RenameEmptyFolder(const QString& oldCaption, const QString& newCaption);
+    // The shown directory as the backup layer names it: names below the top.
+    std::vector<std::string> ShownFolderPath() const;
+    // Runs a job of the backup layer under its progress dialog; false when it was cancelled.
+    bool RunJob(const QString& title, const std::function<void(JobDialog&)>& job);
+    // The PC folder the user picks, or empty.
+    QString ChooseFolder(const QString& caption);
     QList<TSourceFile> SelectedSourceFiles() const;
     bool FetchSourceFiles();
     bool PutTargetFiles();
     void StartDrag();
     void WaitForPendingRefresh();
-    void ShowWaitPanel();
+    void ShowWaitPanel(const QString& doing);
+    // The status bar's first panel: what the window is doing or the state it is in.
+    void ShowState(const QString& text);
+    // An operation on the calculator's objects has ended as asked.
+    void ShowReady();
+    void ShowNotConnected();
+    // Where a window of this size lies when it opens or comes back from off every screen.
+    void PlaceOnScreen();
+    void ShowTreeSelection();
     void HideWaitPanel();
     void ProcessMessages();
     void SetBusy(bool busy);
@@ -214,4 +260,8 @@ class MainWindow : public QMainWindow {
     int busy_ = 0;
     bool creating_ = true;
     bool showWhenCreated_ = false;
+    bool firstAttemptQueued_ = false;
+    bool firstAttemptDone_ = false;
+    // A key press in the tree is moving its selection.
+    bool treeKeyMove_ = false;
 };

@@ -2,6 +2,7 @@
 // the menus and the context menu built from those same actions (the tool bar's button triggers
 // the File menu's (Re)Connect).
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <vector>
@@ -33,8 +34,12 @@ const std::vector<ActionEntry>& Actions() {
         {&W::propertiesAction, "propertiesAction", "P&roperties", none, &W::showProperties,
          Line::NotNeeded},
         {&W::reconnectAction, "reconnectAction", "(R&e)Connect", none, &W::reconnect, Line::Needed},
+        {&W::backUpAction, "backUpAction", "&Back Up\u2026", none, &W::backUp, Line::Needed},
+        {&W::restoreAction, "restoreAction", "Re&store\u2026", none, &W::restore, Line::Needed},
         {&W::closeAction, "closeAction", "Close", none, &W::closeWindow, Line::NotNeeded},
         {&W::renameAction, "renameAction", "Re&name", Qt::Key_F2, &W::renameSelected, Line::Needed},
+        {&W::newFolderAction, "newFolderAction", "New &Folder", Qt::CTRL | Qt::SHIFT | Qt::Key_N,
+         &W::newFolder, Line::Needed},
         {&W::copyAction, "copyAction", "&Copy", Qt::CTRL | Qt::Key_C, &W::copySelected,
          Line::Needed},
         {&W::pasteAction, "pasteAction", "&Paste", Qt::CTRL | Qt::Key_V, &W::pasteFiles,
@@ -54,6 +59,7 @@ const std::vector<ActionEntry>& Actions() {
         {&W::listAction, "listAction", "&List", none, &W::showList, Line::NotNeeded, true},
         {&W::detailsAction, "detailsAction", "&Details", none, &W::showDetails, Line::NotNeeded,
          true},
+        {&W::upAction, "upAction", "&Up One Level", Qt::ALT | Qt::Key_Up, &W::goUp, Line::Needed},
         {&W::refreshAction, "refreshAction", "&Refresh", Qt::Key_F5, &W::refresh, Line::Needed},
         {&W::helpAction, "helpAction", "&Help", none, &W::openHelp, Line::NotNeeded},
         {&W::aboutAction, "aboutAction", "&About", none, &W::showAbout, Line::NotNeeded},
@@ -75,27 +81,28 @@ const std::vector<MenuEntry>& Menus() {
          "fileMenu",
          "&File",
          &W::prepareFileMenu,
-         {&W::deleteAction, &W::propertiesAction, nullptr, &W::reconnectAction, nullptr,
-          &W::closeAction}},
+         {&W::deleteAction, &W::propertiesAction, nullptr, &W::backUpAction, &W::restoreAction,
+          nullptr, &W::reconnectAction, nullptr, &W::closeAction}},
         {&W::editMenu,
          "editMenu",
          "&Edit",
          &W::prepareEditCommands,
-         {&W::copyAction, &W::pasteAction, &W::renameAction, nullptr, &W::selectAllAction,
-          &W::invertSelectionAction}},
+         {&W::copyAction, &W::pasteAction, &W::renameAction, &W::newFolderAction, nullptr,
+          &W::selectAllAction, &W::invertSelectionAction}},
         {&W::viewMenu,
          "viewMenu",
          "&View",
          &W::prepareViewMenu,
          {&W::toolBarAction, &W::statusBarAction, nullptr, &W::largeIconsAction,
-          &W::smallIconsAction, &W::listAction, &W::detailsAction, nullptr, &W::refreshAction}},
+          &W::smallIconsAction, &W::listAction, &W::detailsAction, nullptr, &W::upAction,
+          &W::refreshAction}},
         {&W::helpMenu, "helpMenu", "&Help", nullptr, {&W::helpAction, &W::aboutAction}},
         {&W::contextMenu,
          "contextMenu",
          nullptr,
          &W::prepareEditCommands,
          {&W::deleteAction, &W::renameAction, &W::propertiesAction, nullptr, &W::copyAction,
-          &W::pasteAction, nullptr, &W::refreshAction}},
+          &W::pasteAction, &W::newFolderAction, nullptr, &W::refreshAction}},
     };
     return menus;
 }
@@ -115,6 +122,13 @@ void MainWindow::CreateActions() {
         this->*entry.member = action;
     }
     largeIconsAction->setVisible(false);
+    // Backspace as in a file manager; an editor open in the list keeps it for its text.
+    upAction->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Up), QKeySequence(Qt::Key_Backspace)});
+    viewModes = new QActionGroup(this);
+    viewModes->setExclusive(true);
+    for (QAction* mode : {largeIconsAction, smallIconsAction, listAction, detailsAction})
+        viewModes->addAction(mode);
+    detailsAction->setChecked(true);
 }
 
 void MainWindow::CreateMenus() {

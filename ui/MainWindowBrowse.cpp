@@ -1,21 +1,21 @@
 // The main window: the directory tree, the object list, the View and Edit menus, help and
 // About.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include "link/CalcObject.h"
 #include "link/Server.h"
 #include "mandel/ViewerWindow.h"
 #include "ui/AboutDialog.h"
 #include "ui/ClipboardFiles.h"
+#include "ui/HelpWindow.h"
 #include "ui/ImageList.h"
 #include "ui/KitInfo.h"
 #include "ui/ListView.h"
@@ -50,13 +50,13 @@ QTreeWidgetItem* MainWindow::AddNode(QTreeWidgetItem* parent, TCalcObject* objec
 }
 
 void MainWindow::ShowVersionAndMemory() {
-    statusPanels[0]->setText(FromCalculator(server_->Version));
+    ShowState(FromCalculator(server_->Version));
     statusPanels[1]->setText("Free mem: " + FromCalculator(server_->GetFreeMemory()));
 }
 
 void MainWindow::showDirectory(QTreeWidgetItem* node) {
     TBusy busy(*this);
-    ShowWaitPanel();
+    ShowWaitPanel(node ? "Reading " + node->text(0) + "\u2026" : QString("Reading\u2026"));
     TFinally hide([this] { HideWaitPanel(); });
     objectList->Clear();
     if (node) {
@@ -84,7 +84,9 @@ void MainWindow::ForgetListing(QTreeWidgetItem* node) {
 
 void MainWindow::refresh() {
     TBusy busy(*this);
-    ShowWaitPanel();
+    treeMoveTimer->stop();
+    QTreeWidgetItem* selected = directoryTree->currentItem();
+    ShowWaitPanel(selected ? "Reading " + selected->text(0) + "\u2026" : QString("Reading\u2026"));
     TFinally hide([this] { HideWaitPanel(); });
     refreshTimer->stop();
     directoryTree->setFocus();
@@ -103,8 +105,7 @@ void MainWindow::refresh() {
 void MainWindow::prepareViewMenu() {
     toolBarAction->setChecked(!connectionBar->isHidden());
     statusBarAction->setChecked(!statusLine->isHidden());
-    for (QAction* item : {largeIconsAction, smallIconsAction, listAction, detailsAction})
-        item->setChecked(false);
+    // One of the view modes is always the chosen one; the group keeps the others off.
     switch (objectList->ViewStyle()) {
         case TListView::vsIcon:
             largeIconsAction->setChecked(true);
@@ -173,10 +174,35 @@ void MainWindow::prepareFileMenu() {
 
 void MainWindow::onListKey(int key, Qt::KeyboardModifiers shift) {
     if (key == Qt::Key_Delete && !objectList->IsEditing() && !Busy()) deleteSelected();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !objectList->IsEditing() && !Busy())
+        openFolder(objectList->CurrentView()->currentIndex().row());
     if (key == Qt::Key_M && (shift & Qt::ControlModifier) && TheViewer) TheViewer->exec();
 }
 
-void MainWindow::onListDoubleClicked() {}
+void MainWindow::onListDoubleClicked(int item) {
+    openFolder(item);
+}
+
+void MainWindow::openFolder(int item) {
+    if (item < 0 || item >= objectList->Count() || !objectList->isEnabled()) return;
+    if (objectList->ImageIndex(item) != ui::imClosedFolder) return;
+    QTreeWidgetItem* node = directoryTree->currentItem();
+    if (!node) return;
+    const QString name = objectList->Caption(item);
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (node->child(i)->text(0) != name) continue;
+        node->setExpanded(true);
+        // The tree's own change shows the folder, as a click on it would.
+        directoryTree->setCurrentItem(node->child(i));
+        return;
+    }
+}
+
+void MainWindow::goUp() {
+    if (!directoryTree->isEnabled()) return;
+    QTreeWidgetItem* node = directoryTree->currentItem();
+    if (node && node->parent()) directoryTree->setCurrentItem(node->parent());
+}
 
 void MainWindow::showProperties() {
     if (objectList->SelCount() == 0 || !ThePropertiesDialog) return;
@@ -192,8 +218,10 @@ void MainWindow::showProperties() {
 }
 
 void MainWindow::openHelp() {
-    const QString path = QCoreApplication::applicationDirPath() + '/' + ui::kHelpFileName;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!helpWindow) helpWindow = new HelpWindow(HelpFolders, this);
+    helpWindow->show();
+    helpWindow->raise();
+    helpWindow->activateWindow();
 }
 
 void MainWindow::showAbout() {

@@ -1,10 +1,16 @@
 // The main window: start-up, the connection controls, the status callback and closing.
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <exception>
 #include <string_view>
 
@@ -27,6 +33,25 @@ namespace {
 constexpr char kDisconnect[] = "disconnect";
 constexpr char kLineLostText[] = "The line to the calculator was lost";
 
+// A failure in a few words for the status bar: its first line, without the box's wrapping.
+QString ShortText(const QString& text) {
+    QString line = text.section('\n', 0, 0).trimmed();
+    if (line.startsWith("Error (") && line.endsWith(')')) line = line.mid(7, line.size() - 8);
+    return line;
+}
+
+// Whether enough of the window to take hold of it lies on one of the screens.
+bool OnSomeScreen(const QRect& frame) {
+    constexpr QSize kEnough(100, 40);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = frame.intersected(screen->availableGeometry());
+        if (seen.width() >= std::min(frame.width(), kEnough.width()) &&
+            seen.height() >= std::min(frame.height(), kEnough.height()))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void MainWindow::startUp() {
@@ -40,6 +65,9 @@ void MainWindow::startUp() {
     server_->PortLister = PortLister;
 
     placementStore->LoadPlacement(true, true);
+    // A placement stored on a monitor that is gone, or at another scale, would open the window
+    // where nobody sees it.
+    if (!OnSomeScreen(frameGeometry())) PlaceOnScreen();
 
     root_ = std::make_unique<TCalcObject>(server_.get(), "\\", 0, 0);
     auto* rootNode = new QTreeWidgetItem(directoryTree, QStringList(DeviceName()));
@@ -54,7 +82,21 @@ void MainWindow::startUp() {
 
     speedList->setCurrentIndex(0);
     portList->setCurrentIndex(0);
+    ShowState("Not connected yet");
+}
 
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (firstAttemptQueued_ || !server_) return;
+    firstAttemptQueued_ = true;
+    // Queued, so that the window is on the screen while the first attempt searches the ports.
+    QTimer::singleShot(0, this, [this] {
+        if (!Busy()) Guard([this] { firstConnect(); });
+        firstAttemptDone_ = true;
+    });
+}
+
+void MainWindow::firstConnect() {
     onPortChosen();
 }
 
@@ -78,9 +120,10 @@ void MainWindow::reconnect() {
     onPortChosen();
 }
 
-void MainWindow::Guard(const std::function<void()>& command) {
+bool MainWindow::Guard(const std::function<void()>& command) {
     try {
         command();
+        return true;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         bool lineFailed = false;
@@ -93,7 +136,18 @@ void MainWindow::Guard(const std::function<void()>& command) {
         // The state first, so that the window behind the message box already shows it.
         if (lineFailed || (connected_ && !server_->IsConnected()))
             ui::Guarded([this] { LineLost(); });
-        ui::Guarded([&] { std::rethrow_exception(failure); });
+        ui::Guarded([&] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                if (!waitPanel->isHidden()) HideWaitPanel();
+                // A lost line keeps its own summary, the cause of the state the window is in.
+                if (!lineFailed) ShowState(ShortText(QString::fromUtf8(e.what())));
+                if (!connected_) ShowNotConnected();
+                throw;
+            }
+        });
+        return false;
     }
 }
 
@@ -101,23 +155,30 @@ void MainWindow::LineLost() {
     if (!connected_) return;
     server_->OpenLine(kDisconnect);
     SetControlsEnabled(false);
-    statusPanels[0]->setText(kLineLostText);
-    statusPanels[1]->clear();
+    ShowState(kLineLostText);
+    ShowNotConnected();
 }
 
 void MainWindow::Connect(bool speedChange) {
     WaitForPendingRefresh();
     TBusy busy(*this);
-    ShowWaitPanel();
+    const QString portText = portList->currentText();
+    ShowWaitPanel(portText == kDisconnect ? QString("Disconnecting\u2026")
+                  : portText == "Auto"    ? QString("Looking for the calculator\u2026")
+                                          : "Connecting to " + portText + "\u2026");
     TFinally hide([this] { HideWaitPanel(); });
     SetControlsEnabled(false);
 
-    const QString portText = portList->currentText();
     if (portText == kDisconnect) {
         server_->OpenLine(kDisconnect);
+        ShowState("Not connected");
+        statusPanels[1]->clear();
         return;
     }
-    TFinally enable([this] { SetControlsEnabled(server_->IsConnected()); });
+    TFinally enable([this] {
+        SetControlsEnabled(server_->IsConnected());
+        if (!connected_) ShowNotConnected();
+    });
     const std::string port = portText.toStdString();
     const std::string speed = speedList->currentText().toStdString();
     if (speedChange) {
@@ -134,23 +195,28 @@ void MainWindow::Connect(bool speedChange) {
     root_->ClearChildren();
 
     if (speedChange || !server_->NoVersion) {
+        // The top folder is chosen and open, as a file manager starts.
+        directoryTree->setCurrentItem(rootNode);
         showDirectory(rootNode);
+        rootNode->setExpanded(true);
         if (!speedChange) ShowVersionAndMemory();
     }
 }
 
 void MainWindow::SetControlsEnabled(bool on) {
     connected_ = on;
+    if (on) listArea->setCurrentWidget(objectList);
     objectList->setEnabled(on);
     directoryTree->setEnabled(on);
     deleteAction->setEnabled(on);
     refreshAction->setEnabled(on);
     pasteAction->setEnabled(on);
     copyAction->setEnabled(on);
+    for (QAction* item : {newFolderAction, backUpAction, restoreAction}) item->setEnabled(on);
 }
 
 void MainWindow::ServerStatus(TXModemServer& /*server*/, const std::string& text) {
-    statusPanels[0]->setText(QString::fromStdString(text));  // the link's texts are UTF-8
+    ShowState(QString::fromStdString(text));  // the link's texts are UTF-8
     ProcessMessages();
 }
 

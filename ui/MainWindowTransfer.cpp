@@ -13,10 +13,14 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 #include <cstdlib>
 #include <optional>
 
+#include "backup/Backup.h"
+#include "backup/CalcTree.h"
+#include "backup/FileNames.h"
 #include "link/Commands.h"
 #include "link/Server.h"
 #include "link/Transfer.h"
@@ -28,6 +32,7 @@
 #include "ui/ErrorReport.h"
 #include "ui/FileMimeData.h"
 #include "ui/ImageList.h"
+#include "ui/JobDialog.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowBusy.h"
@@ -57,16 +62,6 @@ std::string CalculatorNameOf(const QString& path) {
                        " holds characters that the calculator cannot take");
     }
     return ToCalculator(name);
-}
-
-// A PC folder would go out as a file transfer that fails on the calculator.
-void RefuseFolders(const QStringList& paths) {
-    for (const QString& path : paths) {
-        if (QFileInfo(path).isDir())
-            ui::Refuse(QString("\u201C%1\u201D is a folder: only files can be copied to the "
-                               "calculator, not folders")
-                           .arg(QFileInfo(path).fileName()));
-    }
 }
 
 std::string LocalPath(const QString& path) {
@@ -102,7 +97,6 @@ void MainWindow::onListMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers
     // The drag reads from the calculator: not while another operation holds the line.
     if (Busy()) return;
 
-    RefuseSelectedFolders();
     sourceFiles = SelectedSourceFiles();
     dragging = true;
     objectList->setAcceptDrops(false);
@@ -125,7 +119,9 @@ bool MainWindow::fetchDraggedObjects() {
     TFinally hide([this] { HideWaitPanel(); });
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     server_->ChangeDir(ToCalculator(currentPath));
-    return FetchSourceFiles();
+    if (!FetchSourceFiles()) return false;
+    ShowReady();
+    return true;
 }
 
 void MainWindow::StartDrag() {
@@ -162,7 +158,7 @@ void MainWindow::pasteFiles() {
 void MainWindow::PutFiles(const std::function<ui::TFileList()>& readList, WaitPanel panel) {
     TBusy busy(*this);
     if (panel == WaitPanel::Shown)
-        ShowWaitPanel();
+        ShowWaitPanel("Copying to the calculator\u2026");
     else
         HideWaitPanel();
     TFinally hide([this] { HideWaitPanel(); });
@@ -172,18 +168,19 @@ void MainWindow::PutFiles(const std::function<ui::TFileList()>& readList, WaitPa
     foreignEntries = list.foreign;
     if (!PutTargetFiles()) return;
     HideWaitPanel();
+    ShowReady();
     refreshTimer->start();
 }
 
 void MainWindow::copySelected() {
-    RefuseSelectedFolders();
     TBusy busy(*this);
-    ShowWaitPanel();
+    ShowWaitPanel("Copying to the PC\u2026");
     TFinally hide([this] { HideWaitPanel(); });
     sourceFiles = SelectedSourceFiles();
     server_->ChangeDir(ToCalculator(currentPath));
     if (!FetchSourceFiles()) return;
     ui::SetClipboardFileList(PathsOf(sourceFiles));
+    ShowReady();
 }
 
 void MainWindow::deleteSelected() {
@@ -199,12 +196,40 @@ void MainWindow::deleteSelected() {
     // Busy while the question is up, so that a pending refresh cannot change what it names.
     TBusy busy(*this);
     if (!ui::AskToDelete(deletion, this)) return;
-    ShowWaitPanel();
+    ShowWaitPanel("Deleting\u2026");
     TFinally hide([this] { HideWaitPanel(); });
     server_->ChangeDir(ToCalculator(currentPath));
     for (const QString& name : deletion.names) server_->DeleteObject(ToCalculator(name));
     HideWaitPanel();
+    ShowReady();
     refreshTimer->start();
+}
+
+void MainWindow::newFolder() {
+    if (!objectList->isEnabled()) return;
+    QTreeWidgetItem* node = directoryTree->currentItem();
+    if (!node) return;
+    QString name = "NEWDIR";
+    QStringList taken;
+    for (int i = 0; i < objectList->Count(); ++i) taken.append(objectList->Caption(i));
+    for (int n = 1; taken.contains(name); ++n) name = QString("NEWDIR%1").arg(n);
+    {
+        TBusy busy(*this);
+        ShowWaitPanel("Making the folder " + name + "\u2026");
+        TFinally hide([this] { HideWaitPanel(); });
+        server_->ChangeDir(ToCalculator(currentPath));
+        server_->MakeDirectory(ToCalculator(name));
+        ForgetListing(node);
+        showDirectory(node);
+        node->setExpanded(true);
+    }
+    ShowReady();
+    for (int i = 0; i < objectList->Count(); ++i) {
+        if (objectList->Caption(i) != name) continue;
+        for (int j = 0; j < objectList->Count(); ++j) objectList->SetSelected(j, j == i);
+        objectList->setFocus();
+        objectList->EditCaption(i);
+    }
 }
 
 void MainWindow::renameSelected() {
@@ -229,17 +254,28 @@ void MainWindow::renameObject(int item, const QString& oldCaption, const QString
     }
     if (const std::optional<QString> why = ui::WhyNotRenamed(oldCaption, newCaption, others))
         ui::Refuse(*why);
-    server_->ChangeDir(ToCalculator(currentPath));
-    server_->RenameObject(ToCalculator(oldCaption), ToCalculator(newCaption));
+    ShowState("Renaming " + oldCaption + "\u2026");
+    if (item < objectList->Count() && objectList->ImageIndex(item) == ui::imClosedFolder) {
+        RenameEmptyFolder(oldCaption, newCaption);
+    } else {
+        server_->ChangeDir(ToCalculator(currentPath));
+        server_->RenameObject(ToCalculator(oldCaption), ToCalculator(newCaption));
+    }
+    ShowReady();
 }
 
-void MainWindow::RefuseSelectedFolders() const {
-    for (int i = 0; i < objectList->Count(); ++i) {
-        if (objectList->Selected(i) && objectList->ImageIndex(i) == ui::imClosedFolder)
-            ui::Refuse(QString("\u201C%1\u201D is a folder: only objects can be copied, not "
-                               "folders")
-                           .arg(objectList->Caption(i)));
-    }
+void MainWindow::RenameEmptyFolder(const QString& oldCaption, const QString& newCaption) {
+    // The calculator's rename recalls and stores an object, which a folder is not: an empty
+    // one is made anew under the new name and the old one removed; one with objects in it
+    // would lose them.
+    std::vector<std::string> path = ShownFolderPath();
+    path.push_back(ToCalculator(oldCaption));
+    if (!kalix::backup::ListFolder(*server_, path).empty())
+        ui::Refuse("\u201C" + oldCaption +
+                   "\u201D holds objects: the calculator renames objects and empty folders only");
+    server_->ChangeDir(ToCalculator(currentPath));
+    server_->MakeDirectory(ToCalculator(newCaption));
+    server_->DeleteObject(ToCalculator(oldCaption));
 }
 
 void MainWindow::RaiseTransferFailure() const {
@@ -254,6 +290,12 @@ QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
     for (int i = 0; i < objectList->Count(); ++i) {
         if (!objectList->Selected(i)) continue;
         const QString name = objectList->Caption(i);
+        if (objectList->ImageIndex(i) == ui::imClosedFolder) {
+            // A folder arrives under its PC file name, which a calculator name may not be.
+            const std::string file = kalix::backup::FileNameOf(ToCalculator(name));
+            files.append({folder + QString::fromStdString(file), 0, name});
+            continue;
+        }
         // A name must not lead the file out of the temporary folder.
         CheckNameForFileName(ToCalculator(name));
         files.append({folder + name, objectList->SubItem(i).toInt()});
@@ -262,10 +304,25 @@ QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
 }
 
 bool MainWindow::FetchSourceFiles() {
+    const std::string temporary = platform::GetTempDir();
     for (const TSourceFile& file : sourceFiles) {
+        if (!file.folder.isEmpty()) {
+            std::vector<std::string> path = ShownFolderPath();
+            path.push_back(ToCalculator(file.folder));
+            const bool whole = RunJob("Copying " + file.folder, [&](JobDialog& dialog) {
+                kalix::backup::CopyFolderFromCalculator(*server_, path, temporary, &dialog);
+            });
+            if (!whole) {
+                ShowState("Cancelled");
+                return false;
+            }
+            server_->ChangeDir(ToCalculator(currentPath));
+            continue;
+        }
         const std::string name = ToCalculator(QFileInfo(file.path).fileName());
         if (!server_->GetFile(name, LocalPath(file.path), file.size)) {
             RaiseTransferFailure();
+            ShowState("Cancelled");
             return false;
         }
     }
@@ -275,13 +332,27 @@ bool MainWindow::FetchSourceFiles() {
 bool MainWindow::PutTargetFiles() {
     // Nothing goes out for a list that names something other than local files.
     if (!foreignEntries.isEmpty()) ui::Refuse(ui::ForeignEntriesText(foreignEntries));
-    RefuseFolders(targetFiles);
     std::vector<std::string> names;
-    for (const QString& path : targetFiles) names.push_back(CalculatorNameOf(path));
+    for (const QString& path : targetFiles)
+        names.push_back(QFileInfo(path).isDir() ? std::string() : CalculatorNameOf(path));
     server_->ChangeDir(ToCalculator(currentPath));
     for (qsizetype i = 0; i < targetFiles.size(); ++i) {
+        if (QFileInfo(targetFiles[i]).isDir()) {
+            const bool whole =
+                RunJob("Copying " + QFileInfo(targetFiles[i]).fileName(), [&](JobDialog& dialog) {
+                    kalix::backup::CopyFolderToCalculator(*server_, LocalPath(targetFiles[i]),
+                                                          ShownFolderPath(), false, &dialog);
+                });
+            if (!whole) {
+                ShowState("Cancelled");
+                return false;
+            }
+            server_->ChangeDir(ToCalculator(currentPath));
+            continue;
+        }
         if (!server_->PutFile(names[static_cast<std::size_t>(i)], LocalPath(targetFiles[i]))) {
             RaiseTransferFailure();
+            ShowState("Cancelled");
             return false;
         }
     }

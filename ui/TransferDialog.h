@@ -2,6 +2,7 @@
 // The modal progress dialog that stands on the screen while a transfer thread runs. The link
 // layer reaches it through ITransferView; the server owns it.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <stdexcept>
 #include <string>
 
@@ -28,7 +29,10 @@ class TransferDialog : public QDialog, public kalix::ITransferView {
     int ShowTransfer(const std::string& caption, bool showCancel) override;
     void UpdateProgress(const std::string& text, int kind, int position, int total) override;
 
+    // The link's status and failure texts; during the blocks, how many have crossed.
     QLabel* statusLabel;
+    // Bytes that have crossed, of how many, and the rate.
+    QLabel* bytesLabel;
     QProgressBar* progressBar;
     QPushButton* cancelButton;
     QTimer* repaintTimer;
@@ -40,4 +44,14 @@ class TransferDialog : public QDialog, public kalix::ITransferView {
 
   public slots:
     void reject() override;  // Cancel, Escape and the close box: the cancel result
+
+  private:
+    void ShowBlocks(const std::string& text, int position, int total);
+    void ShowAllThrough();
+    QString RateText(qint64 bytes) const;
+
+    QElapsedTimer sinceFirstBlock_;
+    // The direction as the link names it in its block reports: "sent" or "received".
+    QString verb_;
+    int total_ = 0;
 };

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QIcon>
 #include <QTextStream>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "link/Line.h"
 #include "mandel/ViewerWindow.h"
@@ -28,20 +30,31 @@ QIcon ApplicationIcon() {
 
 constexpr char kUsage[] =
     "Usage: tethrakit [--demo]\n"
-    "  --demo  also offer a virtual calculator inside this program; \"Auto\" finds it first\n";
+    "  --demo     also offer a virtual calculator inside this program; \"Auto\" finds it first\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before QApplication, which needs a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("tethrakit %s\n", ui::kKitVersion);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     platform::MarkMainThread();
     ui::InstallSynchronizeWakeUp();
 
     const QStringList arguments = app.arguments().mid(1);
-    if (arguments.contains("--help") || arguments.contains("-h")) {
-        QTextStream(stdout) << kUsage;
-        return 0;
-    }
     for (const QString& argument : arguments) {
         if (argument != "--demo") {
             QTextStream(stderr) << "tethrakit: unknown option " << argument << "\n" << kUsage;

@@ -46,12 +46,12 @@ struct TConnectedWindow {
         calculator = std::make_unique<sim::VirtualCalculator>(options);
         const std::string terminal = calculator->TerminalPath();
         MainWindow::PortLister = [terminal] { return terminal; };
-        form = std::make_unique<MainWindow>();
-        // The directory the list shows is the one selected in the tree, which a refresh reads.
-        form->directoryTree->setCurrentItem(form->RootNode());
-        form->show();
+        form = StartedWindow();
         // A failure here fails the test function that builds the window.
+        QVERIFY(form->FirstAttemptDone());
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // The top directory is the one selected, which a refresh reads.
+        QCOMPARE(form->directoryTree->currentItem(), form->RootNode());
     }
     ~TConnectedWindow() {
         form.reset();
@@ -109,6 +109,15 @@ struct TConnectedWindow {
         return List()->CurrentView()->visualRect(List()->Model()->index(row, 0)).center();
     }
 };
+
+// A double click as the window system delivers it: a click, then a press that comes as a
+// double click too.
+inline void DoubleClick(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
 
 // A drop of the data on the list as the window system brings it: enter, then drop. Returns
 // whether the list took it.

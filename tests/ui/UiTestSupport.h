@@ -7,10 +7,13 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "ui/ErrorReport.h"
+#include "ui/MainWindow.h"
 
 struct TErrorRecorder {
     QStringList captions;
@@ -71,3 +74,12 @@ class TModalAnswer : public QObject {
     int result_;
     QTimer timer_;
 };
+
+// The window as the program starts it: shown, then its first connection attempt, which runs
+// once it is on the screen. Check FirstAttemptDone() on the result.
+inline std::unique_ptr<MainWindow> StartedWindow() {
+    auto form = std::make_unique<MainWindow>();
+    form->show();
+    (void)QTest::qWaitFor([&] { return form->FirstAttemptDone(); }, 60000);
+    return form;
+}

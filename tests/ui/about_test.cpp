@@ -1,17 +1,24 @@
-// The About box and both hidden ways to the viewer window; the Help menu's file.
+// The About box and both hidden ways to the viewer window; the help window.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
 #include <QUrl>
 #include <memory>
 
 #include "mandel/ViewerWindow.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/AboutDialog.h"
+#include "ui/HelpWindow.h"
 #include "ui/KitInfo.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
@@ -137,18 +144,73 @@ class AboutTest : public QObject {
         }
     }
 
-    void helpOpensTheHelpFileBesideTheProgram() {
+    void helpShowsTheDocumentWithItsLinks() {
         MainWindow::PortLister = [] { return std::string(); };
         MainWindow form;
+        // Nothing goes to the desktop: the document shows inside the program.
         TUrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
         form.helpAction->trigger();
         QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(catcher.urls.size(), 1);
-        QCOMPARE(catcher.urls[0].toLocalFile(),
-                 QCoreApplication::applicationDirPath() + '/' + ui::kHelpFileName);
-        // The build puts the document beside the program, under the name the menu opens.
-        QVERIFY(QFileInfo::exists(QString(TETHRAKIT_DIR) + '/' + ui::kHelpFileName));
+        QCOMPARE(catcher.urls.size(), 0);
+
+        HelpWindow* help = form.helpWindow;
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        // Found in the build, as it is found where it is installed.
+        QVERIFY(!help->documentPath.isEmpty());
+        QTextBrowser* browser = help->browser;
+        QCOMPARE(browser->documentTitle(), QString("Corvane Kalix Tethra Kit Help"));
+        QCOMPARE(browser->verticalScrollBar()->value(), 0);
+
+        // The first link of the contents, by the keyboard, leads further down the document.
+        help->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        browser->setFocus();
+        QTest::keyClick(browser, Qt::Key_Tab);
+        QTest::keyClick(browser, Qt::Key_Return);
+        QCOMPARE(browser->source().fragment(), QString("connecting"));
+        QCOMPARE(browser->source().toLocalFile(), help->documentPath);
+        QVERIFY(browser->verticalScrollBar()->value() > 0);
+        QVERIFY(help->backButton->isEnabled());
+        QTest::mouseClick(help->backButton, Qt::LeftButton);
+        QCOMPARE(browser->source().fragment(), QString());
+        QCOMPARE(browser->verticalScrollBar()->value(), 0);
+
+        // The same window again, not a second one.
+        form.helpAction->trigger();
+        QCOMPARE(form.findChildren<HelpWindow*>().size(), 1);
+    }
+
+    void missingHelpDocumentIsSaidInTheWindow() {
+        QTemporaryDir empty;
+        const QStringList before = MainWindow::HelpFolders;
+        MainWindow::HelpFolders = {empty.path()};
+        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow form;
+        form.helpAction->trigger();
+        MainWindow::HelpFolders = before;
+        QVERIFY(form.helpWindow && form.helpWindow->isVisible());
+        const QString shown = form.helpWindow->browser->toPlainText();
+        QVERIFY2(shown.contains("could not be found"), qPrintable(shown));
+        QVERIFY2(shown.contains(ui::kHelpFileName), qPrintable(shown));
+        QVERIFY2(shown.contains(QDir::toNativeSeparators(empty.path())), qPrintable(shown));
+        QCOMPARE(errors_.texts, QStringList());
+    }
+
+    void helpDocumentIsFoundInTheFirstFolderThatHoldsIt() {
+        QTemporaryDir root;
+        const QStringList folders = {root.filePath("share/doc/tethrakit"), root.filePath("bin"),
+                                     root.filePath("docs")};
+        for (const QString& folder : folders) QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(HelpWindow::FindDocument(folders), QString());
+        for (int i = static_cast<int>(folders.size()) - 1; i >= 0; --i) {
+            QFile document(QDir(folders[i]).filePath(ui::kHelpFileName));
+            QVERIFY(document.open(QIODevice::WriteOnly));
+            document.write("<html><title>t</title></html>");
+            document.close();
+            QCOMPARE(HelpWindow::FindDocument(folders), document.fileName());
+        }
     }
 };
 

@@ -101,7 +101,8 @@ class BrowseTest : public QObject {
         calculator_ = std::make_unique<sim::VirtualCalculator>();
         const std::string terminal = calculator_->TerminalPath();
         MainWindow::PortLister = [terminal] { return terminal; };
-        form_ = std::make_unique<MainWindow>();
+        form_ = StartedWindow();
+        QVERIFY(form_->FirstAttemptDone());
         form2_ = std::make_unique<PropertiesDialog>();
         ThePropertiesDialog = form2_.get();
     }

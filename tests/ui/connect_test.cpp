@@ -42,7 +42,8 @@ class ConnectTest : public QObject {
         calculator_ = std::make_unique<sim::VirtualCalculator>();
         const std::string terminal = calculator_->TerminalPath();
         MainWindow::PortLister = [terminal] { return terminal; };
-        form_ = std::make_unique<MainWindow>();
+        form_ = StartedWindow();
+        QVERIFY(form_->FirstAttemptDone());
         auto previous = form_->Server()->OnStatus;
         form_->Server()->OnStatus = [this, previous](TXModemServer& server,
                                                      const std::string& text) {
@@ -62,8 +63,6 @@ class ConnectTest : public QObject {
         const int items = form_->objectList->Count();
         const int nodes = form_->RootNode()->childCount();
         QVERIFY(items > 0 && nodes > 0);
-        const QString version = form_->StatusText(0);
-        const QString memory = form_->StatusText(1);
 
         Choose(form_->portList, "disconnect");
         QCOMPARE(errors_.texts, QStringList());
@@ -74,8 +73,10 @@ class ConnectTest : public QObject {
         QVERIFY(!form_->objectList->isEnabled());
         QCOMPARE(form_->objectList->Count(), items);
         QCOMPARE(form_->RootNode()->childCount(), nodes);
-        QCOMPARE(form_->StatusText(0), version);
-        QCOMPARE(form_->StatusText(1), memory);
+        // No longer the calculator's version and memory: they are not there to be had.
+        QCOMPARE(form_->StatusText(0), QString("Not connected"));
+        QCOMPARE(form_->StatusText(1), QString());
+        QCOMPARE(form_->listArea->currentWidget(), form_->objectList);
         QVERIFY(form_->waitPanel->isHidden());
     }
 

@@ -1,12 +1,32 @@
-// Folders do not travel as files: a copy or a drag that holds a calculator folder, and a drop or
-// a paste that holds a PC folder, are refused with a clear message before anything is sent.
+// Folders travel whole: a copy that holds a calculator folder brings the folder with all it holds
+// to the PC, and a drop or a paste of a PC folder makes it, with all it holds, on the calculator.
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
+#include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <memory>
 
 #include "tests/ui/TransferSupport.h"
+#include "ui/JobDialog.h"
+
+namespace {
+
+// Every object below a calculator folder, "DIR/NAME" against its bytes.
+void CalculatorFiles(const sim::VirtualCalculator& calculator, const std::string& dir,
+                     QMap<QString, QByteArray>& files, const QString& prefix) {
+    for (const sim::Entry& e : calculator.List(dir)) {
+        const QString name = prefix + QString::fromLatin1(e.name.c_str());
+        const std::string path = dir.empty() ? e.name : dir + "/" + e.name;
+        if (e.isDirectory)
+            CalculatorFiles(calculator, path, files, name + "/");
+        else
+            files[name] = QByteArray::fromStdString(*calculator.Content(dir, e.name));
+    }
+}
+
+}  // namespace
 
 class FoldersTest : public QObject {
     Q_OBJECT
@@ -22,8 +42,10 @@ class FoldersTest : public QObject {
     void initTestCase() {
         w_ = std::make_unique<TConnectedWindow>();
         QCOMPARE(errors_.texts, QStringList());
-        QVERIFY(WriteFile(files_.filePath("plain.txt"), "a file beside the folder"));
-        QVERIFY(QDir(files_.path()).mkpath("Pictures/2024"));
+        QVERIFY(WriteFile(files_.filePath("Memo"), "a file beside the folder"));
+        QVERIFY(QDir(files_.path()).mkpath("Pictures/Summer"));
+        QVERIFY(WriteFile(files_.filePath("Pictures/Sunset"), "orange and red"));
+        QVERIFY(WriteFile(files_.filePath("Pictures/Summer/Beach"), "sand"));
     }
     void cleanupTestCase() { w_.reset(); }
     void init() {
@@ -33,83 +55,69 @@ class FoldersTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(w_->form.get()));
     }
 
-    void aCalculatorFolderIsNotCopiedOrDragged_data() {
-        QTest::addColumn<QString>("gesture");
-        QTest::addColumn<QStringList>("selected");
-        // The object before the folder would have been fetched first.
-        QTest::newRow("Ctrl+C, object and folder") << "copy" << QStringList{"Tiny", "GAMES"};
-        QTest::newRow("Ctrl+C, folder alone") << "copy" << QStringList{"MATH"};
-        QTest::newRow("drag, object and folder") << "drag" << QStringList{"Tiny", "GAMES"};
-    }
-    void aCalculatorFolderIsNotCopiedOrDragged() {
-        QFETCH(QString, gesture);
-        QFETCH(QStringList, selected);
-        QGuiApplication::clipboard()->setText("left alone");
-        w_->SelectOnly(selected);
-        const qsizetype texts = w_->CommandTexts();
-        TProgressWatch watch(*w_->form);
-        if (gesture == "copy") {
-            View()->setFocus();
-            QTest::keyClick(View(), Qt::Key_C, Qt::ControlModifier);
-        } else {
-            const QPoint at = w_->ItemPoint(w_->Row(selected.front()));
-            w_->Press(Qt::LeftButton, at);
-            w_->Move(Qt::LeftButton, at + QPoint(0, 12));
-            w_->Release(Qt::LeftButton, at + QPoint(0, 12));
-        }
+    void aCalculatorFolderIsCopiedWithAllItHolds() {
+        w_->SelectOnly({"Tiny", "GAMES"});
+        int jobs = 0;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (qobject_cast<JobDialog*>(window) && window->isVisible()) ++jobs;
+        });
+        look.start(10);
+        View()->setFocus();
+        QTest::keyClick(View(), Qt::Key_C, Qt::ControlModifier);
+        look.stop();
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY(jobs > 0);
 
-        const QString folder = selected.back();
-        QCOMPARE(errors_.texts,
-                 QStringList{QString("\u201C%1\u201D is a folder: only objects can be copied, "
-                                     "not folders.")
-                                 .arg(folder)});
-        QCOMPARE(w_->CommandTexts(), texts);
-        QCOMPARE(watch.shown, 0);
-        QVERIFY(!QFile::exists(temp_.FetchFolder() + "Tiny"));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString("left alone"));
-        QVERIFY(!w_->form->dragging);
+        const QString games = temp_.FetchFolder() + "GAMES";
+        QCOMPARE(ui::ClipboardFileList(), (QStringList{temp_.FetchFolder() + "Tiny", games}));
+        QMap<QString, QByteArray> expected;
+        CalculatorFiles(*w_->calculator, "GAMES", expected, "");
+        QVERIFY(expected.contains("CHESS/Board"));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(ReadAll(games + "/" + it.key()), it.value());
+        QCOMPARE(ReadAll(temp_.FetchFolder() + "Tiny"), w_->Content("", "Tiny"));
+        QCOMPARE(w_->form->StatusText(0), QString("Ready"));
         QVERIFY(!w_->form->Busy());
-        QVERIFY(w_->form->waitPanel->isHidden());
     }
 
-    void aPcFolderIsNotDroppedOrPasted_data() {
+    void aPcFolderArrivesWithAllItHolds_data() {
         QTest::addColumn<QString>("gesture");
-        QTest::addColumn<QStringList>("entries");
-        QTest::newRow("drop, file and folder") << "drop" << QStringList{"plain.txt", "Pictures"};
-        QTest::newRow("Ctrl+V, folder alone") << "paste" << QStringList{"Pictures"};
-        QTest::newRow("Ctrl+V, file and folder") << "paste" << QStringList{"plain.txt", "Pictures"};
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("Ctrl+V") << "paste";
     }
-    void aPcFolderIsNotDroppedOrPasted() {
+    void aPcFolderArrivesWithAllItHolds() {
         QFETCH(QString, gesture);
-        QFETCH(QStringList, entries);
-        QList<QUrl> urls;
-        for (const QString& entry : entries)
-            urls.append(QUrl::fromLocalFile(files_.filePath(entry)));
-        const qsizetype texts = w_->CommandTexts();
-        const std::size_t objects = w_->calculator->List("").size();
-        TProgressWatch watch(*w_->form);
+        // Each row into a folder of its own, so that nothing is there before.
+        const std::string into = gesture == "drop" ? "MATH" : "EMPTY";
+        QTreeWidgetItem* node = nullptr;
+        for (int i = 0; i < w_->form->RootNode()->childCount(); ++i)
+            if (w_->form->RootNode()->child(i)->text(0) == QString::fromStdString(into))
+                node = w_->form->RootNode()->child(i);
+        QVERIFY(node);
+        w_->form->directoryTree->setCurrentItem(node);
+        QVERIFY(w_->WaitForRefresh());
+
         auto* data = new QMimeData;
-        data->setUrls(urls);
+        data->setUrls({QUrl::fromLocalFile(files_.filePath("Memo")),
+                       QUrl::fromLocalFile(files_.filePath("Pictures"))});
         if (gesture == "drop") {
             std::unique_ptr<QMimeData> owned(data);
             QVERIFY(DropOnList(w_->List(), owned.get()));
-            QVERIFY(QTest::qWaitFor([&] { return !errors_.texts.isEmpty(); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return w_->form->refreshTimer->isActive(); }, 30000));
         } else {
             QGuiApplication::clipboard()->setMimeData(data);
             View()->setFocus();
             QTest::keyClick(View(), Qt::Key_V, Qt::ControlModifier);
         }
-
-        QCOMPARE(errors_.texts,
-                 QStringList{"\u201CPictures\u201D is a folder: only files can be copied to the "
-                             "calculator, not folders."});
-        QCOMPARE(w_->CommandTexts(), texts);
-        QCOMPARE(watch.shown, 0);
-        QCOMPARE(w_->calculator->List("").size(), objects);
-        QVERIFY(!w_->Has("", "plain.txt"));
-        QVERIFY(!w_->form->refreshTimer->isActive());
-        QVERIFY(!w_->form->Busy());
-        QVERIFY(w_->form->waitPanel->isHidden());
+        QVERIFY(w_->WaitForRefresh());
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(w_->Content(into, "Memo"), QByteArray("a file beside the folder"));
+        QCOMPARE(w_->Content(into + "/Pictures", "Sunset"), QByteArray("orange and red"));
+        QCOMPARE(w_->Content(into + "/Pictures/Summer", "Beach"), QByteArray("sand"));
+        // The list shows the new folder once it is read again.
+        QVERIFY(w_->Captions().contains("Pictures"));
         QGuiApplication::clipboard()->clear();
     }
 };

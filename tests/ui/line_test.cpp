@@ -140,6 +140,7 @@ class LineTest : public QObject {
 
         QStringList titles;
         QStringList labels;
+        QStringList statuses;
         QTimer look;
         auto* dialog = dynamic_cast<TransferDialog*>(w.form->Server()->Progress.get());
         QVERIFY(dialog);
@@ -148,6 +149,7 @@ class LineTest : public QObject {
             if (!titles.contains(dialog->windowTitle())) titles.append(dialog->windowTitle());
             const QString label = dialog->statusLabel->text();
             if (!label.isEmpty() && !labels.contains(label)) labels.append(label);
+            if (!statuses.contains(w.form->StatusText(0))) statuses.append(w.form->StatusText(0));
         });
         look.start(5);
         w.SelectOnly({shown});
@@ -158,8 +160,9 @@ class LineTest : public QObject {
         QCOMPARE(titles, QStringList{"Copying " + shown});
         for (const QString& label : labels)
             QVERIFY2(!label.contains(QChar::ReplacementCharacter), qPrintable(label));
-        // The status bar names the object it copies.
-        QCOMPARE(w.form->StatusText(0), "Copying " + shown);
+        // The status bar named the object while it copied it, and says "Ready" after.
+        QVERIFY2(statuses.contains("Copying " + shown), qPrintable(statuses.join(" | ")));
+        QCOMPARE(w.form->StatusText(0), QString("Ready"));
     }
 };
 

@@ -53,8 +53,8 @@ class MenusTest : public QObject {
   private slots:
     void initTestCase() {
         MainWindow::PortLister = [] { return std::string(); };
-        form_ = std::make_unique<MainWindow>();
-        form_->show();
+        form_ = StartedWindow();
+        QVERIFY(form_->FirstAttemptDone());
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
     void cleanupTestCase() { form_.reset(); }
@@ -62,15 +62,23 @@ class MenusTest : public QObject {
     void menuBarMenusShowTheirCommandsWithShortcuts_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("File") << "&File" << QStringList{"&Delete",      "P&roperties", "-",
-                                                        "(R&e)Connect", "-",           "Close"};
-        QTest::newRow("Edit") << "&Edit" << QStringList{"&Copy\tCtrl+C",       "&Paste\tCtrl+V",
-                                                        "Re&name\tF2",         "-",
-                                                        "Select &All\tCtrl+A", "&Invert Selection"};
+        QTest::newRow("File")
+            << "&File"
+            << QStringList{"&Delete", "P&roperties",  "-", "&Back Up\u2026", "Re&store\u2026",
+                           "-",       "(R&e)Connect", "-", "Close"};
+        QTest::newRow("Edit") << "&Edit" << QStringList{"&Copy\tCtrl+C",
+                                                        "&Paste\tCtrl+V",
+                                                        "Re&name\tF2",
+                                                        "New &Folder\tCtrl+Shift+N",
+                                                        "-",
+                                                        "Select &All\tCtrl+A",
+                                                        "&Invert Selection"};
         // Large icons is there but never shown.
-        QTest::newRow("View") << "&View"
-                              << QStringList{"&Toolbar", "Status &Bar", "-", "S&mall Icons",
-                                             "&List",    "&Details",    "-", "&Refresh\tF5"};
+        QTest::newRow("View") << "&View" << QStringList{"&Toolbar",    "Status &Bar",
+                                                        "-",           "S&mall Icons",
+                                                        "&List",       "&Details",
+                                                        "-",           "&Up One Level\tAlt+Up",
+                                                        "&Refresh\tF5"};
         QTest::newRow("Help") << "&Help" << QStringList{"&Help", "&About"};
     }
     void menuBarMenusShowTheirCommandsWithShortcuts() {
@@ -95,7 +103,7 @@ class MenusTest : public QObject {
         const QStringList drawn = DrawnItems(menu);
         menu->hide();
         QCOMPARE(drawn, (QStringList{"&Delete", "Re&name", "P&roperties", "-", "&Copy", "&Paste",
-                                     "-", "&Refresh"}));
+                                     "New &Folder", "-", "&Refresh"}));
 
         // The same commands as the menu bar's, so they are enabled and disabled together.
         QList<QAction*> inMenuBar;

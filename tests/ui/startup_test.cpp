@@ -23,6 +23,9 @@ const QString kNotConnected =
     "Error (No device connected. Check you are in Xmodem server (RShift RightArrow))";
 const QString kNoDevice =
     "No device detected. Check: The cable connection. If the device is turned ON";
+// The failure as the status bar keeps it.
+const QString kNotConnectedShort =
+    "No device connected. Check you are in Xmodem server (RShift RightArrow)";
 
 QStringList Items(const QComboBox* box) {
     QStringList items;
@@ -40,7 +43,9 @@ class StartupTest : public QObject {
     std::unique_ptr<MainWindow> Create(const std::string& ports) {
         MainWindow::PortLister = [ports] { return ports; };
         errors_.clear();
-        return std::make_unique<MainWindow>();
+        auto form = StartedWindow();
+        if (!form->FirstAttemptDone()) qWarning("the first connection attempt did not end");
+        return form;
     }
 
   private slots:
@@ -49,7 +54,13 @@ class StartupTest : public QObject {
         QCOMPARE(errors_.texts, QStringList{kNotConnected});
         QCOMPARE(errors_.captions, QStringList{"Corvane Kalix Tethra Kit"});
         QCOMPARE(form->windowTitle(), QString("Corvane Kalix Tethra Kit"));
-        QCOMPARE(form->StatusText(0), kNoDevice);
+        QVERIFY(form->FirstAttemptDone());
+        QCOMPARE(form->StatusText(0), kNotConnectedShort);
+        QCOMPARE(form->StatusText(1), QString("Not connected"));
+        // The list's place says what to do.
+        QCOMPARE(form->listArea->currentWidget(), form->noCalculatorHint);
+        for (const char* step : {"cable", "RShift", "RightArrow", "Reconnect"})
+            QVERIFY2(form->noCalculatorHint->text().contains(step), step);
 
         QCOMPARE(form->directoryTree->topLevelItemCount(), 1);
         QCOMPARE(form->RootNode()->text(0), QString("Corvane Kalix"));
@@ -146,6 +157,7 @@ class StartupTest : public QObject {
         errors_.clear();
         form->reconnectAction->trigger();
         QCOMPARE(statuses, QStringList{kNoDevice});
+        QCOMPARE(form->StatusText(0), kNotConnectedShort);
         QCOMPARE(errors_.texts, QStringList{kNotConnected});
         statuses.clear();
         form->reconnectButton->click();
@@ -154,7 +166,6 @@ class StartupTest : public QObject {
 
     void closingIsRefusedWhileTheWaitPanelShows() {
         auto form = Create("");
-        form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->waitPanel->show();
         QVERIFY(!form->close());
@@ -172,13 +183,14 @@ class StartupTest : public QObject {
     }
 
     void storedPlacementIsAppliedAtCreation() {
+        MainWindow::PortLister = [] { return std::string(); };
+        const QSize firstStart = MainWindow().size();
         {
             QSettings stored("Corvane", "Ferrow Tethra kit");
             stored.setValue("Form1/Width", "510");
             stored.setValue("Form1/Height", "not a number");
             stored.setValue("Form1/Visible", "1");
         }
-        MainWindow::PortLister = [] { return std::string(); };
         QList<bool> shownAtReport;
         ui::SetErrorReport([&](const QString&, const QString&) {
             bool shown = false;
@@ -187,16 +199,19 @@ class StartupTest : public QObject {
             shownAtReport.append(shown);
         });
         auto form = std::make_unique<MainWindow>();
+        // The stored visibility shows the window once its creation has ended; the first
+        // connection attempt follows.
+        QVERIFY(form->isVisible());
+        QVERIFY(shownAtReport.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return form->FirstAttemptDone(); }, 60000));
         ui::SetErrorReport([this](const QString& caption, const QString& text) {
             errors_.captions.append(caption);
             errors_.texts.append(text);
         });
         QCOMPARE(form->width(), 510);
-        QCOMPARE(form->height(), 332);  // the broken value keeps the designed height
-        // The stored visibility shows the window only once its creation has ended: the
-        // start-up failure was reported while it was still hidden.
-        QCOMPARE(shownAtReport, QList<bool>{false});
-        QVERIFY(form->isVisible());
+        QCOMPARE(form->height(), firstStart.height());  // the broken value keeps the first one
+        // The start-up failure is reported over the window, not before it.
+        QCOMPARE(shownAtReport, QList<bool>{true});
         QSettings("Corvane", "Ferrow Tethra kit").remove("Form1");
     }
 };

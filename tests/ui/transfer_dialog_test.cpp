@@ -30,6 +30,7 @@ struct TSeen {
     int value;
     int maximum;
     bool visible;
+    QString bytes = {};  // looked at where a case is about it
     bool operator==(const TSeen& o) const {
         return label == o.label && value == o.value && maximum == o.maximum && visible == o.visible;
     }
@@ -79,7 +80,8 @@ class TScriptedTransfer : public platform::TThread {
         Synchronize([&] {
             if (r.kind != kProbe) view_.UpdateProgress(r.text, r.kind, r.position, r.total);
             seen.push_back({view_.statusLabel->text(), view_.progressBar->value(),
-                            view_.progressBar->maximum(), view_.isVisible()});
+                            view_.progressBar->maximum(), view_.isVisible(),
+                            view_.bytesLabel->text()});
         });
     }
     TransferDialog& view_;
@@ -123,8 +125,8 @@ class TransferDialogTest : public QObject {
             {"", 0, 1, true},
             {"Connecting ...", 0, 1, true},
             {"Copying \\\\GAMES\\Tetris", 0, 1, true},
-            {"Block 1", 1024, 5000, true},
-            {"Block 2", 2048, 5000, true},
+            {"1 of 5 blocks received", 1024, 5000, true},
+            {"2 of 5 blocks received", 2048, 5000, true},
             {QString::fromStdString(failure), 2048, 5000, true},
             {QString::fromStdString(failure), 2048, 5000, false},
         };
@@ -142,9 +144,83 @@ class TransferDialogTest : public QObject {
             view, {{"", kProbe, 0, 0}, {"Block 2", rkProgress, 2048, 5000}, {"", rkDone, 0, 0}});
         QCOMPARE(view.ShowTransfer("Copying B", true), int(ITransferView::mrOk));
         second.WaitFor();
-        const std::vector<TSeen> expected = {
-            {"", 0, 1, true}, {"Block 2", 2048, 5000, true}, {"Block 2", 2048, 5000, false}};
+        const std::vector<TSeen> expected = {{"", 0, 1, true},
+                                             {"2 of 5 blocks received", 2048, 5000, true},
+                                             {"2 of 5 blocks received", 2048, 5000, false}};
         QVERIFY2(second.seen == expected, Describe(second.seen).constData());
+    }
+
+    void blockAndByteCountsAgreeAndTheEndIsWhole_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("verb");
+        QTest::newRow("from the calculator") << "Received"
+                                             << "received";
+        QTest::newRow("to the calculator") << "Send"
+                                           << "sent";
+    }
+    void blockAndByteCountsAgreeAndTheEndIsWhole() {
+        QFETCH(QString, operation);
+        QFETCH(QString, verb);
+        TransferDialog view;
+        // The link's reports as it writes them: each as its block starts, the bytes before it.
+        const auto block = [&](int n) {
+            const int done = (n - 1) * 1024;
+            return TReport{operation.toStdString() + " Packet " + std::to_string(n) + "\r\n" +
+                               std::to_string(done) + "/3810 bytes\r\n(0%)\r\n0 byte/s",
+                           rkProgress, done, 3810};
+        };
+        TScriptedTransfer transfer(view, {{"Copying Hello", rkStatus, 0, 0},
+                                          block(1),
+                                          block(2),
+                                          block(3),
+                                          block(4),
+                                          {"Hello at 960 byte/s", rkStatus, 0, 0},
+                                          {"", rkDone, 0, 0}});
+        QCOMPARE(view.ShowTransfer("Copying Hello", true), int(ITransferView::mrOk));
+        transfer.WaitFor();
+        QCOMPARE(transfer.seen.size(), std::size_t(7));
+        QCOMPARE(transfer.seen[0].label, QString("Copying Hello"));
+        for (int n = 1; n <= 4; ++n) {
+            const TSeen& seen = transfer.seen[static_cast<std::size_t>(n)];
+            QCOMPARE(seen.label, QString("%1 of 4 blocks %2").arg(n - 1).arg(verb));
+            QVERIFY2(seen.bytes.startsWith(QString("%1 of 3810 bytes (%2 %)")
+                                               .arg((n - 1) * 1024)
+                                               .arg((n - 1) * 1024 * 100 / 3810)),
+                     qPrintable(seen.bytes));
+        }
+        // The status after the last block: all of it has crossed.
+        const TSeen& end = transfer.seen[5];
+        QCOMPARE(end.label, QString("4 of 4 blocks %1").arg(verb));
+        QVERIFY2(end.bytes.startsWith("3810 of 3810 bytes (100 %)"), qPrintable(end.bytes));
+        QCOMPARE(end.value, end.maximum);
+        for (const TSeen& seen : transfer.seen)
+            QVERIFY2(!seen.bytes.contains("byte/s"), qPrintable(seen.bytes));
+    }
+
+    void sizeFitsTheLongestTexts() {
+        TransferDialog view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QList<TReport> reports = {
+            {"Copying \\\\GAMES\\CHESS\\Openings\\SicilianNajdorf", rkStatus, 0, 0},
+            {"Received Packet 900", rkProgress, 920576, 1048576},
+            {"Connection error.\r\nPlease check your connections.", rkError, 0, 0},
+        };
+        for (const TReport& r : reports) {
+            view.UpdateProgress(r.text, r.kind, r.position, r.total);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            // Each text whole in its label.
+            for (const QLabel* label : {view.statusLabel, view.bytesLabel}) {
+                const QRect room = label->contentsRect();
+                const QRect needed = label->fontMetrics().boundingRect(
+                    room, Qt::AlignCenter | Qt::TextWordWrap, label->text());
+                QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                         qPrintable(label->text()));
+            }
+        }
+        // Larger than the old fixed 208 by 110, laid out rather than placed.
+        QVERIFY(view.width() > 208 && view.height() > 110);
+        QVERIFY(view.layout());
     }
 
     void progressSetsMaximumBeforePosition() {

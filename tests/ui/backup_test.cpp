@@ -1,0 +1,219 @@
+// The window on the backup layer, with real keys: New Folder makes a folder under a free name
+// and opens its name's editor; Back Up and Restore take the whole calculator into a PC folder
+// and back, under one dialog for the whole job that can be cancelled.
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "tests/ui/TransferSupport.h"
+#include "ui/JobDialog.h"
+
+namespace {
+
+// Answers the folder dialog as a user does: goes to the folder and presses its button.
+void ChooseIn(QWidget* modal, const QString& path) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return;
+    const QFileInfo folder(path);
+    dialog->setDirectory(folder.absolutePath());
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!edit) return;
+    edit->setFocus();
+    QTest::keyClicks(edit, folder.fileName());
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Chooses `path` in the folder dialog when it comes up, and leaves every other window alone.
+class TFolderAnswer : public QObject {
+  public:
+    explicit TFolderAnswer(QString path) : path_(std::move(path)) {
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            ++times;
+            ChooseIn(dialog, path_);
+        });
+        timer_.start(20);
+    }
+    int times = 0;
+
+  private:
+    QString path_;
+    QTimer timer_;
+};
+
+// Every object of the calculator below `dir`, "DIR/NAME" against its bytes.
+QMap<QString, QByteArray> Tree(const sim::VirtualCalculator& calculator, const std::string& dir) {
+    QMap<QString, QByteArray> files;
+    for (const sim::Entry& e : calculator.List(dir)) {
+        const std::string path = dir.empty() ? e.name : dir + "/" + e.name;
+        if (e.isDirectory) {
+            files[QString::fromLatin1(path.c_str()) + "/"] = {};
+            files.insert(Tree(calculator, path));
+        } else {
+            files[QString::fromLatin1(path.c_str())] =
+                QByteArray::fromStdString(*calculator.Content(dir, e.name));
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+class BackupTest : public QObject {
+    Q_OBJECT
+    TTemporarySettings settings_;
+    TPrivateTemp temp_;
+    TErrorRecorder errors_;
+
+    static void Activate(MainWindow& form) {
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+
+  private slots:
+    void newFolderTakesAFreeNameAndOpensItsEditor() {
+        TConnectedWindow w;
+        Activate(*w.form);
+        QAbstractItemView* view = w.List()->CurrentView();
+        QStringList made;
+        for (const char* expected : {"NEWDIR", "NEWDIR1"}) {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(errors_.texts, QStringList());
+            QVERIFY2(w.calculator->List(expected).empty() && w.Captions().contains(expected),
+                     expected);
+            QVERIFY(w.List()->IsEditing());
+            // The editor is on the new folder: Escape keeps the name.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!w.List()->IsEditing());
+            made.append(expected);
+        }
+        bool isFolder = false;
+        for (const sim::Entry& e : w.calculator->List(""))
+            if (e.name == "NEWDIR1") isFolder = e.isDirectory;
+        QVERIFY(isFolder);
+
+        // A name typed into the editor renames the new folder on the calculator.
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(w.List()->IsEditing());
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit*>(editor));
+        QTest::keyClicks(editor, "PHOTOS");
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor commits once control is back in the event loop; the list is read again.
+        QVERIFY(QTest::qWaitFor([&] { return !w.List()->IsEditing(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return w.form->refreshTimer->isActive(); }, 30000));
+        QVERIFY(w.WaitForRefresh());
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY2(w.Captions().contains("PHOTOS"), qPrintable(w.Captions().join(',')));
+        QVERIFY(!w.Captions().contains("NEWDIR2"));
+        // In the tree as well, under the folder it was made in.
+        QStringList nodes;
+        for (int i = 0; i < w.form->RootNode()->childCount(); ++i)
+            nodes.append(w.form->RootNode()->child(i)->text(0));
+        QVERIFY2(nodes.contains("PHOTOS") && nodes.contains("NEWDIR"), qPrintable(nodes.join(',')));
+    }
+
+    void backUpThenRestoreIntoAnEmptyCalculator() {
+        QTemporaryDir pc;
+        const QString folder = pc.filePath("Kalix backup");
+        QVERIFY(QDir().mkpath(folder));
+        QMap<QString, QByteArray> original;
+        QStringList jobTexts;
+        const auto watchJob = [&jobTexts] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* job = qobject_cast<JobDialog*>(window);
+                if (job && job->isVisible() && !jobTexts.contains(job->jobLabel->text()))
+                    jobTexts.append(job->jobLabel->text());
+            }
+        };
+        {
+            TConnectedWindow w;
+            Activate(*w.form);
+            original = Tree(*w.calculator, "");
+            TFolderAnswer answer(folder);
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, watchJob);
+            look.start(10);
+            w.form->backUpAction->trigger();
+            look.stop();
+            QVERIFY2(errors_.texts.isEmpty(), qPrintable(errors_.texts.join(" | ")));
+            QCOMPARE(answer.times, 1);
+            QVERIFY2(w.form->StatusText(0).startsWith("Backed up"),
+                     qPrintable(w.form->StatusText(0)));
+        }
+        QVERIFY(QFile::exists(folder + "/manifest.json"));
+        QVERIFY(QFile::exists(folder + "/GAMES/CHESS/Board"));
+        // The whole job in one dialog: objects i of N.
+        QVERIFY2(jobTexts.join('\n').contains(QRegularExpression("Object \\d+ of \\d+")),
+                 qPrintable(jobTexts.join(" | ")));
+
+        sim::Options empty;
+        empty.seed = false;
+        TConnectedWindow w(empty);
+        Activate(*w.form);
+        QVERIFY(Tree(*w.calculator, "").isEmpty());
+        TFolderAnswer answer(folder);
+        w.form->restoreAction->trigger();
+        QVERIFY(w.WaitForRefresh());
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(Tree(*w.calculator, ""), original);
+        QVERIFY(w.Captions().contains("GAMES"));
+    }
+
+    void cancelEndsTheBackupWithWholeObjectsOnly() {
+        QTemporaryDir pc;
+        sim::Options paced;
+        paced.bitRate = 38400;
+        TConnectedWindow w(paced);
+        QVERIFY(QDir().mkpath(pc.filePath("backup")));
+        Activate(*w.form);
+        TFolderAnswer answer(pc.filePath("backup"));
+        bool pressed = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* job = qobject_cast<JobDialog*>(window);
+                if (!pressed && job && job->isVisible() &&
+                    job->jobLabel->text().startsWith("Object 3 ")) {
+                    pressed = true;
+                    QTest::mouseClick(job->cancelButton, Qt::LeftButton);
+                }
+            }
+        });
+        look.start(5);
+        w.form->backUpAction->trigger();
+        look.stop();
+        QVERIFY(pressed);
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY2(w.form->StatusText(0).contains("cancelled"), qPrintable(w.form->StatusText(0)));
+        // What the folder holds is what the manifest lists, each file whole.
+        QFile manifest(pc.filePath("backup/manifest.json"));
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        const QByteArray listed = manifest.readAll();
+        int files = 0;
+        const QString backup = pc.filePath("backup");
+        for (QDirIterator it(backup, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            if (path.endsWith("manifest.json")) continue;
+            ++files;
+            QVERIFY2(listed.contains(QDir(backup).relativeFilePath(path).toUtf8()),
+                     qPrintable(path));
+        }
+        QVERIFY(files >= 1);
+        QVERIFY(!w.form->Busy());
+    }
+};
+
+QTEST_MAIN(BackupTest)
+#include "backup_test.moc"
