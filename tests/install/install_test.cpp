@@ -156,6 +156,8 @@ class InstallTest : public QObject {
         QTest::newRow("metainfo") << "share/metainfo/" + kAppId + ".metainfo.xml";
         QTest::newRow("icon") << "share/icons/hicolor/scalable/apps/" + kAppId + ".svg";
         QTest::newRow("help") << kHelpFolder + '/' + kHelpName;
+        QTest::newRow("a picture the help shows")
+            << kHelpFolder + "/screenshots/folder-opened-by-double-click.png";
     }
     void treeHoldsEachPart() {
         QFETCH(QString, path);
@@ -265,9 +267,6 @@ class InstallTest : public QObject {
         QCOMPARE(Run("xdotool", {"key", "--clearmodifiers", "alt+h"}).exitCode, 0);
         QCOMPARE(Run("xdotool", {"key", "--clearmodifiers", "h"}).exitCode, 0);
         QStringList opened;
-        // Remove once the window's help window, which reads share/doc/tethrakit, is merged: the
-        // window here still hands the document beside itself to the desktop's launcher.
-        QEXPECT_FAIL("", "Help still hands the document beside the program to the desktop", Abort);
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          opened += watch.Opened();
