@@ -18,8 +18,7 @@ constexpr int kHeaderFailures = 4;
 constexpr int kHeaderPerByte = 30;
 constexpr int kReadPause = 150;
 constexpr int kQuietPass = 350;    // a drain that finds the line quiet at once
-constexpr int kDataMargin = 1000;  // beyond the data's own time on the line
-constexpr int kDataGap = 500;      // the longest stop inside a frame's data
+constexpr int kDataMargin = 1000;  // how far a frame's data may fall behind the line's speed
 
 }  // namespace
 
@@ -29,8 +28,6 @@ int TXModemServer::WireMs(int bytes) const {
         PortHandle && PortHandle.BitsPerSecond() > 0 ? PortHandle.BitsPerSecond() : 9600;
     return static_cast<int>((static_cast<long>(bytes) * 10 * 1000 + bps - 1) / bps);
 }
-
-namespace {}  // namespace
 
 void TXModemServer::SendCommand(char letter) {
     Operation op(*this);
@@ -58,6 +55,12 @@ void TXModemServer::SendFramed(const ByteString& data) {
     }
 }
 
+// The overall deadline is what a genuine reply of maxLength bytes may need: four attempts on a
+// silent line and the frame's own time on the line. Failures end far sooner, because the data
+// read follows the bytes (ReadFrameBody): at 9600 bit/s a listing (maxLength 65535) has 80 s, yet
+// each attempt at garbage that stops or comes slower than the line's speed gives up within
+// kDataMargin / (1 - share of the line's speed it fills), about 2 s for bursts of 0xFF, and the
+// drain after it within kResyncMaxPasses passes (about 7 s on a line that never falls quiet).
 int TXModemServer::ReplyDeadlineMs(int timeout, int maxLength) const {
     const int attempt = kReadPause + timeout + 2 * kHeaderPerByte + kQuietPass;
     return kHeaderFailures * attempt + kReadPause + WireMs(maxLength + 3) + kDataMargin;
@@ -65,12 +68,23 @@ int TXModemServer::ReplyDeadlineMs(int timeout, int maxLength) const {
 
 // The data and the checksum of a frame whose header announced `length` bytes.
 bool TXModemServer::ReadFrameBody(int length, int msLeft, ByteString& data) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto sinceStart = [&] {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    };
     data.assign(static_cast<std::size_t>(length), '\0');
-    // A calculator sends a frame without pauses: the announced bytes' time on the line bounds
-    // the read, and a stop in the middle means the length was noise (a stray byte before the
-    // header), not a frame still on its way.
-    const int bound = std::clamp(WireMs(length) + kDataMargin, 0, std::max(msLeft, 0));
-    if (ReadBytes(PortHandle, data, {bound, 0, kDataGap}) != length) return false;
+    // A calculator sends a frame's data without pauses, at the line's speed. The read trusts
+    // the bytes that came rather than the announcement: it gives up once those so far are more
+    // than kDataMargin behind their own time on the line, so a stop, bursts slower than the line
+    // or a length made of noise end it, while a genuine frame of any length reads whole.
+    for (int got = 0; got < length;) {
+        const int allowed =
+            std::min(WireMs(got) + kDataMargin - sinceStart(), msLeft - sinceStart());
+        if (allowed <= 0) return false;
+        got += ReadOn(PortHandle, data, static_cast<std::size_t>(got), {allowed, 0, 0});
+    }
     ByteString check(1, '\0');
     if (ReadBytes(PortHandle, check) != 1) return false;
     // The bytes as they came, judged by the same rule as any frame.

@@ -88,6 +88,14 @@ int ReadBytes(TPortHandle& handle, ByteString& buffer, TReadTimeouts timeouts) {
                         });
 }
 
+int ReadOn(TPortHandle& handle, ByteString& buffer, std::size_t offset, TReadTimeouts timeouts) {
+    if (offset >= buffer.size()) return 0;
+    return static_cast<int>(OnOpenLine(handle, [&](TPortHandle& port) {
+        return port.Read(reinterpret_cast<std::uint8_t*>(buffer.data()) + offset,
+                         buffer.size() - offset, timeouts);
+    }));
+}
+
 void WriteBytes(TPortHandle& handle, const ByteString& data) {
     OnOpenLine(handle, [&](TPortHandle& port) {
         port.Write(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());

@@ -47,6 +47,9 @@ void SetReadTimeouts(TPortHandle& handle, int constant, int perByte);
 int ReadBytes(TPortHandle& handle, ByteString& buffer);
 // The same within the given time-outs; the handle's own stay as they were.
 int ReadBytes(TPortHandle& handle, ByteString& buffer, TReadTimeouts timeouts);
+// Reads into buffer from `offset` to its end within the time-outs, without the pause: the rest
+// of bytes already under way. Returns how many came; the buffer's other bytes stay as they are.
+int ReadOn(TPortHandle& handle, ByteString& buffer, std::size_t offset, TReadTimeouts timeouts);
 void WriteBytes(TPortHandle& handle, const ByteString& data);
 // Drains the line until one pass brings nothing but NUL bytes, then sets the given time-outs.
 // A line that never falls quiet ends in ConnectionError after kResyncMaxPasses passes.

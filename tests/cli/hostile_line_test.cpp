@@ -111,27 +111,30 @@ class TethraOnAHostileLine : public ::testing::Test {
         EXPECT_EQ(LocalNames(), std::vector<std::string>{"FastLib"});
     }
 
+    // The fault spares the version reply and ruins the reply to the command: a short text reply
+    // and a listing, whose announcement may be as long as 65535 bytes.
+    void ReplyEndsInAConnectionError(const std::string& fault) {
+        for (const std::string command : {"mem", "ls"}) {
+            SimProgram sim({"--empty", "--rate", "9600", "--fault", fault + "@2"});
+            const Outcome o = Tethra(sim.Path(), {command});
+            EXPECT_EQ(o.status, 1) << command;
+            EXPECT_EQ(o.out, "") << command;
+            EXPECT_NE(o.err.find("Connection error"), std::string::npos)
+                << command << ": " << o.err;
+        }
+    }
+
     fs::path dir_;
 };
 
 const std::string kCopyFailed = "Copying FastLib from the calculator failed";
 
 TEST_F(TethraOnAHostileLine, EndlessReplyEndsInAConnectionError) {
-    GTEST_SKIP() << "needs a listing bound well under the 80 s of a 65535-byte announcement";
-    SimProgram sim({"--empty", "--rate", "9600", "--fault", "endless-reply:2"});
-    const Outcome o = Tethra(sim.Path(), {"mem"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_NE(o.err.find("Connection error"), std::string::npos) << o.err;
+    ReplyEndsInAConnectionError("endless-reply");
 }
 
 TEST_F(TethraOnAHostileLine, BurstsOfFfEndInAConnectionError) {
-    GTEST_SKIP() << "needs a listing bound well under the 80 s of a 65535-byte announcement";
-    SimProgram sim({"--empty", "--rate", "9600", "--fault", "ff-bursts:2"});
-    const Outcome o = Tethra(sim.Path(), {"mem"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_NE(o.err.find("Connection error"), std::string::npos) << o.err;
+    ReplyEndsInAConnectionError("ff-bursts");
 }
 
 // A stray byte before the version and before the listing costs a drain and a NAK each.
