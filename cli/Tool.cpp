@@ -10,7 +10,6 @@
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
-#include "platform/PortAccess.h"
 #include "support/Latin1.h"
 #include "support/Utils.h"
 
@@ -22,13 +21,6 @@ namespace {
 // Status texts hold "\r\n" between sentences; a terminal wants plain line feeds.
 std::string ForTerminal(const std::string& text) {
     return ReplaceAll(text, "\r\n", "\n");
-}
-
-// A serial port the user may not open deserves the one hint that fixes it.
-void HintPortAccess(const std::string& port, std::ostream& err) {
-    if (platform::PortAccessDenied(port))
-        err << "You may not use " << port
-            << ": join the dialout group (sudo usermod -aG dialout $USER), then log in again.\n";
 }
 
 int Run(const Options& o, const Command& command, const CommandArguments& args, std::ostream& out,
@@ -47,13 +39,8 @@ int Run(const Options& o, const Command& command, const CommandArguments& args, 
         port = demo->Port();
         server.PortLister = [port] { return port; };
     }
-    try {
-        server.SetBaudRate(o.speed);
-        server.OpenLine(port);
-    } catch (const std::exception&) {
-        HintPortAccess(port, err);
-        throw;
-    }
+    server.SetBaudRate(o.speed);
+    server.OpenLine(port);
     TCalcObject root(&server, "\\", 0, 0);
     CliContext ctx{server, root, out, err, o.verbose};
     return std::get<CalculatorHandler>(command.handler)(ctx, args);

@@ -56,7 +56,25 @@ void RaiseError(const std::string& text) {
 }
 
 TPortHandle OpenPort(const std::string& name, int speed) {
-    return Guarded([&] { return platform::SerialPort::Open(name, speed); });
+    try {
+        return platform::SerialPort::Open(name, speed);
+    } catch (const platform::SerialError& e) {
+        switch (e.Problem()) {
+            case platform::OpenProblem::NoSuchPort:
+                throw PortOpenFailed("There is no port " + name);
+            case platform::OpenProblem::AccessDenied:
+                throw PortOpenFailed("You may not use " + name +
+                                     ": join the dialout group (sudo usermod -aG dialout $USER), "
+                                     "then log in again.");
+            case platform::OpenProblem::Busy:
+                throw PortOpenFailed(name + " is busy: another program holds it");
+            case platform::OpenProblem::NotASerialLine:
+                throw PortOpenFailed(name + " is not a serial line");
+            case platform::OpenProblem::Other:
+                break;
+        }
+        throw PortOpenFailed(e.what());
+    }
 }
 
 void ClosePort(TPortHandle& handle) {

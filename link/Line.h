@@ -33,10 +33,17 @@ class LineLost : public Exception {
     LineLost() : Exception(ConnectionError) {}
 };
 
+// A port that would not open; the text names the cause and what the user can do about it.
+class PortOpenFailed : public Exception {
+  public:
+    using Exception::Exception;
+};
+
 [[noreturn]] void RaiseConnectionError();
 [[noreturn]] void RaiseError(const std::string& text);  // "Error (" + text + ")"
 std::string ErrorText(const std::string& text);         // the text RaiseError raises
 
+// Raises PortOpenFailed.
 TPortHandle OpenPort(const std::string& name, int speed);
 // Empties the handle; never raises.
 void ClosePort(TPortHandle& handle);

@@ -2,6 +2,7 @@
 // against a deadline.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -67,6 +68,25 @@ bool WaitReady(int fd, short events, Clock::time_point deadline) {
     return true;
 }
 
+OpenProblem OpenProblemOf(int code) {
+    switch (code) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return OpenProblem::NoSuchPort;
+        case EACCES:
+        case EPERM:
+            return OpenProblem::AccessDenied;
+        case EBUSY:
+            return OpenProblem::Busy;
+        case ENOTTY:  // a file, or a device that is no terminal
+        case EISDIR:
+            return OpenProblem::NotASerialLine;
+        default:
+            return OpenProblem::Other;
+    }
+}
+
 int QueuedOutput(int fd) {
     int queued = 0;
     Check(::ioctl(fd, TIOCOUTQ, &queued), "Cannot read the output queue");
@@ -94,16 +114,24 @@ void MakeRaw(int fd, int bitsPerSecond) {
 }
 
 SerialPort SerialPort::Open(const std::string& path, int bitsPerSecond) {
-    const int fd = RestartingOnSignal(
-        [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
-    if (fd < 0) Fail("Cannot open " + path, errno);
-    SerialPort port(fd, path, bitsPerSecond);
-    Check(::ioctl(fd, TIOCEXCL), "Cannot lock " + path);
-    MakeRaw(fd, bitsPerSecond);
-    // DTR and RTS held on.
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    CheckModemRequest(::ioctl(fd, TIOCMBIS, &lines), "Cannot raise DTR and RTS on " + path);
-    return port;
+    try {
+        const int fd = RestartingOnSignal(
+            [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
+        if (fd < 0) Fail("Cannot open " + path, errno);
+        SerialPort port(fd, path, bitsPerSecond);
+        // The exclusive mark keeps out later openers other than root; the lock keeps out root
+        // too, and every program that locks the device the same way.
+        Check(::ioctl(fd, TIOCEXCL), "Cannot lock " + path);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            Fail("Cannot lock " + path, errno == EWOULDBLOCK ? EBUSY : errno);
+        MakeRaw(fd, bitsPerSecond);
+        // DTR and RTS held on.
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        CheckModemRequest(::ioctl(fd, TIOCMBIS, &lines), "Cannot raise DTR and RTS on " + path);
+        return port;
+    } catch (const SerialError& e) {
+        throw SerialError(e.what(), e.Code(), OpenProblemOf(e.Code()));
+    }
 }
 
 SerialPort::SerialPort(SerialPort&& other) noexcept

@@ -56,6 +56,21 @@ void ApplyLineSettings(HANDLE h, int bitsPerSecond) {
     Check(::SetCommState(h, &dcb), "Cannot apply the line settings");
 }
 
+// An open the system refused: a port held by another program is refused as access denied,
+// since Windows opens a COM port for one program at a time.
+OpenProblem OpenProblemOf(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return OpenProblem::NoSuchPort;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return OpenProblem::Busy;
+        default:
+            return OpenProblem::Other;
+    }
+}
+
 void ApplyTimeouts(HANDLE h, DWORD constantMs, DWORD perByteMs) {
     COMMTIMEOUTS t{};
     static_cast<void>(::GetCommTimeouts(h, &t));
@@ -76,11 +91,22 @@ SerialPort SerialPort::Open(const std::string& path, int bitsPerSecond) {
     // No sharing: the port is ours alone while it is open.
     const HANDLE h = ::CreateFileW(DeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Fail("Cannot open " + path, ::GetLastError());
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        throw SerialError("Cannot open " + path + ": " + SystemMessage(code),
+                          static_cast<int>(code), OpenProblemOf(code));
+    }
     SerialPort port(FromHandle(h), path, bitsPerSecond);
-    ApplyLineSettings(h, bitsPerSecond);
-    // The reads set all time-outs again each time; this bounds the writes that come first.
-    ApplyTimeouts(h, 0, 0);
+    try {
+        ApplyLineSettings(h, bitsPerSecond);
+        // The reads set all time-outs again each time; this bounds the writes that come first.
+        ApplyTimeouts(h, 0, 0);
+    } catch (const SerialError& e) {
+        // Only a speed the port refuses is a parameter; anything else cannot be a COM port.
+        const bool speed = static_cast<DWORD>(e.Code()) == ERROR_INVALID_PARAMETER;
+        throw SerialError(e.what(), e.Code(),
+                          speed ? OpenProblem::Other : OpenProblem::NotASerialLine);
+    }
     // The queue sizes are only a wish to the driver; one that keeps its own is no failure.
     static_cast<void>(::SetupComm(h, kQueueBytes, kQueueBytes));
     return port;
@@ -151,9 +177,12 @@ void SerialPort::WriteUnguarded(const std::uint8_t* data, std::size_t n) {
 }
 
 void SerialPort::PurgeInput() {
-    // Only what has arrived is dropped; what we sent goes on. The outcome changes nothing for
-    // the caller, who reads the line next in any case.
-    static_cast<void>(::PurgeComm(ToHandle(fd_), PURGE_RXCLEAR));
+    // Only what has arrived is dropped; what we sent goes on. A refusal means the device is in
+    // trouble (pulled out), which the caller must hear of like any failed call on the line.
+    NotingLoss([&] {
+        Check(::PurgeComm(ToHandle(fd_), PURGE_RXCLEAR), "Cannot discard the input of " + path_);
+        return 0;
+    });
 }
 
 }  // namespace platform

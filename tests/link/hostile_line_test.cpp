@@ -153,8 +153,8 @@ TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
     auto start = steady_clock::now();
     const std::string error = ErrorOf([&] { server.OpenLine(chatty.Path()); });
     Measured("opening a chatty device", start);
-    EXPECT_EQ(error, "Error (The tethra kit is unable to open the communication com :" +
-                         chatty.Path() + ")");
+    EXPECT_EQ(error, "No answer from a calculator on " + chatty.Path() +
+                         ": is its XModem server running? (RShift RightArrow)");
     EXPECT_TRUE(server.LineName.empty());
     EXPECT_FALSE(server.PortHandle);
 
