@@ -56,11 +56,14 @@ void TXModemServer::SendFramed(const ByteString& data) {
 }
 
 // The overall deadline is what a genuine reply of maxLength bytes may need: four attempts on a
-// silent line and the frame's own time on the line. Failures end far sooner, because the data
-// read follows the bytes (ReadFrameBody): at 9600 bit/s a listing (maxLength 65535) has 80 s, yet
-// each attempt at garbage that stops or comes slower than the line's speed gives up within
-// kDataMargin / (1 - share of the line's speed it fills), about 2 s for bursts of 0xFF, and the
-// drain after it within kResyncMaxPasses passes (about 7 s on a line that never falls quiet).
+// silent line and the frame's own time on the line, 80 s for a listing (maxLength 65535) at
+// 9600 bit/s. Noise ends far sooner, because the data read follows the bytes that come
+// (ReadFrameBody): an attempt at data that stops, or comes at a share r < 1 of the line's speed,
+// gives up within 150 ms + kDataMargin / (1 - r) (about 2 s for bursts of 0xFF), and a line
+// that never falls quiet ends the drain after it in the connection error within kResyncMaxPasses
+// passes (about 7 s). Bursts of 0xFF or frames with wrong sums back to back thus end a listing
+// in the connection error in under 10 s at 9600 bit/s. Only noise at the full line speed that
+// looks like a long frame to its last byte holds an attempt as long as a genuine frame would.
 int TXModemServer::ReplyDeadlineMs(int timeout, int maxLength) const {
     const int attempt = kReadPause + timeout + 2 * kHeaderPerByte + kQuietPass;
     return kHeaderFailures * attempt + kReadPause + WireMs(maxLength + 3) + kDataMargin;
@@ -75,6 +78,8 @@ bool TXModemServer::ReadFrameBody(int length, int msLeft, ByteString& data) {
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     };
     data.assign(static_cast<std::size_t>(length), '\0');
+    // The pause every read pays, so that the calculator waits for its ACK as long as before.
+    platform::Sleep(kReadPause);
     // A calculator sends a frame's data without pauses, at the line's speed. The read trusts
     // the bytes that came rather than the announcement: it gives up once those so far are more
     // than kDataMargin behind their own time on the line, so a stop, bursts slower than the line

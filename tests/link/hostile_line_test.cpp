@@ -143,7 +143,11 @@ TEST_F(HostileLine, RepliesThatNeverBecomeAFrameEndInTheConnectionError) {
 // A device that is not a calculator, talking on its own: the open fails as a silent port's does,
 // and "Auto" goes on to the next port, where the calculator answers.
 TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
-    PtyPeer chatty, calculator;
+    // "Auto" tries ports in the order of their names: the chatty one is the one tried first.
+    PtyPeer first, second;
+    const bool inOrder = first.Path() < second.Path();
+    PtyPeer& chatty = inOrder ? first : second;
+    PtyPeer& calculator = inOrder ? second : first;
     TXModemServer server;
     std::vector<std::string> statuses;
     server.OnStatus = [&](TXModemServer&, const std::string& text) { statuses.push_back(text); };
@@ -159,7 +163,6 @@ TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
     EXPECT_FALSE(server.PortHandle);
 
     server.PortLister = [&] { return chatty.Path() + "\n" + calculator.Path(); };
-    ASSERT_LT(chatty.Path(), calculator.Path());  // the chatty port is tried first
     std::thread calc([&] {
         if (calculator.Take(1, seconds(30)) == "V") calculator.Send(Frame("KALIX 1.0"));
     });
