@@ -134,33 +134,6 @@ SerialPort SerialPort::Open(const std::string& path, int bitsPerSecond) {
     }
 }
 
-SerialPort::SerialPort(SerialPort&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      bitsPerSecond_(other.bitsPerSecond_),
-      readTimeouts_(other.readTimeouts_),
-      lost_(std::exchange(other.lost_, false)) {}
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
-    if (this != &other) {
-        SerialPort old(std::move(*this));  // closed at the end of this scope
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-        bitsPerSecond_ = other.bitsPerSecond_;
-        readTimeouts_ = other.readTimeouts_;
-        lost_ = std::exchange(other.lost_, false);
-    }
-    return *this;
-}
-
-SerialPort::~SerialPort() {
-    try {
-        Close();
-    } catch (const SerialError&) {
-        // The descriptor is closed all the same; a line going away has no one to tell.
-    }
-}
-
 void SerialPort::Close() {
     lost_ = false;
     if (fd_ < 0) return;
@@ -172,10 +145,6 @@ void SerialPort::Close() {
     const int closed = ::close(fd);  // never repeated: the descriptor is gone either way
     if (released != 0) Fail("Cannot release " + path_, releaseError);
     Check(closed, "Cannot close " + path_);
-}
-
-std::size_t SerialPort::Read(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
-    return NotingLoss([&] { return ReadUnguarded(data, n, timeouts); });
 }
 
 std::size_t SerialPort::ReadUnguarded(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
@@ -201,13 +170,6 @@ std::size_t SerialPort::ReadUnguarded(std::uint8_t* data, std::size_t n, ReadTim
         }
     }
     return got;
-}
-
-void SerialPort::Write(const std::uint8_t* data, std::size_t n) {
-    NotingLoss([&] {
-        WriteUnguarded(data, n);
-        return 0;
-    });
 }
 
 void SerialPort::WriteUnguarded(const std::uint8_t* data, std::size_t n) {

@@ -112,32 +112,8 @@ SerialPort SerialPort::Open(const std::string& path, int bitsPerSecond) {
     return port;
 }
 
-SerialPort::SerialPort(SerialPort&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      bitsPerSecond_(other.bitsPerSecond_),
-      readTimeouts_(other.readTimeouts_) {}
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
-    if (this != &other) {
-        SerialPort old(std::move(*this));  // closed at the end of this scope
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-        bitsPerSecond_ = other.bitsPerSecond_;
-        readTimeouts_ = other.readTimeouts_;
-    }
-    return *this;
-}
-
-SerialPort::~SerialPort() {
-    try {
-        Close();
-    } catch (const SerialError&) {
-        // The handle is closed all the same; a line going away has no one to tell.
-    }
-}
-
 void SerialPort::Close() {
+    lost_ = false;
     if (fd_ < 0) return;
     Check(::CloseHandle(ToHandle(std::exchange(fd_, -1))), "Cannot close " + path_);
 }
@@ -147,14 +123,6 @@ bool SerialError::LineLost() const {
     const auto code = static_cast<DWORD>(code_);
     return code == ERROR_DEVICE_REMOVED || code == ERROR_GEN_FAILURE || code == ERROR_BAD_COMMAND ||
            code == ERROR_INVALID_HANDLE;
-}
-
-std::size_t SerialPort::Read(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
-    return NotingLoss([&] { return ReadUnguarded(data, n, timeouts); });
-}
-
-void SerialPort::Write(const std::uint8_t* data, std::size_t n) {
-    NotingLoss([&] { WriteUnguarded(data, n); });
 }
 
 std::size_t SerialPort::ReadUnguarded(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
