@@ -13,20 +13,12 @@
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
 #include "cli/ToolInfo.h"
-#include "platform/PortAccess.h"
 #include "support/Utils.h"
 
 using kalix::TCalcObject;
 using kalix::TXModemServer;
 
 namespace {
-
-// A serial port the user may not open deserves the one hint that fixes it.
-void HintPortAccess(const std::string& port, std::ostream& err) {
-    if (platform::PortAccessDenied(port))
-        err << "tethra: You may not use " << port
-            << ": join the dialout group (sudo usermod -aG dialout $USER), then log in again.\n";
-}
 
 int Run(const Options& o, std::ostream& out, std::ostream& err) {
     const Command& command = *o.command;
@@ -46,13 +38,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
         port = demo->Port();
         server.PortLister = [port] { return port; };
     }
-    try {
-        server.SetBaudRate(o.speed);
-        server.OpenLine(port);
-    } catch (const std::exception&) {
-        HintPortAccess(port, err);
-        throw;
-    }
+    server.SetBaudRate(o.speed);
+    server.OpenLine(port);
     TCalcObject root(&server, "\\", 0, 0);
     CliContext ctx{server, root, out, err, o.verbose};
     return std::get<CalculatorHandler>(command.handler)(ctx, o.args);

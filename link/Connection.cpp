@@ -89,21 +89,35 @@ void TXModemServer::OpenLine(const std::string& name) {
 }
 
 void TXModemServer::OpenGuarded(const std::string& name) {
-    try {
-        ReportStatus("Opening Comm " + LineName);
-        std::size_t used = 0;
-        const int speed = std::stoi(Speed, &used);
-        if (used != Speed.size()) throw std::invalid_argument(Speed);
-        PortHandle = OpenPort(LineName, speed);
-        SendCommand(cmdVersion);
-        Version = ReadReply(500, kMaxTextReply);
-        NoVersion = Version.empty();
-        ReportStatus("Device connected on " + LineName);
-    } catch (const std::exception&) {
+    // Every way out but success leaves no line; the text says what went wrong.
+    auto fail = [&](const std::string& text) {
         ClosePort(PortHandle);
         LineName.clear();
-        RaiseError("The tethra kit is unable to open the communication com :" + name);
+        throw PortOpenFailed(text);
+    };
+    ReportStatus("Opening Comm " + LineName);
+    int speed = 0;
+    try {
+        std::size_t used = 0;
+        speed = std::stoi(Speed, &used);
+        if (used != Speed.size()) throw std::invalid_argument(Speed);
+    } catch (const std::exception&) {
+        fail(ErrorText("Unsupported line speed " + Speed));
     }
+    try {
+        PortHandle = OpenPort(LineName, speed);
+    } catch (const PortOpenFailed& e) {
+        fail(e.what());
+    }
+    try {
+        SendCommand(cmdVersion);
+        Version = ReadReply(500, kMaxTextReply);
+    } catch (const std::exception&) {
+        fail("No answer from a calculator on " + name +
+             ": is its XModem server running? (RShift RightArrow)");
+    }
+    NoVersion = Version.empty();
+    ReportStatus("Device connected on " + LineName);
 }
 
 void TXModemServer::AutoDetect() {

@@ -18,8 +18,7 @@ constexpr int kHeaderFailures = 4;
 constexpr int kHeaderPerByte = 30;
 constexpr int kReadPause = 150;
 constexpr int kQuietPass = 350;    // a drain that finds the line quiet at once
-constexpr int kDataMargin = 1000;  // beyond the data's own time on the line
-constexpr int kDataGap = 500;      // the longest stop inside a frame's data
+constexpr int kDataMargin = 1000;  // how far a frame's data may fall behind the line's speed
 
 }  // namespace
 
@@ -29,8 +28,6 @@ int TXModemServer::WireMs(int bytes) const {
         PortHandle && PortHandle.BitsPerSecond() > 0 ? PortHandle.BitsPerSecond() : 9600;
     return static_cast<int>((static_cast<long>(bytes) * 10 * 1000 + bps - 1) / bps);
 }
-
-namespace {}  // namespace
 
 void TXModemServer::SendCommand(char letter) {
     Operation op(*this);
@@ -58,6 +55,15 @@ void TXModemServer::SendFramed(const ByteString& data) {
     }
 }
 
+// The overall deadline is what a genuine reply of maxLength bytes may need: four attempts on a
+// silent line and the frame's own time on the line, 80 s for a listing (maxLength 65535) at
+// 9600 bit/s. Noise ends far sooner, because the data read follows the bytes that come
+// (ReadFrameBody): an attempt at data that stops, or comes at a share r < 1 of the line's speed,
+// gives up within 150 ms + kDataMargin / (1 - r) (about 2 s for bursts of 0xFF), and a line
+// that never falls quiet ends the drain after it in the connection error within kResyncMaxPasses
+// passes (about 7 s). Bursts of 0xFF or frames with wrong sums back to back thus end a listing
+// in the connection error in under 10 s at 9600 bit/s. Only noise at the full line speed that
+// looks like a long frame to its last byte holds an attempt as long as a genuine frame would.
 int TXModemServer::ReplyDeadlineMs(int timeout, int maxLength) const {
     const int attempt = kReadPause + timeout + 2 * kHeaderPerByte + kQuietPass;
     return kHeaderFailures * attempt + kReadPause + WireMs(maxLength + 3) + kDataMargin;
@@ -65,12 +71,25 @@ int TXModemServer::ReplyDeadlineMs(int timeout, int maxLength) const {
 
 // The data and the checksum of a frame whose header announced `length` bytes.
 bool TXModemServer::ReadFrameBody(int length, int msLeft, ByteString& data) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto sinceStart = [&] {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    };
     data.assign(static_cast<std::size_t>(length), '\0');
-    // A calculator sends a frame without pauses: the announced bytes' time on the line bounds
-    // the read, and a stop in the middle means the length was noise (a stray byte before the
-    // header), not a frame still on its way.
-    const int bound = std::clamp(WireMs(length) + kDataMargin, 0, std::max(msLeft, 0));
-    if (ReadBytes(PortHandle, data, {bound, 0, kDataGap}) != length) return false;
+    // The pause every read pays, so that the calculator waits for its ACK as long as before.
+    platform::Sleep(kReadPause);
+    // A calculator sends a frame's data without pauses, at the line's speed. The read trusts
+    // the bytes that came rather than the announcement: it gives up once those so far are more
+    // than kDataMargin behind their own time on the line, so a stop, bursts slower than the line
+    // or a length made of noise end it, while a genuine frame of any length reads whole.
+    for (int got = 0; got < length;) {
+        const int allowed =
+            std::min(WireMs(got) + kDataMargin - sinceStart(), msLeft - sinceStart());
+        if (allowed <= 0) return false;
+        got += ReadOn(PortHandle, data, static_cast<std::size_t>(got), {allowed, 0, 0});
+    }
     ByteString check(1, '\0');
     if (ReadBytes(PortHandle, check) != 1) return false;
     // The bytes as they came, judged by the same rule as any frame.

@@ -56,7 +56,25 @@ void RaiseError(const std::string& text) {
 }
 
 TPortHandle OpenPort(const std::string& name, int speed) {
-    return Guarded([&] { return platform::SerialPort::Open(name, speed); });
+    try {
+        return platform::SerialPort::Open(name, speed);
+    } catch (const platform::SerialError& e) {
+        switch (e.Problem()) {
+            case platform::OpenProblem::NoSuchPort:
+                throw PortOpenFailed("There is no port " + name);
+            case platform::OpenProblem::AccessDenied:
+                throw PortOpenFailed("You may not use " + name +
+                                     ": join the dialout group (sudo usermod -aG dialout $USER), "
+                                     "then log in again.");
+            case platform::OpenProblem::Busy:
+                throw PortOpenFailed(name + " is busy: another program holds it");
+            case platform::OpenProblem::NotASerialLine:
+                throw PortOpenFailed(name + " is not a serial line");
+            case platform::OpenProblem::Other:
+                break;
+        }
+        throw PortOpenFailed(e.what());
+    }
 }
 
 void ClosePort(TPortHandle& handle) {
@@ -86,6 +104,14 @@ int ReadBytes(TPortHandle& handle, ByteString& buffer, TReadTimeouts timeouts) {
                         [timeouts](TPortHandle& port, std::uint8_t* data, std::size_t n) {
                             return port.Read(data, n, timeouts);
                         });
+}
+
+int ReadOn(TPortHandle& handle, ByteString& buffer, std::size_t offset, TReadTimeouts timeouts) {
+    if (offset >= buffer.size()) return 0;
+    return static_cast<int>(OnOpenLine(handle, [&](TPortHandle& port) {
+        return port.Read(reinterpret_cast<std::uint8_t*>(buffer.data()) + offset,
+                         buffer.size() - offset, timeouts);
+    }));
 }
 
 void WriteBytes(TPortHandle& handle, const ByteString& data) {

@@ -33,10 +33,17 @@ class LineLost : public Exception {
     LineLost() : Exception(ConnectionError) {}
 };
 
+// A port that would not open; the text names the cause and what the user can do about it.
+class PortOpenFailed : public Exception {
+  public:
+    using Exception::Exception;
+};
+
 [[noreturn]] void RaiseConnectionError();
 [[noreturn]] void RaiseError(const std::string& text);  // "Error (" + text + ")"
 std::string ErrorText(const std::string& text);         // the text RaiseError raises
 
+// Raises PortOpenFailed.
 TPortHandle OpenPort(const std::string& name, int speed);
 // Empties the handle; never raises.
 void ClosePort(TPortHandle& handle);
@@ -47,6 +54,9 @@ void SetReadTimeouts(TPortHandle& handle, int constant, int perByte);
 int ReadBytes(TPortHandle& handle, ByteString& buffer);
 // The same within the given time-outs; the handle's own stay as they were.
 int ReadBytes(TPortHandle& handle, ByteString& buffer, TReadTimeouts timeouts);
+// Reads into buffer from `offset` to its end within the time-outs, without the pause: the rest
+// of bytes already under way. Returns how many came; the buffer's other bytes stay as they are.
+int ReadOn(TPortHandle& handle, ByteString& buffer, std::size_t offset, TReadTimeouts timeouts);
 void WriteBytes(TPortHandle& handle, const ByteString& data);
 // Drains the line until one pass brings nothing but NUL bytes, then sets the given time-outs.
 // A line that never falls quiet ends in ConnectionError after kResyncMaxPasses passes.

@@ -53,10 +53,12 @@ void TFileReceiver::Transfer() {
         }
     }
     CheckWhole(s);
+    // The file takes its place before the end is acknowledged: a file that cannot be put in
+    // place is a failure the calculator hears of through the CANs, not after an ACK.
+    s.file.Commit();
     WriteBytes(Line, ByteString(1, ACK));
 
     ReportRate("Received", s.received, s.startTick);
-    s.file.Commit();
     Succeeded = true;
 }
 

@@ -37,7 +37,8 @@ class TXModemServer {
     // Reads one frame of at most maxLength data bytes; one call ends by ReplyDeadlineMs.
     ByteString ReadReply(int timeout, int maxLength = kMaxFrameLength);
     // The longest one ReadReply may take before it raises, at the line's speed: four attempts
-    // on a silent line, then the time a frame of maxLength bytes needs on the line.
+    // on a silent line, then the time a frame of maxLength bytes needs on the line. Noise that
+    // stops or comes in bursts ends a reply much sooner (see Framing.cpp).
     int ReplyDeadlineMs(int timeout, int maxLength) const;
 
     // Directory

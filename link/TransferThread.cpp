@@ -48,7 +48,8 @@ std::string TTransferThread::FailureText(const std::exception_ptr& error) const 
         const std::string code = std::to_string(e.Code());
         switch (e.FailedStep()) {
             case Step::Open:
-                return ErrorText("Unable to open file " + FileName + " " + code);
+                return ErrorText("Unable to open file " + FileName + " " + code + ": " +
+                                 std::strerror(e.Code()));
             case Step::Read:
                 return ErrorText("Cannot read from file " + code);
             // The system's own words say what the user can do about it (a full disk).

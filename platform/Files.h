@@ -20,6 +20,9 @@ class FileError : public std::runtime_error {
     int code_;
 };
 
+// The system's own words for an error code (errno, or the Win32 error code).
+std::string SystemErrorWords(int code);
+
 // An open descriptor of a file, closed when it goes.
 class FileDescriptor {
   public:

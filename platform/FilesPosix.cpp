@@ -20,20 +20,6 @@ using Step = FileError::Step;
     throw FileError(step, errno);
 }
 
-const char* StepName(Step step) {
-    switch (step) {
-        case Step::Open:
-            return "open";
-        case Step::Read:
-            return "read";
-        case Step::Write:
-            return "write";
-        case Step::Replace:
-            return "replace";
-    }
-    return "use";
-}
-
 // The mode a new file gets from the user's umask; there is no way to read the umask without
 // setting it (which would race with other threads), except through /proc.
 mode_t NewFileMode() {
@@ -46,11 +32,9 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-FileError::FileError(Step step, int code)
-    : std::runtime_error(std::string("Cannot ") + StepName(step) +
-                         " the file: " + std::strerror(code)),
-      step_(step),
-      code_(code) {}
+std::string SystemErrorWords(int code) {
+    return std::strerror(code);
+}
 
 int FileDescriptor::Close() {
     if (fd_ < 0) return 0;

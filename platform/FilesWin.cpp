@@ -14,20 +14,6 @@ using Step = FileError::Step;
     throw FileError(step, static_cast<int>(::GetLastError()));
 }
 
-const char* StepName(Step step) {
-    switch (step) {
-        case Step::Open:
-            return "open";
-        case Step::Read:
-            return "read";
-        case Step::Write:
-            return "write";
-        case Step::Replace:
-            return "replace";
-    }
-    return "use";
-}
-
 HANDLE Handle(const FileDescriptor& fd) {
     return ToHandle(fd.Get());
 }
@@ -41,11 +27,9 @@ std::string PartName(const std::string& destination) {
 
 }  // namespace
 
-FileError::FileError(Step step, int code)
-    : std::runtime_error(std::string("Cannot ") + StepName(step) +
-                         " the file: " + SystemMessage(static_cast<DWORD>(code))),
-      step_(step),
-      code_(code) {}
+std::string SystemErrorWords(int code) {
+    return SystemMessage(static_cast<DWORD>(code));
+}
 
 int FileDescriptor::Close() {
     if (fd_ < 0) return 0;

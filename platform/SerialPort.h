@@ -10,16 +10,24 @@
 
 namespace platform {
 
+// Why a port could not be opened, where the system tells: each asks the user for something
+// different.
+enum class OpenProblem { Other, NoSuchPort, AccessDenied, Busy, NotASerialLine };
+
 // The one error of the line: every failed system call on it ends here.
 class SerialError : public std::runtime_error {
   public:
-    SerialError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
-    int Code() const { return code_; }  // errno
+    SerialError(const std::string& what, int code, OpenProblem problem = OpenProblem::Other)
+        : std::runtime_error(what), code_(code), problem_(problem) {}
+    int Code() const { return code_; }  // errno, or the Win32 error code
     // The device is gone (unplugged, hung up): no later call on this descriptor can succeed.
     bool LineLost() const;
+    // Set by Open only.
+    OpenProblem Problem() const { return problem_; }
 
   private:
     int code_;
+    OpenProblem problem_;
 };
 
 struct ReadTimeouts {
@@ -34,7 +42,9 @@ struct ReadTimeouts {
 class SerialPort {
   public:
     SerialPort() = default;
-    // Raises SerialError when the device cannot be opened or configured.
+    // Raises SerialError with its OpenProblem when the device cannot be opened or configured.
+    // The port is held exclusively: a second opener, in this program or another, is refused as
+    // busy.
     static SerialPort Open(const std::string& path, int bitsPerSecond);
     SerialPort(SerialPort&& other) noexcept;
     SerialPort& operator=(SerialPort&& other) noexcept;

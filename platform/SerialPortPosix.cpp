@@ -2,6 +2,7 @@
 // against a deadline.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -67,6 +68,25 @@ bool WaitReady(int fd, short events, Clock::time_point deadline) {
     return true;
 }
 
+OpenProblem OpenProblemOf(int code) {
+    switch (code) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return OpenProblem::NoSuchPort;
+        case EACCES:
+        case EPERM:
+            return OpenProblem::AccessDenied;
+        case EBUSY:
+            return OpenProblem::Busy;
+        case ENOTTY:  // a file, or a device that is no terminal
+        case EISDIR:
+            return OpenProblem::NotASerialLine;
+        default:
+            return OpenProblem::Other;
+    }
+}
+
 int QueuedOutput(int fd) {
     int queued = 0;
     Check(::ioctl(fd, TIOCOUTQ, &queued), "Cannot read the output queue");
@@ -94,42 +114,23 @@ void MakeRaw(int fd, int bitsPerSecond) {
 }
 
 SerialPort SerialPort::Open(const std::string& path, int bitsPerSecond) {
-    const int fd = RestartingOnSignal(
-        [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
-    if (fd < 0) Fail("Cannot open " + path, errno);
-    SerialPort port(fd, path, bitsPerSecond);
-    Check(::ioctl(fd, TIOCEXCL), "Cannot lock " + path);
-    MakeRaw(fd, bitsPerSecond);
-    // DTR and RTS held on.
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    CheckModemRequest(::ioctl(fd, TIOCMBIS, &lines), "Cannot raise DTR and RTS on " + path);
-    return port;
-}
-
-SerialPort::SerialPort(SerialPort&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      bitsPerSecond_(other.bitsPerSecond_),
-      readTimeouts_(other.readTimeouts_),
-      lost_(std::exchange(other.lost_, false)) {}
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
-    if (this != &other) {
-        SerialPort old(std::move(*this));  // closed at the end of this scope
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-        bitsPerSecond_ = other.bitsPerSecond_;
-        readTimeouts_ = other.readTimeouts_;
-        lost_ = std::exchange(other.lost_, false);
-    }
-    return *this;
-}
-
-SerialPort::~SerialPort() {
     try {
-        Close();
-    } catch (const SerialError&) {
-        // The descriptor is closed all the same; a line going away has no one to tell.
+        const int fd = RestartingOnSignal(
+            [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
+        if (fd < 0) Fail("Cannot open " + path, errno);
+        SerialPort port(fd, path, bitsPerSecond);
+        // The exclusive mark keeps out later openers other than root; the lock keeps out root
+        // too, and every program that locks the device the same way.
+        Check(::ioctl(fd, TIOCEXCL), "Cannot lock " + path);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            Fail("Cannot lock " + path, errno == EWOULDBLOCK ? EBUSY : errno);
+        MakeRaw(fd, bitsPerSecond);
+        // DTR and RTS held on.
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        CheckModemRequest(::ioctl(fd, TIOCMBIS, &lines), "Cannot raise DTR and RTS on " + path);
+        return port;
+    } catch (const SerialError& e) {
+        throw SerialError(e.what(), e.Code(), OpenProblemOf(e.Code()));
     }
 }
 
@@ -144,10 +145,6 @@ void SerialPort::Close() {
     const int closed = ::close(fd);  // never repeated: the descriptor is gone either way
     if (released != 0) Fail("Cannot release " + path_, releaseError);
     Check(closed, "Cannot close " + path_);
-}
-
-std::size_t SerialPort::Read(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
-    return NotingLoss([&] { return ReadUnguarded(data, n, timeouts); });
 }
 
 std::size_t SerialPort::ReadUnguarded(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
@@ -173,13 +170,6 @@ std::size_t SerialPort::ReadUnguarded(std::uint8_t* data, std::size_t n, ReadTim
         }
     }
     return got;
-}
-
-void SerialPort::Write(const std::uint8_t* data, std::size_t n) {
-    NotingLoss([&] {
-        WriteUnguarded(data, n);
-        return 0;
-    });
 }
 
 void SerialPort::WriteUnguarded(const std::uint8_t* data, std::size_t n) {

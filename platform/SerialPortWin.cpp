@@ -56,6 +56,21 @@ void ApplyLineSettings(HANDLE h, int bitsPerSecond) {
     Check(::SetCommState(h, &dcb), "Cannot apply the line settings");
 }
 
+// An open the system refused: a port held by another program is refused as access denied,
+// since Windows opens a COM port for one program at a time.
+OpenProblem OpenProblemOf(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return OpenProblem::NoSuchPort;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return OpenProblem::Busy;
+        default:
+            return OpenProblem::Other;
+    }
+}
+
 void ApplyTimeouts(HANDLE h, DWORD constantMs, DWORD perByteMs) {
     COMMTIMEOUTS t{};
     static_cast<void>(::GetCommTimeouts(h, &t));
@@ -76,42 +91,29 @@ SerialPort SerialPort::Open(const std::string& path, int bitsPerSecond) {
     // No sharing: the port is ours alone while it is open.
     const HANDLE h = ::CreateFileW(DeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Fail("Cannot open " + path, ::GetLastError());
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        throw SerialError("Cannot open " + path + ": " + SystemMessage(code),
+                          static_cast<int>(code), OpenProblemOf(code));
+    }
     SerialPort port(FromHandle(h), path, bitsPerSecond);
-    ApplyLineSettings(h, bitsPerSecond);
-    // The reads set all time-outs again each time; this bounds the writes that come first.
-    ApplyTimeouts(h, 0, 0);
+    try {
+        ApplyLineSettings(h, bitsPerSecond);
+        // The reads set all time-outs again each time; this bounds the writes that come first.
+        ApplyTimeouts(h, 0, 0);
+    } catch (const SerialError& e) {
+        // Only a speed the port refuses is a parameter; anything else cannot be a COM port.
+        const bool speed = static_cast<DWORD>(e.Code()) == ERROR_INVALID_PARAMETER;
+        throw SerialError(e.what(), e.Code(),
+                          speed ? OpenProblem::Other : OpenProblem::NotASerialLine);
+    }
     // The queue sizes are only a wish to the driver; one that keeps its own is no failure.
     static_cast<void>(::SetupComm(h, kQueueBytes, kQueueBytes));
     return port;
 }
 
-SerialPort::SerialPort(SerialPort&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      bitsPerSecond_(other.bitsPerSecond_),
-      readTimeouts_(other.readTimeouts_) {}
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
-    if (this != &other) {
-        SerialPort old(std::move(*this));  // closed at the end of this scope
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-        bitsPerSecond_ = other.bitsPerSecond_;
-        readTimeouts_ = other.readTimeouts_;
-    }
-    return *this;
-}
-
-SerialPort::~SerialPort() {
-    try {
-        Close();
-    } catch (const SerialError&) {
-        // The handle is closed all the same; a line going away has no one to tell.
-    }
-}
-
 void SerialPort::Close() {
+    lost_ = false;
     if (fd_ < 0) return;
     Check(::CloseHandle(ToHandle(std::exchange(fd_, -1))), "Cannot close " + path_);
 }
@@ -121,14 +123,6 @@ bool SerialError::LineLost() const {
     const auto code = static_cast<DWORD>(code_);
     return code == ERROR_DEVICE_REMOVED || code == ERROR_GEN_FAILURE || code == ERROR_BAD_COMMAND ||
            code == ERROR_INVALID_HANDLE;
-}
-
-std::size_t SerialPort::Read(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
-    return NotingLoss([&] { return ReadUnguarded(data, n, timeouts); });
-}
-
-void SerialPort::Write(const std::uint8_t* data, std::size_t n) {
-    NotingLoss([&] { WriteUnguarded(data, n); });
 }
 
 std::size_t SerialPort::ReadUnguarded(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
@@ -151,9 +145,12 @@ void SerialPort::WriteUnguarded(const std::uint8_t* data, std::size_t n) {
 }
 
 void SerialPort::PurgeInput() {
-    // Only what has arrived is dropped; what we sent goes on. The outcome changes nothing for
-    // the caller, who reads the line next in any case.
-    static_cast<void>(::PurgeComm(ToHandle(fd_), PURGE_RXCLEAR));
+    // Only what has arrived is dropped; what we sent goes on. A refusal means the device is in
+    // trouble (pulled out), which the caller must hear of like any failed call on the line.
+    NotingLoss([&] {
+        Check(::PurgeComm(ToHandle(fd_), PURGE_RXCLEAR), "Cannot discard the input of " + path_);
+        return 0;
+    });
 }
 
 }  // namespace platform

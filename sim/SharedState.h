@@ -14,12 +14,17 @@ namespace sim {
 struct VirtualCalculator::State {
     explicit State(Options o, Entry home) : options(std::move(o)), tree(std::move(home)) {}
 
-    // True (and counts the occasion) when a fault of this kind is pending.
+    // True (and counts the occasion) when a fault of this kind is pending and its occasions to
+    // pass over first have gone by.
     bool Take(Fault fault) {
         std::lock_guard lock(mutex);
-        int& pending = faults[static_cast<std::size_t>(fault)];
-        if (pending <= 0) return false;
-        --pending;
+        const auto kind = static_cast<std::size_t>(fault);
+        if (faults[kind] <= 0) return false;
+        if (spared[kind] > 0) {
+            --spared[kind];
+            return false;
+        }
+        --faults[kind];
         return true;
     }
 
@@ -28,6 +33,7 @@ struct VirtualCalculator::State {
     Tree tree;
     std::vector<std::string> commandTexts;
     std::array<int, kFaultKinds> faults{};
+    std::array<int, kFaultKinds> spared{};  // occasions that go right before a pending fault
     std::atomic<bool> lineDropped{false};
     std::atomic<bool> online{true};
 };

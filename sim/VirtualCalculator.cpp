@@ -49,9 +49,10 @@ const std::string& VirtualCalculator::TerminalPath() const {
     return server_->Path();
 }
 
-void VirtualCalculator::InjectFault(Fault fault, int count) {
+void VirtualCalculator::InjectFault(Fault fault, int count, int spare) {
     std::lock_guard lock(state_->mutex);
     state_->faults[static_cast<std::size_t>(fault)] += count;
+    state_->spared[static_cast<std::size_t>(fault)] += spare;
 }
 
 std::vector<Entry> VirtualCalculator::List(const std::string& dirPath) const {

@@ -113,8 +113,9 @@ class VirtualCalculator {
     VirtualCalculator(const VirtualCalculator&) = delete;
     VirtualCalculator& operator=(const VirtualCalculator&) = delete;
 
-    const std::string& TerminalPath() const;       // e.g. /dev/pts/7
-    void InjectFault(Fault fault, int count = 1);  // the next `count` occasions of that kind
+    const std::string& TerminalPath() const;  // e.g. /dev/pts/7
+    // The next `count` occasions of that kind after the next `spare`, which go right.
+    void InjectFault(Fault fault, int count = 1, int spare = 0);
 
     // Paths are directory names below HOME joined by '/'; "" is HOME.
     std::vector<Entry> List(const std::string& dirPath) const;  // empty for a missing directory

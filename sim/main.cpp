@@ -13,8 +13,8 @@
 namespace {
 
 constexpr const char* kHelp =
-    R"(Usage: tethra-sim [--rate BPS] [--start nak|crc|nibble] [--fault KIND[:COUNT]]... [--empty]
-                  [--large-folder N] [--chatter]
+    R"(Usage: tethra-sim [--rate BPS] [--start nak|crc|nibble] [--fault KIND[:COUNT][@FIRST]]...
+                  [--empty] [--large-folder N] [--chatter]
 
 Serves a virtual Kalix calculator in XModem server mode on a new pseudo-terminal, for the
 Tethra Kit to connect to. The first line printed is the terminal's path (for example
@@ -30,7 +30,10 @@ Options:
                     nak    8-bit sum (default)
                     crc    CRC-16/ARC, low byte first ('C')
                     nibble nibble-table CRC, high byte first ('D')
-  --fault KIND[:N]  make the next N (default 1) occasions of a kind go wrong; repeatable:
+  --fault KIND[:N][@F]
+                    make N (default 1) occasions of a kind go wrong, from the F-th occasion
+                    on (default 1: the next); endless-reply@2 spares the version reply and
+                    ruins the next; repeatable:
                     nak-frame     NAK the next frame received even if it is good
                     bad-checksum  send the next reply frame with a wrong checksum
                     silence       ignore the next command letter
@@ -88,7 +91,11 @@ int main(int argc, char** argv) {
         {"nak", kalix::kStartSum}, {"crc", kalix::kStartCrc}, {"nibble", kalix::kStartNibbleCrc}};
 
     sim::Options options;
-    std::vector<std::pair<sim::Fault, int>> injected;
+    struct Injected {
+        sim::Fault fault;
+        int count, spare;
+    };
+    std::vector<Injected> injected;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -110,7 +117,15 @@ int main(int argc, char** argv) {
                 if (it == starts.end()) return Usage("--start takes nak, crc or nibble");
                 options.startSignal = it->second;
             } else if (arg == "--fault") {
-                const std::string v = value();
+                std::string v = value();
+                int first = 1;
+                if (const auto at = v.find('@'); at != std::string::npos) {
+                    std::size_t used = 0;
+                    const std::string f = v.substr(at + 1);
+                    first = std::stoi(f, &used);
+                    if (used != f.size() || first <= 0) return Usage("bad first occasion in " + v);
+                    v.erase(at);
+                }
                 const auto colon = v.find(':');
                 auto it = faults.find(v.substr(0, colon));
                 if (it == faults.end()) return Usage("unknown fault kind in " + v);
@@ -121,7 +136,7 @@ int main(int argc, char** argv) {
                     count = std::stoi(n, &used);
                     if (used != n.size() || count <= 0) return Usage("bad count in " + v);
                 }
-                injected.emplace_back(it->second, count);
+                injected.push_back({it->second, count, first - 1});
             } else if (arg == "--empty") {
                 options.seed = false;
             } else if (arg == "--chatter") {
@@ -148,7 +163,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     try {
         sim::VirtualCalculator calculator(options);
-        for (const auto& [fault, count] : injected) calculator.InjectFault(fault, count);
+        for (const Injected& i : injected) calculator.InjectFault(i.fault, i.count, i.spare);
         std::cout << calculator.TerminalPath() << std::endl;
         // A dropped line is gone for good: nothing is left to serve.
         while (!stopRequested && !calculator.LineDropped())

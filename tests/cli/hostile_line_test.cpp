@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "tests/common/TestFiles.h"
 
@@ -69,20 +72,25 @@ class TethraOnAHostileLine : public ::testing::Test {
     }
     ~TethraOnAHostileLine() override { fs::remove_all(dir_); }
 
-    // tethra -p PORT ARGS..., with its standard output and error kept apart.
-    Outcome Tethra(const std::string& port, std::vector<std::string> args) {
+    // tethra -p PORT ARGS..., with its standard output and error kept apart; `inChild` runs in
+    // its process before it starts, `meanwhile` in this one while it runs.
+    Outcome Tethra(const std::string& port, std::vector<std::string> args,
+                   const std::function<void()>& inChild = nullptr,
+                   const std::function<void()>& meanwhile = nullptr) {
         args.insert(args.begin(), {"tethra", "-p", port});
         const fs::path out = dir_ / ".out", err = dir_ / ".err";
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
             ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+            if (inChild) inChild();
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
             ::execv(TETHRA_BINARY, argv.data());
             ::_exit(127);
         }
+        if (meanwhile) meanwhile();
         int status = 0;
         ::waitpid(pid, &status, 0);
         Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
@@ -101,14 +109,28 @@ class TethraOnAHostileLine : public ::testing::Test {
 
     // A fetch of FastLib (four blocks) into a folder that holds an earlier FastLib: it fails
     // with the text, keeps the earlier file and leaves nothing else.
-    void FetchFails(const std::vector<std::string>& simArgs, const std::string& text) {
+    void FetchFails(const std::vector<std::string>& simArgs, const std::string& text,
+                    const std::function<void()>& inChild = nullptr) {
         SimProgram sim(simArgs);
         std::ofstream(dir_ / "FastLib") << "earlier file";
-        const Outcome o = Tethra(sim.Path(), {"get", "FastLib", dir_.string()});
+        const Outcome o = Tethra(sim.Path(), {"get", "FastLib", dir_.string()}, inChild);
         EXPECT_EQ(o.status, 1) << o.err;
         EXPECT_NE(o.err.find(text), std::string::npos) << o.err;
         EXPECT_EQ(ReadFile(dir_ / "FastLib"), "earlier file");
         EXPECT_EQ(LocalNames(), std::vector<std::string>{"FastLib"});
+    }
+
+    // The fault spares the version reply and ruins the reply to the command: a short text reply
+    // and a listing, whose announcement may be as long as 65535 bytes.
+    void ReplyEndsInAConnectionError(const std::string& fault) {
+        for (const std::string command : {"mem", "ls"}) {
+            SimProgram sim({"--empty", "--rate", "9600", "--fault", fault + "@2"});
+            const Outcome o = Tethra(sim.Path(), {command});
+            EXPECT_EQ(o.status, 1) << command;
+            EXPECT_EQ(o.out, "") << command;
+            EXPECT_NE(o.err.find("Connection error"), std::string::npos)
+                << command << ": " << o.err;
+        }
     }
 
     fs::path dir_;
@@ -117,21 +139,11 @@ class TethraOnAHostileLine : public ::testing::Test {
 const std::string kCopyFailed = "Copying FastLib from the calculator failed";
 
 TEST_F(TethraOnAHostileLine, EndlessReplyEndsInAConnectionError) {
-    GTEST_SKIP() << "needs a listing bound well under the 80 s of a 65535-byte announcement";
-    SimProgram sim({"--empty", "--rate", "9600", "--fault", "endless-reply:2"});
-    const Outcome o = Tethra(sim.Path(), {"mem"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_NE(o.err.find("Connection error"), std::string::npos) << o.err;
+    ReplyEndsInAConnectionError("endless-reply");
 }
 
 TEST_F(TethraOnAHostileLine, BurstsOfFfEndInAConnectionError) {
-    GTEST_SKIP() << "needs a listing bound well under the 80 s of a 65535-byte announcement";
-    SimProgram sim({"--empty", "--rate", "9600", "--fault", "ff-bursts:2"});
-    const Outcome o = Tethra(sim.Path(), {"mem"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_NE(o.err.find("Connection error"), std::string::npos) << o.err;
+    ReplyEndsInAConnectionError("ff-bursts");
 }
 
 // A stray byte before the version and before the listing costs a drain and a NAK each.
@@ -183,6 +195,41 @@ TEST_F(TethraOnAHostileLine, LineDropDuringAPutFails) {
     const Outcome o = Tethra(sim.Path(), {"put", file.string()});
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_FALSE(o.err.empty());
+}
+
+// Failures on the PC's side of a fetch end in the system's words, with the earlier file intact
+// and no partial file. Here the file cannot be written: tethra's file-size limit fails the
+// write as a full disk does.
+TEST_F(TethraOnAHostileLine, FetchThatCannotWriteItsFileSaysSo) {
+    FetchFails({}, "File too large", [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1500, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+}
+
+// The received file cannot take its place: a folder took the name while the blocks came.
+TEST_F(TethraOnAHostileLine, FetchThatCannotTakeItsPlaceSaysSo) {
+    SimProgram sim({"--rate", "9600"});
+    const fs::path target = dir_ / "FastLib";
+    const auto partFileThere = [&] {
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().rfind("FastLib.part-", 0) == 0) return true;
+        return false;
+    };
+    const Outcome o = Tethra(sim.Path(), {"get", "FastLib", dir_.string()}, nullptr, [&] {
+        for (int i = 0; i < 3000 && !partFileThere(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fs::create_directory(target);
+        std::ofstream(target / "inside") << "kept";
+    });
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("Cannot put the received file in place of " + target.string()),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("Is a directory"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFile(target / "inside"), "kept");
+    EXPECT_EQ(LocalNames(), std::vector<std::string>{"FastLib"});
 }
 
 }  // namespace

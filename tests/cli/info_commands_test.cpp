@@ -231,16 +231,13 @@ TEST(Tethra, APortTheUserMayNotOpenGetsTheDialoutHint) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(err, "tethra: You may not use " + port +
                        ": join the dialout group (sudo usermod -aG dialout $USER), then log in "
-                       "again.\ntethra: The tethra kit is unable to open the communication com :" +
-                       port + "\n");
+                       "again.\n");
 }
 
 TEST(Tethra, APortThatCannotBeOpenedPrintsTheExactErrorAndExitsOne) {
     Result r = Tethra({"-p", "/dev/tethra-missing", "version"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(
-        r.err,
-        "tethra: The tethra kit is unable to open the communication com :/dev/tethra-missing\n");
+    EXPECT_EQ(r.err, "tethra: There is no port /dev/tethra-missing\n");
 }
 
 TEST(Tethra, TheProgramsTalkOverARealTerminal) {

@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cstdlib>
 #include <thread>
 
 #include "link/Blocks.h"
@@ -77,13 +80,45 @@ TEST_F(Connection, FailedOpenNamesThePortAsGivenAndLeavesNoLine) {
         server.OpenLine(kMissing);
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.what(), std::string("Error (The tethra kit is unable to open the "
-                                        "communication com :") +
-                                kMissing + ")");
+        EXPECT_EQ(e.what(), std::string("There is no port ") + kMissing);
     }
     EXPECT_EQ(statuses, std::vector<std::string>{std::string("Opening Comm ") + kMissing});
     EXPECT_EQ(server.LineName, "");
     EXPECT_FALSE(server.PortHandle.IsOpen());
+}
+
+// Each reason a port gives no calculator has its own text, which the window and tethra show
+// as it is. A port this user may not open is tested through tethra, as another user.
+TEST_F(Connection, AFailedOpenSaysWhy) {
+    PtyPeer held, silent;
+    TPortHandle holder = OpenPort(held.Path(), 9600);
+    char fileName[] = "/tmp/tethra-not-a-port-XXXXXX";
+    const int fd = ::mkstemp(fileName);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string file = fileName;
+    const struct {
+        std::string port, text;
+    } cases[] = {
+        {kMissing, std::string("There is no port ") + kMissing},
+        {held.Path(), held.Path() + " is busy: another program holds it"},
+        {file, file + " is not a serial line"},
+        {"/dev/null", "/dev/null is not a serial line"},
+        {silent.Path(), "No answer from a calculator on " + silent.Path() +
+                            ": is its XModem server running? (RShift RightArrow)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            server.OpenLine(c.port);
+            ADD_FAILURE() << c.port << " opened";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.what(), c.text);
+        }
+        EXPECT_EQ(server.LineName, "") << c.port;
+        EXPECT_FALSE(server.PortHandle.IsOpen()) << c.port;
+    }
+    ::unlink(fileName);
+    EXPECT_EQ(silent.AllReceived().substr(0, 1), "V") << "the silent port was opened and asked";
 }
 
 TEST_F(Connection, AutoTriesPortsInCaseInsensitiveOrderUntilOneAnswers) {

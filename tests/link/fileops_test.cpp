@@ -248,8 +248,9 @@ TEST_F(FileOpsTest, PutFileOfAnUnreadableFileStillSendsTheCleanUpText) {
     std::vector<std::string> errors;
     for (const Report& r : view_->reports)
         if (r.kind == rkError) errors.push_back(r.text);
-    EXPECT_EQ(errors, std::vector<std::string>{"Error (Unable to open file " + missing + " " +
-                                               std::to_string(ENOENT) + ")"});
+    EXPECT_EQ(errors,
+              std::vector<std::string>{"Error (Unable to open file " + missing + " " +
+                                       std::to_string(ENOENT) + ": No such file or directory)"});
     EXPECT_LT(settled, 1700);  // no wait by size: there is no length
 }
 

@@ -143,7 +143,11 @@ TEST_F(HostileLine, RepliesThatNeverBecomeAFrameEndInTheConnectionError) {
 // A device that is not a calculator, talking on its own: the open fails as a silent port's does,
 // and "Auto" goes on to the next port, where the calculator answers.
 TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
-    PtyPeer chatty, calculator;
+    // "Auto" tries ports in the order of their names: the chatty one is the one tried first.
+    PtyPeer first, second;
+    const bool inOrder = first.Path() < second.Path();
+    PtyPeer& chatty = inOrder ? first : second;
+    PtyPeer& calculator = inOrder ? second : first;
     TXModemServer server;
     std::vector<std::string> statuses;
     server.OnStatus = [&](TXModemServer&, const std::string& text) { statuses.push_back(text); };
@@ -153,13 +157,12 @@ TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
     auto start = steady_clock::now();
     const std::string error = ErrorOf([&] { server.OpenLine(chatty.Path()); });
     Measured("opening a chatty device", start);
-    EXPECT_EQ(error, "Error (The tethra kit is unable to open the communication com :" +
-                         chatty.Path() + ")");
+    EXPECT_EQ(error, "No answer from a calculator on " + chatty.Path() +
+                         ": is its XModem server running? (RShift RightArrow)");
     EXPECT_TRUE(server.LineName.empty());
     EXPECT_FALSE(server.PortHandle);
 
     server.PortLister = [&] { return chatty.Path() + "\n" + calculator.Path(); };
-    ASSERT_LT(chatty.Path(), calculator.Path());  // the chatty port is tried first
     std::thread calc([&] {
         if (calculator.Take(1, seconds(30)) == "V") calculator.Send(Frame("KALIX 1.0"));
     });

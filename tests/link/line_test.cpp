@@ -40,8 +40,8 @@ TEST(Line, ErrorsCarryTheirExactTexts) {
     try {
         OpenPort("/dev/tethra-no-such-port", 9600);
         FAIL();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "Connection error.\r\nPlease check your connections.");
+    } catch (const PortOpenFailed& e) {
+        EXPECT_STREQ(e.what(), "There is no port /dev/tethra-no-such-port");
     }
     TPortHandle none;
     EXPECT_NO_THROW(ClosePort(none));

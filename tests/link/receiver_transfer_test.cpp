@@ -1,10 +1,12 @@
 // TYModemRX against a scripted sender on a real pseudo-terminal, with the real pacing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,7 +95,8 @@ TEST_F(ReceiverTest, KeepsExactlyTheAnnouncedLength) {
         if (p.Take(1) != kAck) return;
         p.Send(Block(2, content.substr(1024)));  // 476 bytes of the file, 548 of fill
         if (p.Take(1) != kAck) return;
-        p.Send(kEot);
+        p.Send(kEot);  // the sender hears the end's answer
+        p.Take(1);
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kAck + kAck);
@@ -114,7 +117,9 @@ TEST_F(ReceiverTest, KeepsExactlyTheAnnouncedLength) {
 TEST_F(ReceiverTest, EndOfFileAtOnceLeavesAnEmptyFile) {
     std::ofstream(target_) << "older content";
     const bool ok = Run(9, [](PtyPeer& p) {
-        if (p.Take(1) == kNak) p.Send(kEot);
+        if (p.Take(1) != kNak) return;
+        p.Send(kEot);
+        p.Take(1);
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(peer_.AllReceived(), kNak + kAck);
@@ -135,7 +140,8 @@ TEST_F(ReceiverTest, ShortBlocksAndBlocksBeyondTheLength) {
         }
         p.Send(Block(4, Pattern(1024, 9)));
         if (p.Take(1) != kAck) return;
-        p.Send(kEot);
+        p.Send(kEot);  // the sender hears the end's answer
+        p.Take(1);
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kAck + kAck + kAck + kAck);
@@ -168,7 +174,8 @@ TEST_P(ReceiverBadBlock, IsRejectedThenTheGoodCopyAccepted) {
         if (p.Take(1, 6s) != kNak) return;
         p.Send(good2);
         if (p.Take(1) != kAck) return;
-        p.Send(kEot);
+        p.Send(kEot);  // the sender hears the end's answer
+        p.Take(1);
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kNak + kAck + kAck);
@@ -255,7 +262,8 @@ TEST_F(ReceiverTest, ALinkUnderTheNameIsReplacedNotFollowed) {
         if (p.Take(1) != kNak) return;
         p.Send(Block(1, content));
         if (p.Take(1) != kAck) return;
-        p.Send(kEot);
+        p.Send(kEot);  // the sender hears the end's answer
+        p.Take(1);
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(ReadFile(victim), "must stay");
@@ -272,7 +280,7 @@ TEST_F(ReceiverTest, AFileThatCannotBeCreatedFailsBeforeTheStartSignal) {
     ASSERT_EQ(reports_.size(), 2u);
     EXPECT_EQ(reports_[0].kind, rkError);
     EXPECT_EQ(reports_[0].text, "Error (Unable to open file " + target_.string() + " " +
-                                    std::to_string(ENOENT) + ")");
+                                    std::to_string(ENOENT) + ": No such file or directory)");
     EXPECT_EQ(reports_.back().kind, rkDone);
 }
 
@@ -311,6 +319,66 @@ TEST_F(ReceiverTest, EndOfFileBeforeTheAnnouncedLengthFailsAndKeepsTheEarlierFil
         EXPECT_EQ(FolderNames(), std::vector<std::string>{"OBJ"});
         EXPECT_EQ(Texts(rkError), std::vector<std::string>{c.text});
         EXPECT_TRUE(Texts(rkStatus).empty()) << "no closing rate for a failed transfer";
+    }
+}
+
+// Failures on the PC's side once blocks arrive: the file cannot be written (beyond the
+// process's file-size limit, which fails a write as a full disk does) or cannot take its place
+// (a folder appeared under the name meanwhile). Each ends in the system's words, CANs where the
+// calculator would get its ACK, no partial file, and what was under the name before intact.
+TEST_F(ReceiverTest, PcSideFailuresSayWhyAndSendCans) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // in this thread, before the receiver starts
+        std::function<void()> after1;  // in the sender's thread, once block 1 is acknowledged
+        std::string text;
+        std::string wire;             // what the calculator hears
+        std::function<void()> check;  // what was under the name is as it was
+    };
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    const Case cases[] = {
+        {"file too large to write",
+         [&] {
+             std::ofstream(target_) << "older content";
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{1500, RLIM_INFINITY};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         [] {},
+         "Error (Cannot write to file " + target_.string() + " " + std::to_string(EFBIG) +
+             ": File too large)",
+         kNak + kAck + kCans, [&] { EXPECT_EQ(ReadFile(target_), "older content"); }},
+        {"a folder took the name", [&] { fs::remove(target_); },
+         [&] {
+             fs::create_directory(target_);
+             std::ofstream(target_ / "inside") << "kept";
+         },
+         "Error (Cannot put the received file in place of " + target_.string() + " " +
+             std::to_string(EISDIR) + ": Is a directory)",
+         kNak + kAck + kAck + kCans, [&] { EXPECT_EQ(ReadFile(target_ / "inside"), "kept"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports_.clear();
+        const std::size_t before = peer_.AllReceived().size();
+        c.before();
+        const bool ok = Run(2048, [&](PtyPeer& p) {
+            if (p.Take(1) != kNak) return;
+            p.Send(Block(1, Pattern(1024)));
+            if (p.Take(1) != kAck) return;
+            c.after1();
+            p.Send(Block(2, Pattern(1024, 2)));
+            if (p.Take(1) != kAck) return static_cast<void>(p.Take(kCans.size() - 1));
+            p.Send(kEot);
+            p.Take(kCans.size());
+        });
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(peer_.AllReceived().substr(before), c.wire);
+        EXPECT_EQ(Texts(rkError), std::vector<std::string>{c.text});
+        EXPECT_TRUE(Texts(rkStatus).empty()) << "no closing rate for a failed transfer";
+        EXPECT_EQ(FolderNames(), std::vector<std::string>{"OBJ"});
+        c.check();
     }
 }
 

@@ -281,7 +281,8 @@ TEST_F(SenderTest, UnopenableAndUnreadableFilesFailAfterTheStartSignal) {
         std::string path;
         std::string error;
     } cases[] = {
-        {missing, "Error (Unable to open file " + missing + " " + std::to_string(ENOENT) + ")"},
+        {missing, "Error (Unable to open file " + missing + " " + std::to_string(ENOENT) +
+                      ": No such file or directory)"},
         {folder, "Error (Cannot read from file " + std::to_string(EISDIR) + ")"},
     };
     for (const auto& c : cases) {

@@ -50,6 +50,23 @@ TEST(Faults, BadChecksumIsMendedWhenThePcAsksAgain) {
     EXPECT_EQ(pc.ReadFrameBytes(), Frame("Kx"));
 }
 
+// A fault may pass over its first occasions: the version reply goes right, the next reply is
+// the one with the wrong sum.
+TEST(Faults, SparedOccasionsGoRightBeforeTheFault) {
+    sim::Options o = Empty();
+    o.version = "Kx";
+    sim::VirtualCalculator calc(o);
+    calc.InjectFault(sim::Fault::BadChecksum, 1, 1);
+    PcDriver pc(calc.TerminalPath());
+    EXPECT_EQ(pc.Exchange('V'), "Kx");
+    pc.Letter('V');
+    const std::string bad = pc.ReadFrameBytes();
+    ASSERT_EQ(bad.size(), 5u);
+    EXPECT_NE(bad, Frame("Kx"));
+    pc.Write(kNak);
+    EXPECT_EQ(pc.ReadFrameBytes(), Frame("Kx"));
+}
+
 TEST(Faults, SilenceIgnoresOneCommandWithItsFrame) {
     sim::VirtualCalculator calc(Empty());
     calc.InjectFault(sim::Fault::Silence);
