@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <csignal>
 
+#include "tests/ui/HelperProcess.h"
 #include "tests/ui/TransferSupport.h"
 
 namespace {
@@ -19,29 +20,8 @@ namespace {
     if (QStandardPaths::findExecutable(name).isEmpty()) \
         QSKIP(name " is not installed (scripts/setup installs it)");
 
-// A helper process that ends with the test, whatever happens.
-struct THelper {
-    QProcess process;
-    ~THelper() { Stop(); }
-    void Stop() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.terminate();
-        if (!process.waitForFinished(3000)) {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    }
-};
-
-// Runs a short program to its end while the window keeps serving the X server (the clipboard's
-// owner must answer the program). Returns its standard output.
 QByteArray Run(const QString& program, const QStringList& arguments, int timeout = 15000) {
-    THelper helper;
-    helper.process.start(program, arguments);
-    if (!helper.process.waitForStarted(5000)) return "<not started>";
-    if (!QTest::qWaitFor([&] { return helper.process.state() == QProcess::NotRunning; }, timeout))
-        return "<still running>";
-    return helper.process.readAllStandardOutput();
+    return RunToEnd(program, arguments, timeout);
 }
 
 QByteArray GnomeList(const QStringList& paths) {

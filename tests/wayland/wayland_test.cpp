@@ -10,33 +10,13 @@
 #include <QTest>
 #include <QUrl>
 
+#include "tests/ui/HelperProcess.h"
 #include "tests/ui/TransferSupport.h"
 
 namespace {
 
-// A helper process that ends with the test, whatever happens.
-struct THelper {
-    QProcess process;
-    ~THelper() { Stop(); }
-    void Stop() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.terminate();
-        if (!process.waitForFinished(3000)) {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    }
-};
-
-// Runs a short program to its end while the window keeps serving the compositor (the
-// clipboard's owner must answer the reader). Returns its standard output.
 QByteArray Run(const QString& program, const QStringList& arguments, int timeout = 20000) {
-    THelper helper;
-    helper.process.start(program, arguments);
-    if (!helper.process.waitForStarted(5000)) return "<not started>";
-    if (!QTest::qWaitFor([&] { return helper.process.state() == QProcess::NotRunning; }, timeout))
-        return "<still running>";
-    return helper.process.readAllStandardOutput();
+    return RunToEnd(program, arguments, timeout);
 }
 
 #define REQUIRE_PROGRAM(name)                           \
