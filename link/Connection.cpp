@@ -7,6 +7,7 @@
 #include "link/Commands.h"
 #include "link/Server.h"
 #include "link/WaitingTransferView.h"
+#include "platform/Cancel.h"
 
 namespace kalix {
 
@@ -90,10 +91,10 @@ void TXModemServer::OpenLine(const std::string& name) {
 
 void TXModemServer::OpenGuarded(const std::string& name) {
     // Every way out but success leaves no line; the text says what went wrong.
-    auto fail = [&](const std::string& text) {
+    auto fail = [&](const std::string& text, PortOpenFailed::Cause cause) {
         ClosePort(PortHandle);
         LineName.clear();
-        throw PortOpenFailed(text);
+        throw PortOpenFailed(text, cause);
     };
     ReportStatus("Opening Comm " + LineName);
     int speed = 0;
@@ -102,19 +103,26 @@ void TXModemServer::OpenGuarded(const std::string& name) {
         speed = std::stoi(Speed, &used);
         if (used != Speed.size()) throw std::invalid_argument(Speed);
     } catch (const std::exception&) {
-        fail(ErrorText("Unsupported line speed " + Speed));
+        fail(ErrorText("Unsupported line speed " + Speed), PortOpenFailed::Cause::Other);
     }
     try {
         PortHandle = OpenPort(LineName, speed);
-    } catch (const PortOpenFailed& e) {
-        fail(e.what());
+    } catch (const PortOpenFailed&) {
+        ClosePort(PortHandle);
+        LineName.clear();
+        throw;
     }
     try {
         SendCommand(cmdVersion);
         Version = ReadReply(500, kMaxTextReply);
+    } catch (const platform::OperationCancelled&) {
+        ClosePort(PortHandle);
+        LineName.clear();
+        throw;
     } catch (const std::exception&) {
         fail("No answer from a calculator on " + name +
-             ": is its XModem server running? (RShift RightArrow)");
+                 ": is its XModem server running? (RShift RightArrow)",
+             PortOpenFailed::Cause::NoAnswer);
     }
     NoVersion = Version.empty();
     ReportStatus("Device connected on " + LineName);
@@ -132,6 +140,8 @@ void TXModemServer::AutoDetect() {
         try {
             OpenLine(port);
             return;
+        } catch (const platform::OperationCancelled&) {
+            throw;
         } catch (const std::exception&) {
             // the next port may answer
         }

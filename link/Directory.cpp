@@ -44,10 +44,10 @@ std::string TCalcObject::GetPath() const {
 
 std::int32_t KindOfTypeCode(unsigned typeCode) {
     switch (typeCode) {
-        case 0x2A96:
+        case kDirectoryType:
             return 0;
-        case 0x2D9D:
-        case 0x2DCC:
+        case kProgramType:
+        case kCodeType:
             return 3;
         default:
             return 1;
@@ -104,10 +104,16 @@ TItemList TXModemServer::ListDirectory(const std::string& path) {
     Operation op(*this);
     CheckConnected();
     ChangeDir(path);
+    return ParseListing(ListCurrentDirectory(), this);
+}
+
+ByteString TXModemServer::ListCurrentDirectory() {
+    Operation op(*this);
+    CheckConnected();
     ReportStatus("Get list of files from device");
     SendCommand(cmdList);
     platform::Sleep(800);
-    return ParseListing(ReadReply(2000), this);
+    return ReadReply(2000);
 }
 
 std::string TXModemServer::GetFreeMemory() {

@@ -9,6 +9,7 @@
 #include "link/NameRule.h"
 #include "link/Server.h"
 #include "link/Transfer.h"
+#include "platform/Cancel.h"
 #include "platform/Clock.h"
 #include "support/Latin1.h"
 
@@ -93,18 +94,33 @@ bool TXModemServer::PutFile(const std::string& name, const std::string& pcPath) 
 
 bool TXModemServer::RunTransfer(const std::string& caption, const TStartTransfer& start,
                                 int settleMs, const std::function<void()>& afterwards) {
-    try {
-        bool succeeded = false;
-        {
-            const std::unique_ptr<TTransferThread> thread =
-                start([this](const std::string& text, int kind, int position, int total) {
-                    TransferProgress(text, kind, position, total);
-                });
+    LastTransferError.clear();
+    LastTransferFailedOnPc = false;
+    bool succeeded = false;
+    {
+        const std::unique_ptr<TTransferThread> thread =
+            start([this](const std::string& text, int kind, int position, int total) {
+                TransferProgress(text, kind, position, total);
+            });
+        try {
             ShowTransfer(caption);
-            thread->Terminate();  // a finished thread ignores it, a running one aborts
+        } catch (...) {
+            thread->Terminate();
             thread->WaitFor();
-            succeeded = thread->Succeeded;
+            platform::CancelScope settling{std::stop_token()};
+            platform::Sleep(settleMs);
+            throw;
         }
+        thread->Terminate();  // a finished thread ignores it, a running one aborts
+        thread->WaitFor();
+        succeeded = thread->Succeeded;
+        LastTransferError = thread->FailureReport;
+        LastTransferFailedOnPc = thread->FailedOnPc;
+    }
+    // The view's cancel ended the transfer itself; what follows it (a put's clean-up, the
+    // settling) is owed to the calculator whatever the user asked.
+    platform::CancelScope settling{std::stop_token()};
+    try {
         if (afterwards) afterwards();
         platform::Sleep(settleMs);
         return succeeded;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/Clock.h"
+#include "platform/PortHolder.h"
 #include "platform/SerialPortList.h"
 
 namespace kalix {
@@ -52,28 +53,35 @@ std::string ErrorText(const std::string& text) {
 }
 
 void RaiseError(const std::string& text) {
-    throw Exception(ErrorText(text));
+    throw Exception(ErrorText(text), text);
 }
 
 TPortHandle OpenPort(const std::string& name, int speed) {
     try {
         return platform::SerialPort::Open(name, speed);
     } catch (const platform::SerialError& e) {
+        using Cause = PortOpenFailed::Cause;
         switch (e.Problem()) {
             case platform::OpenProblem::NoSuchPort:
-                throw PortOpenFailed("There is no port " + name);
+                throw PortOpenFailed("There is no port " + name, Cause::NoSuchPort, e.what());
             case platform::OpenProblem::AccessDenied:
                 throw PortOpenFailed("You may not use " + name +
-                                     ": join the dialout group (sudo usermod -aG dialout $USER), "
-                                     "then log in again.");
-            case platform::OpenProblem::Busy:
-                throw PortOpenFailed(name + " is busy: another program holds it");
+                                         ": join the dialout group (sudo usermod -aG dialout "
+                                         "$USER), then log in again.",
+                                     Cause::AccessDenied, e.what());
+            case platform::OpenProblem::Busy: {
+                const std::string holders = platform::PortHolders(name);
+                throw PortOpenFailed(name + " is busy: another program holds it" +
+                                         (holders.empty() ? "" : " (open in " + holders + ")"),
+                                     Cause::Busy, e.what());
+            }
             case platform::OpenProblem::NotASerialLine:
-                throw PortOpenFailed(name + " is not a serial line");
+                throw PortOpenFailed(name + " is not a serial line", Cause::NotASerialLine,
+                                     e.what());
             case platform::OpenProblem::Other:
                 break;
         }
-        throw PortOpenFailed(e.what());
+        throw PortOpenFailed(e.what(), Cause::Other, e.what());
     }
 }
 

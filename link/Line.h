@@ -2,6 +2,7 @@
 // Line access: the free routines through which everything reaches the wire.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/SerialPort.h"
 
@@ -19,10 +20,19 @@ using TReadTimeouts = platform::ReadTimeouts;
 
 inline constexpr char ConnectionError[] = "Connection error.\r\nPlease check your connections.";
 
-// The one exception class of the link: it carries the text shown to the user.
+// The one exception class of the link: it carries the text shown to the user (what()) and the
+// same sentence without the "Error (...)" frame that RaiseError puts around it.
 class Exception : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit Exception(const std::string& shown) : Exception(shown, shown) {}
+    Exception(const std::string& shown, std::string plain)
+        : std::runtime_error(shown), plain_(std::move(plain)) {}
+    const std::string& Plain() const { return plain_; }
+    // Whether what() frames the sentence as "Error (...)".
+    bool Framed() const { return plain_ != what(); }
+
+  private:
+    std::string plain_;
 };
 
 // The device behind the line is gone (unplugged, hung up): retrying cannot help, the line must
@@ -33,10 +43,20 @@ class LineLost : public Exception {
     LineLost() : Exception(ConnectionError) {}
 };
 
-// A port that would not open; the text names the cause and what the user can do about it.
+// A port that would not open, or no calculator answered on it; the text names the cause and
+// what the user can do about it.
 class PortOpenFailed : public Exception {
   public:
-    using Exception::Exception;
+    enum class Cause { Other, NoSuchPort, AccessDenied, Busy, NotASerialLine, NoAnswer };
+    PortOpenFailed(const std::string& text, Cause cause, std::string systemText = {})
+        : Exception(text), cause_(cause), systemText_(std::move(systemText)) {}
+    Cause WhatFailed() const { return cause_; }
+    // The system's own words, where it gave some.
+    const std::string& SystemText() const { return systemText_; }
+
+  private:
+    Cause cause_;
+    std::string systemText_;
 };
 
 [[noreturn]] void RaiseConnectionError();

@@ -44,6 +44,8 @@ class TXModemServer {
     // Directory
     void ChangeDir(const std::string& path);
     TItemList ListDirectory(const std::string& path);
+    // The listing reply of the current directory, as it came (ParseListingRecords reads it).
+    ByteString ListCurrentDirectory();
     std::string GetFreeMemory();
 
     // File operations, in the current directory
@@ -63,6 +65,10 @@ class TXModemServer {
     TStatusEvent OnStatus;
     std::unique_ptr<ITransferView> Progress;
     std::string Version;
+    // How the last transfer failed: its last error report, and whether the PC's side (a file
+    // that could not be read or written) failed rather than the line. Empty after a success.
+    std::string LastTransferError;
+    bool LastTransferFailedOnPc = false;
 
     // Where "Auto" and the window's port list get the port names; replaceable so that a
     // virtual calculator's terminal can be offered.

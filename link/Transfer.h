@@ -25,6 +25,10 @@ class TTransferThread : public platform::TThread {
     std::string FileName;
     TProgressEvent OnProgress;
     bool Succeeded = false;
+    // Set when it failed: the failure's text, and whether the PC's file rather than the line
+    // failed.
+    std::string FailureReport;
+    bool FailedOnPc = false;
 
   protected:
     // What a failed transfer leaves the other side and the user: this many CAN bytes, and the

@@ -34,6 +34,13 @@ void TTransferThread::Execute() {
 // The PC file is closed, and a file being received removed, by the time this runs.
 void TTransferThread::Fail(const std::exception_ptr& error) {
     const std::string text = FailureText(error);
+    FailureReport = text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::FileError&) {
+        FailedOnPc = true;
+    } catch (...) {
+    }
     if (failure_.reportsConnectionError || text != ConnectionError)
         Quietly([&] { Report(text, rkError, 0, 0); });
     Quietly([this] { WriteBytes(Line, ByteString(failure_.cans, CAN)); });

@@ -30,6 +30,15 @@ inline constexpr char cmdPut = 'P';
 inline constexpr std::array kCommandLetters = {cmdVersion, cmdList, cmdMemory,
                                                cmdExecute, cmdGet,  cmdPut};
 
+// Type codes of listing records that the PC tells apart.
+inline constexpr unsigned kDirectoryType = 0x2A96;
+inline constexpr unsigned kProgramType = 0x2D9D;
+inline constexpr unsigned kCodeType = 0x2DCC;
+inline constexpr unsigned kStringType = 0x2A2C;
+inline constexpr unsigned kRealType = 0x2A4E;
+inline constexpr unsigned kListType = 0x2A74;
+inline constexpr unsigned kArrayType = 0x29E8;
+
 // The line speeds the calculator offers, fastest first; the first is the default.
 inline constexpr std::array kLineSpeeds = {9600, 4800, 2400, 1200};
 

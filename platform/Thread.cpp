@@ -3,10 +3,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 namespace platform {
-namespace {
 
 struct PendingCall {
     const std::function<void()>* call;
@@ -14,17 +14,21 @@ struct PendingCall {
     bool done = false;
 };
 
+// The synchronized calls waiting for one thread: each thread serves the threads it started,
+// so that several workers (one per calculator line) each serve their own transfers.
 struct SyncQueue {
     std::mutex mutex;
-    std::condition_variable arrived;  // a call was queued
+    std::condition_variable arrived;  // a call was queued, or a thread finished
     std::condition_variable served;   // a call finished
     std::deque<PendingCall*> calls;
     std::function<void()> wakeUp;
 };
 
-SyncQueue& Queue() {
-    static SyncQueue q;
-    return q;
+namespace {
+
+const std::shared_ptr<SyncQueue>& ThisThreadsQueue() {
+    thread_local const std::shared_ptr<SyncQueue> queue = std::make_shared<SyncQueue>();
+    return queue;
 }
 
 std::thread::id& MainThreadId() {
@@ -44,12 +48,13 @@ bool IsMainThread() {
 }
 
 void SetSynchronizeWakeUp(std::function<void()> wakeUp) {
-    std::lock_guard lock(Queue().mutex);
-    Queue().wakeUp = std::move(wakeUp);
+    SyncQueue& q = *ThisThreadsQueue();
+    std::lock_guard lock(q.mutex);
+    q.wakeUp = std::move(wakeUp);
 }
 
 bool CheckSynchronize(std::chrono::milliseconds wait) {
-    SyncQueue& q = Queue();
+    SyncQueue& q = *ThisThreadsQueue();
     std::unique_lock lock(q.mutex);
     if (q.calls.empty() && wait.count() > 0)
         q.arrived.wait_for(lock, wait, [&] { return !q.calls.empty(); });
@@ -79,28 +84,30 @@ TThread::~TThread() {
 }
 
 void TThread::Start() {
+    owner_ = ThisThreadsQueue();
+    ownerId_ = std::this_thread::get_id();
     thread_ = std::thread([this] {
         Execute();
         finished_ = true;
-        // Wake a main thread that waits in WaitFor.
-        std::lock_guard lock(Queue().mutex);
-        Queue().arrived.notify_all();
+        // Wake an owner that waits in WaitFor.
+        std::lock_guard lock(owner_->mutex);
+        owner_->arrived.notify_all();
     });
 }
 
 void TThread::WaitFor() {
-    if (IsMainThread()) {
+    if (std::this_thread::get_id() == ownerId_) {
         while (!finished_) CheckSynchronize(std::chrono::milliseconds(20));
     }
     if (thread_.joinable()) thread_.join();
 }
 
 void TThread::Synchronize(const std::function<void()>& call) {
-    if (IsMainThread()) {
+    if (std::this_thread::get_id() == ownerId_) {
         call();
         return;
     }
-    SyncQueue& q = Queue();
+    SyncQueue& q = *owner_;
     PendingCall pending{&call, nullptr, false};
     std::function<void()> wakeUp;
     {

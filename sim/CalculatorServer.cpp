@@ -177,7 +177,9 @@ void VirtualCalculator::Server::Serve(std::uint8_t letter) {
             if (auto text = ReadFrame()) {
                 std::lock_guard lock(state_->mutex);
                 state_->commandTexts.push_back(*text);
-                state_->tree.Execute(*text);
+                const bool changesDirectory = text->starts_with("HOME");
+                if (changesDirectory || !state_->Take(Fault::IgnoreChange))
+                    state_->tree.Execute(*text);
             }
             break;
         case kalix::cmdGet:

@@ -62,8 +62,12 @@ enum class Fault {
     StrayEot,      // "G": an EOT on the line before the next block after the first
     StrayCan,      // "G": a single CAN on the line before the next block after the first
     LineDrop,      // the terminal closes after the first block of the next transfer
+    // "E": the next command text that would change the tree (anything but a directory change)
+    // is acknowledged and recorded but not carried out, as a calculator that shows an error on
+    // its own screen.
+    IgnoreChange,
 };
-inline constexpr std::size_t kFaultKinds = 14;
+inline constexpr std::size_t kFaultKinds = 15;
 
 // An endless reply or bursts go on until the PC starts another command or closes the line, or
 // this long at most.
@@ -85,14 +89,13 @@ struct Options {
 
 inline constexpr int kMaxLargeFolder = 4095;
 
-// Type codes of listing records.
-inline constexpr unsigned kDirectoryType = 0x2A96;
-inline constexpr unsigned kProgramType = 0x2D9D;
-inline constexpr unsigned kCodeType = 0x2DCC;
-inline constexpr unsigned kStringType = 0x2A2C;
-inline constexpr unsigned kRealType = 0x2A4E;
-inline constexpr unsigned kListType = 0x2A74;
-inline constexpr unsigned kArrayType = 0x29E8;
+using kalix::kArrayType;
+using kalix::kCodeType;
+using kalix::kDirectoryType;
+using kalix::kListType;
+using kalix::kProgramType;
+using kalix::kRealType;
+using kalix::kStringType;
 
 inline constexpr int kCommandQuietMs = 150;
 

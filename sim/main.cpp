@@ -51,6 +51,9 @@ Options:
                     stray-can     a single CAN there instead
                     line-drop     close the terminal after the first block of the next
                                   transfer, as when the cable is pulled; the program ends
+                    ignore-change take the next command text that would change the tree
+                                  (delete, rename, new folder, a put's clean-up) and do
+                                  nothing, as a calculator showing an error on its screen
   --empty           start with an empty HOME instead of the demo directories and objects
   --large-folder N  add a directory LARGE to HOME holding N objects named OBJ00001 and so
                     on (N at most 4095); 700 make a listing of 11200 bytes
@@ -86,7 +89,8 @@ int main(int argc, char** argv) {
                                                       {"lose-pc-ack", sim::Fault::LosePcAck},
                                                       {"stray-eot", sim::Fault::StrayEot},
                                                       {"stray-can", sim::Fault::StrayCan},
-                                                      {"line-drop", sim::Fault::LineDrop}};
+                                                      {"line-drop", sim::Fault::LineDrop},
+                                                      {"ignore-change", sim::Fault::IgnoreChange}};
     const std::map<std::string, char> starts = {
         {"nak", kalix::kStartSum}, {"crc", kalix::kStartCrc}, {"nibble", kalix::kStartNibbleCrc}};
 

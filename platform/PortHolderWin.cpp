@@ -1,0 +1,10 @@
+#include "platform/PortHolder.h"
+
+namespace platform {
+
+// Windows does not say which process holds a COM port without administrator rights.
+std::string PortHolders(const std::string&) {
+    return {};
+}
+
+}  // namespace platform

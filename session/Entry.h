@@ -1,0 +1,38 @@
+#pragma once
+// What a listing tells of one entry of a calculator folder, as both front ends show it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kalix::session {
+
+enum class EntryKind { Directory, Program, Code, String, Real, List, Array, Other };
+
+EntryKind KindOfTypeCode(unsigned typeCode);
+// "directory", "program", "code", "string", "real number", "list", "array", "other".
+const char* KindName(EntryKind kind);
+
+struct Entry {
+    std::string calcName;     // as the calculator holds it: Latin-1 bytes
+    std::string displayName;  // the same name in UTF-8
+    EntryKind kind = EntryKind::Other;
+    unsigned typeCode = 0;
+    std::int64_t size = 0;  // bytes, as listed (a folder lists 0)
+
+    bool IsDirectory() const { return kind == EntryKind::Directory; }
+};
+
+using Listing = std::vector<Entry>;
+
+// A calculator folder: the names below the top, each in Latin-1; empty is the top.
+using Folder = std::vector<std::string>;
+
+// The entry of that calculator name, or nullptr.
+const Entry* FindEntry(const Listing& listing, const std::string& calcName);
+
+// "GAMES/CHESS" in UTF-8 for texts; "/" for the top.
+std::string ShownFolder(const Folder& folder);
+// "GAMES/CHESS/Board" in UTF-8 for texts: the folder, then the name.
+std::string ShownPath(const Folder& folder, const std::string& calcName);
+
+}  // namespace kalix::session

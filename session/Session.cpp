@@ -1,0 +1,596 @@
+#include "session/Session.h"
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "backup/CalcTree.h"
+#include "link/CalcObject.h"
+#include "link/NameRule.h"
+#include "link/Server.h"
+#include "platform/Cancel.h"
+#include "session/TransferRelay.h"
+#include "support/Latin1.h"
+
+namespace kalix::session {
+
+namespace fs = std::filesystem;
+
+// Everything of a session that lives on its worker thread, and the queue that feeds it.
+class Session::Worker {
+  public:
+    Worker(Deliver deliver, Observer observer);
+    ~Worker();
+
+    template <class T>
+    OperationHandle Enqueue(std::string what, std::function<T()> body, Callback<T> done);
+    void CancelAll();
+    std::optional<Listing> Cached(const Folder& folder) const;
+
+    // The operations' steps, on the worker thread.
+    ConnectionInfo Connect(const PortChoice& port, LineSpeed speed);
+    std::string FreeMemory();
+    Listing List(const Folder& folder, Freshness freshness);
+    Nothing Get(const std::vector<GetItem>& items);
+    Listing Put(const Folder& folder, const std::vector<PutItem>& items);
+    Listing Delete(const Folder& folder, const std::vector<std::string>& names,
+                   FolderContents contents);
+    Listing Rename(const Folder& folder, const std::string& oldName, const std::string& newName);
+    Listing MakeFolder(const Folder& folder, const std::string& name);
+    // Runs a job of the backup layer, which moves through folders on its own: afterwards the
+    // session knows neither the current folder nor whether its listings still hold.
+    using JobBody = std::function<backup::TJobResult(TXModemServer&, backup::IJobProgress&)>;
+    backup::TJobResult Job(const JobBody& job);
+
+    std::function<std::string()> portLister;
+
+  private:
+    struct Queued {
+        std::string what;
+        std::stop_source stop;
+        std::function<void()> run;
+    };
+
+    void Run(std::stop_token quit);
+    void Post(std::function<void()> call) const { deliver_(std::move(call)); }
+    void ReportQueue();
+    // What a failure means for what the session believes of the calculator.
+    void Forget(const Error& error);
+    void ForgetEverything();
+
+    void Enter(const Folder& folder);
+    void CheckFolder(const Folder& folder);
+    Entry FindObject(const Folder& folder, const std::string& name);
+    void Keep(const Folder& folder, Listing listing);
+    void Drop(const Folder& folder);  // and every folder below it
+
+    Deliver deliver_;
+    Observer observer_;
+    TXModemServer server_;
+    std::optional<Folder> current_;  // the calculator's current folder, when known
+
+    mutable std::mutex cacheMutex_;
+    std::map<Folder, Listing> cache_;
+
+    std::mutex queueMutex_;
+    std::condition_variable_any queued_;
+    std::deque<Queued> jobs_;
+    std::optional<std::stop_source> running_;
+    std::string runningWhat_;
+    std::jthread thread_;
+};
+
+namespace {
+
+Listing EntriesOf(const ByteString& reply) {
+    const auto records = ParseListingRecords(reply);
+    if (!records)
+        throw Error(ErrorKind::Connection,
+                    "The listing the calculator sent does not hold whole records; list again");
+    Listing listing;
+    listing.reserve(records->size());
+    for (const TListingRecord& r : *records) {
+        Entry e;
+        e.calcName = r.name;
+        e.displayName = Latin1ToUtf8(r.name);
+        e.kind = KindOfTypeCode(r.typeCode);
+        e.typeCode = r.typeCode;
+        e.size = e.IsDirectory() ? 0 : static_cast<std::int64_t>((r.nibbles + 1) / 2);
+        listing.push_back(std::move(e));
+    }
+    return listing;
+}
+
+// The one policy for a name that is to be made or stored under on the calculator.
+void CheckStorable(const std::string& calcName) {
+    if (const auto why = WhyNotStorable(calcName))
+        Refuse("The calculator cannot store under the name " + Latin1ToUtf8(calcName) + ": " +
+               *why);
+}
+
+std::string CalcNameOfFile(const std::string& pcPath) {
+    const std::string fileName = fs::path(pcPath).filename().string();
+    const std::optional<std::string> latin1 = Utf8ToLatin1(fileName);
+    if (!latin1)
+        Refuse("The name " + fileName +
+               " holds characters outside Latin-1, which the calculator cannot hold");
+    return *latin1;
+}
+
+bool IsFolderChangeGone(ErrorKind kind) {
+    return kind != ErrorKind::Refused && kind != ErrorKind::Exists &&
+           kind != ErrorKind::FolderNotEmpty && kind != ErrorKind::PcFile &&
+           kind != ErrorKind::NotDone;
+}
+
+// The job's progress goes to the front end; its cancel is the operation's.
+class JobRelay : public backup::IJobProgress {
+  public:
+    explicit JobRelay(std::function<void(const backup::TJobProgress&)> report)
+        : report_(std::move(report)) {}
+    void JobProgress(const backup::TJobProgress& progress) override {
+        if (report_) report_(progress);
+    }
+    bool CancelRequested() override { return platform::CurrentStopToken().stop_requested(); }
+
+  private:
+    std::function<void(const backup::TJobProgress&)> report_;
+};
+
+}  // namespace
+
+Session::Worker::Worker(Deliver deliver, Observer observer)
+    : deliver_(std::move(deliver)), observer_(std::move(observer)) {
+    server_.Progress = std::make_unique<TransferRelay>(
+        [this](std::function<void()> call) { Post(std::move(call)); }, observer_);
+    if (observer_.status)
+        server_.OnStatus = [this](TXModemServer&, const std::string& text) {
+            Post([call = observer_.status, text] { call(text); });
+        };
+    server_.SetBaudRate(std::to_string(static_cast<int>(kDefaultSpeed)));
+    thread_ = std::jthread([this](std::stop_token quit) { Run(std::move(quit)); });
+}
+
+Session::Worker::~Worker() {
+    CancelAll();
+    thread_.request_stop();
+    if (thread_.joinable()) thread_.join();
+    server_.OnStatus = nullptr;
+    try {
+        server_.OpenLine("disconnect");
+    } catch (...) {
+        // the line closes with the server in any case
+    }
+}
+
+template <class T>
+OperationHandle Session::Worker::Enqueue(std::string what, std::function<T()> body,
+                                         Callback<T> done) {
+    Queued job{std::move(what), std::stop_source(), nullptr};
+    job.run = [this, body = std::move(body), done = std::move(done), token = job.stop.get_token()] {
+        std::optional<Result<T>> result;
+        try {
+            const platform::CancelScope scope(token);
+            platform::ThrowIfCancelled();
+            result.emplace(body());
+        } catch (...) {
+            Error error = ErrorOf(std::current_exception());
+            Forget(error);
+            result.emplace(std::move(error));
+        }
+        if (done) Post([done, r = std::move(*result)] { done(r); });
+    };
+    OperationHandle handle(job.stop);
+    {
+        std::lock_guard lock(queueMutex_);
+        jobs_.push_back(std::move(job));
+    }
+    queued_.notify_all();
+    ReportQueue();
+    return handle;
+}
+
+void Session::Worker::Run(std::stop_token quit) {
+    for (;;) {
+        Queued job;
+        {
+            std::unique_lock lock(queueMutex_);
+            if (!queued_.wait(lock, quit, [&] { return !jobs_.empty(); })) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            running_ = job.stop;
+            runningWhat_ = job.what;
+        }
+        ReportQueue();
+        job.run();
+        {
+            std::lock_guard lock(queueMutex_);
+            running_.reset();
+            runningWhat_.clear();
+        }
+        ReportQueue();
+    }
+}
+
+void Session::Worker::ReportQueue() {
+    if (!observer_.queue) return;
+    int pending = 0;
+    std::string running;
+    {
+        std::lock_guard lock(queueMutex_);
+        pending = static_cast<int>(jobs_.size()) + (running_ ? 1 : 0);
+        running = runningWhat_;
+    }
+    Post([call = observer_.queue, pending, running] { call(pending, running); });
+}
+
+void Session::Worker::CancelAll() {
+    std::lock_guard lock(queueMutex_);
+    for (Queued& job : jobs_) job.stop.request_stop();
+    if (running_) running_->request_stop();
+}
+
+std::optional<Listing> Session::Worker::Cached(const Folder& folder) const {
+    std::lock_guard lock(cacheMutex_);
+    const auto it = cache_.find(folder);
+    if (it == cache_.end()) return std::nullopt;
+    return it->second;
+}
+
+void Session::Worker::Forget(const Error& error) {
+    if (!IsFolderChangeGone(error.Kind())) return;
+    current_.reset();
+    if (error.Kind() == ErrorKind::LineLost) ForgetEverything();
+}
+
+void Session::Worker::ForgetEverything() {
+    current_.reset();
+    std::lock_guard lock(cacheMutex_);
+    cache_.clear();
+}
+
+void Session::Worker::Keep(const Folder& folder, Listing listing) {
+    std::lock_guard lock(cacheMutex_);
+    // What was kept below a folder whose entries changed may be gone.
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        const bool below = it->first.size() > folder.size() &&
+                           std::equal(folder.begin(), folder.end(), it->first.begin());
+        const bool stillThere = below && FindEntry(listing, it->first[folder.size()]) != nullptr &&
+                                FindEntry(listing, it->first[folder.size()])->IsDirectory();
+        it = below && !stillThere ? cache_.erase(it) : std::next(it);
+    }
+    cache_[folder] = std::move(listing);
+}
+
+void Session::Worker::Drop(const Folder& folder) {
+    std::lock_guard lock(cacheMutex_);
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        const bool below = it->first.size() >= folder.size() &&
+                           std::equal(folder.begin(), folder.end(), it->first.begin());
+        it = below ? cache_.erase(it) : std::next(it);
+    }
+}
+
+void Session::Worker::Enter(const Folder& folder) {
+    if (current_ == folder) return;
+    current_.reset();  // a change that fails half way leaves the calculator anywhere
+    server_.ChangeDir(backup::LinkPath(folder));
+    current_ = folder;
+}
+
+// The calculator's own directory change stops silently at a missing name and would leave the
+// session in another folder than it believes: each folder on the way must be listed as one.
+void Session::Worker::CheckFolder(const Folder& folder) {
+    Folder parent;
+    for (const std::string& name : folder) {
+        const Listing listing = List(parent, Freshness::Cached);
+        const Entry* entry = FindEntry(listing, name);
+        parent.push_back(name);
+        if (!entry) Refuse("No directory " + ShownFolder(parent) + " on the calculator");
+        if (!entry->IsDirectory())
+            Refuse(ShownFolder(parent).substr(1) + " on the calculator is not a directory");
+    }
+}
+
+Listing Session::Worker::List(const Folder& folder, Freshness freshness) {
+    if (freshness == Freshness::Cached)
+        if (std::optional<Listing> kept = Cached(folder)) return *kept;
+    CheckFolder(folder);
+    Enter(folder);
+    Listing listing = EntriesOf(server_.ListCurrentDirectory());
+    Keep(folder, listing);
+    return listing;
+}
+
+Entry Session::Worker::FindObject(const Folder& folder, const std::string& name) {
+    const Listing listing = List(folder, Freshness::Cached);
+    const Entry* entry = FindEntry(listing, name);
+    if (!entry) Refuse("No object " + ShownPath(folder, name) + " on the calculator");
+    return *entry;
+}
+
+ConnectionInfo Session::Worker::Connect(const PortChoice& port, LineSpeed speed) {
+    ForgetEverything();
+    server_.PortLister = portLister ? portLister : ListCommPorts;
+    // A new speed reopens the line that is open; the port then opens at that speed.
+    server_.OpenLine("disconnect");
+    server_.SetBaudRate(std::to_string(static_cast<int>(speed)));
+    if (std::holds_alternative<NoPort>(port)) return {};
+    if (std::holds_alternative<AutoPort>(port)) {
+        server_.OpenLine("auto");
+        if (server_.LineName.empty() || !server_.PortHandle)
+            throw Error(ErrorKind::NoAnswer,
+                        "No device detected. Check: The cable connection. If the device is "
+                        "turned ON",
+                        false);
+    } else {
+        server_.OpenLine(std::get<std::string>(port));
+    }
+    if (!server_.IsConnected())
+        throw Error(ErrorKind::NoAnswer,
+                    "No device connected. Check you are in Xmodem server (RShift RightArrow)");
+    return {server_.PortHandle.Path(), Latin1ToUtf8(server_.Version)};
+}
+
+std::string Session::Worker::FreeMemory() {
+    return Latin1ToUtf8(server_.GetFreeMemory());
+}
+
+Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
+    for (const GetItem& item : items) {
+        const Entry entry = FindObject(item.folder, item.calcName);
+        if (entry.IsDirectory())
+            Refuse(ShownPath(item.folder, item.calcName) +
+                   " is a directory; only objects can be copied");
+    }
+    for (const GetItem& item : items) {
+        const std::int64_t size = FindObject(item.folder, item.calcName).size;
+        Enter(item.folder);
+        const bool fetched = server_.GetFile(item.calcName, item.pcPath, static_cast<int>(size));
+        platform::ThrowIfCancelled();
+        if (!fetched) {
+            const std::string what =
+                "Copying " + ShownPath(item.folder, item.calcName) + " from the calculator failed";
+            if (server_.LastTransferError.empty()) throw Error(ErrorKind::Connection, what);
+            throw Error(server_.LastTransferFailedOnPc ? ErrorKind::PcFile : ErrorKind::Connection,
+                        what + ": " + server_.LastTransferError, true);
+        }
+    }
+    return {};
+}
+
+Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& items) {
+    const Listing before = List(folder, Freshness::Cached);
+    std::vector<std::string> names;
+    for (const PutItem& item : items) {
+        const std::string name =
+            item.calcName.empty() ? CalcNameOfFile(item.pcPath) : item.calcName;
+        CheckStorable(name);
+        if (fs::is_directory(item.pcPath))
+            Refuse(item.pcPath + " is a folder, not a file", ErrorKind::PcFile);
+        std::error_code unreadable;
+        if (!fs::is_regular_file(item.pcPath, unreadable) ||
+            !std::ifstream(item.pcPath, std::ios::binary))
+            Refuse("Cannot read the file " + item.pcPath, ErrorKind::PcFile);
+        if (const Entry* existing = FindEntry(before, name)) {
+            if (existing->IsDirectory())
+                Refuse(ShownPath(folder, name) + " is a directory on the calculator");
+            if (!item.replace)
+                Refuse(ShownPath(folder, name) + " already exists on the calculator",
+                       ErrorKind::Exists);
+        }
+        for (const std::string& earlier : names)
+            if (earlier == name)
+                Refuse("Two files would both be stored as " + ShownPath(folder, name));
+        names.push_back(name);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Enter(folder);
+        const bool sent = server_.PutFile(names[i], items[i].pcPath);
+        platform::ThrowIfCancelled();
+        if (!sent) {
+            Drop(folder);
+            const std::string what = "Copying " + items[i].pcPath + " to the calculator failed";
+            if (server_.LastTransferError.empty()) throw Error(ErrorKind::Connection, what);
+            throw Error(server_.LastTransferFailedOnPc ? ErrorKind::PcFile : ErrorKind::Connection,
+                        what + ": " + server_.LastTransferError, true);
+        }
+    }
+    const Listing after = List(folder, Freshness::Fresh);
+    for (const std::string& name : names)
+        if (!FindEntry(after, name))
+            throw Error(ErrorKind::NotDone,
+                        "The calculator did not store " + ShownPath(folder, name));
+    return after;
+}
+
+Listing Session::Worker::Delete(const Folder& folder, const std::vector<std::string>& names,
+                                FolderContents contents) {
+    for (const std::string& name : names) {
+        const Entry entry = FindObject(folder, name);
+        if (!entry.IsDirectory() || contents == FolderContents::DeleteToo) continue;
+        Folder inside = folder;
+        inside.push_back(name);
+        if (!List(inside, Freshness::Cached).empty())
+            Refuse(ShownPath(folder, name) + " is a directory that is not empty",
+                   ErrorKind::FolderNotEmpty);
+    }
+    for (const std::string& name : names) {
+        Enter(folder);
+        server_.DeleteObject(name);
+    }
+    const Listing after = List(folder, Freshness::Fresh);
+    for (const std::string& name : names)
+        if (FindEntry(after, name))
+            throw Error(ErrorKind::NotDone,
+                        "The calculator did not delete " + ShownPath(folder, name));
+    return after;
+}
+
+Listing Session::Worker::Rename(const Folder& folder, const std::string& oldName,
+                                const std::string& newName) {
+    // The rename text purges the old name before it stores the new one: a name the calculator
+    // cannot store under would cost the object.
+    CheckStorable(newName);
+    FindObject(folder, oldName);
+    if (FindEntry(List(folder, Freshness::Cached), newName))
+        Refuse(ShownPath(folder, newName) + " already exists on the calculator", ErrorKind::Exists);
+    Enter(folder);
+    server_.RenameObject(oldName, newName);
+    const Listing after = List(folder, Freshness::Fresh);
+    if (FindEntry(after, oldName) || !FindEntry(after, newName))
+        throw Error(ErrorKind::NotDone, "The calculator did not rename " +
+                                            ShownPath(folder, oldName) + " to " +
+                                            Latin1ToUtf8(newName));
+    return after;
+}
+
+Listing Session::Worker::MakeFolder(const Folder& folder, const std::string& name) {
+    CheckStorable(name);
+    if (FindEntry(List(folder, Freshness::Cached), name))
+        Refuse(ShownPath(folder, name) + " already exists on the calculator", ErrorKind::Exists);
+    Enter(folder);
+    server_.MakeDirectory(name);
+    const Listing after = List(folder, Freshness::Fresh);
+    const Entry* made = FindEntry(after, name);
+    if (!made || !made->IsDirectory())
+        throw Error(ErrorKind::NotDone,
+                    "The calculator did not make the folder " + ShownPath(folder, name));
+    return after;
+}
+
+backup::TJobResult Session::Worker::Job(const JobBody& job) {
+    JobRelay relay([this](const backup::TJobProgress& progress) {
+        if (observer_.job) Post([call = observer_.job, progress] { call(progress); });
+    });
+    current_.reset();
+    struct Afterwards {
+        Worker& worker;
+        ~Afterwards() { worker.ForgetEverything(); }
+    } afterwards{*this};
+    backup::TJobResult result = job(server_, relay);
+    if (result.cancelled) throw platform::OperationCancelled();
+    return result;
+}
+
+Session::Session(Deliver deliver, Observer observer)
+    : worker_(std::make_unique<Worker>(std::move(deliver), std::move(observer))) {}
+
+Session::~Session() = default;
+
+void Session::SetPortLister(std::function<std::string()> lister) {
+    worker_->portLister = std::move(lister);
+}
+
+OperationHandle Session::Connect(PortChoice port, LineSpeed speed, Callback<ConnectionInfo> done) {
+    return worker_->Enqueue<ConnectionInfo>(
+        "Connecting", [this, port, speed] { return worker_->Connect(port, speed); },
+        std::move(done));
+}
+
+OperationHandle Session::FreeMemory(Callback<std::string> done) {
+    return worker_->Enqueue<std::string>(
+        "Reading the free memory", [this] { return worker_->FreeMemory(); }, std::move(done));
+}
+
+OperationHandle Session::List(Folder folder, Callback<Listing> done, Freshness freshness) {
+    const std::string what = "Reading " + ShownFolder(folder);
+    return worker_->Enqueue<Listing>(
+        what, [this, folder, freshness] { return worker_->List(folder, freshness); },
+        std::move(done));
+}
+
+OperationHandle Session::Get(std::vector<GetItem> items, Callback<Nothing> done) {
+    return worker_->Enqueue<Nothing>(
+        "Copying from the calculator", [this, items] { return worker_->Get(items); },
+        std::move(done));
+}
+
+OperationHandle Session::Put(Folder folder, std::vector<PutItem> items, Callback<Listing> done) {
+    return worker_->Enqueue<Listing>(
+        "Copying to the calculator", [this, folder, items] { return worker_->Put(folder, items); },
+        std::move(done));
+}
+
+OperationHandle Session::Delete(Folder folder, std::vector<std::string> names,
+                                FolderContents contents, Callback<Listing> done) {
+    return worker_->Enqueue<Listing>(
+        "Deleting",
+        [this, folder, names, contents] { return worker_->Delete(folder, names, contents); },
+        std::move(done));
+}
+
+OperationHandle Session::Rename(Folder folder, std::string oldName, std::string newName,
+                                Callback<Listing> done) {
+    return worker_->Enqueue<Listing>(
+        "Renaming",
+        [this, folder, oldName, newName] { return worker_->Rename(folder, oldName, newName); },
+        std::move(done));
+}
+
+OperationHandle Session::MakeFolder(Folder folder, std::string name, Callback<Listing> done) {
+    return worker_->Enqueue<Listing>(
+        "Making a folder", [this, folder, name] { return worker_->MakeFolder(folder, name); },
+        std::move(done));
+}
+
+OperationHandle Session::Backup(backup::TBackupOptions options, Callback<backup::TJobResult> done) {
+    return worker_->Enqueue<backup::TJobResult>(
+        "Backing up",
+        [this, options] {
+            return worker_->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
+                return backup::RunBackup(server, options, &progress);
+            });
+        },
+        std::move(done));
+}
+
+OperationHandle Session::Restore(backup::TRestoreOptions options,
+                                 Callback<backup::TJobResult> done) {
+    return worker_->Enqueue<backup::TJobResult>(
+        "Restoring",
+        [this, options] {
+            return worker_->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
+                return backup::RunRestore(server, options, &progress);
+            });
+        },
+        std::move(done));
+}
+
+OperationHandle Session::CopyFolderFrom(Folder folder, std::string pcParent,
+                                        Callback<backup::TJobResult> done) {
+    return worker_->Enqueue<backup::TJobResult>(
+        "Copying from the calculator",
+        [this, folder, pcParent] {
+            return worker_->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
+                return backup::CopyFolderFromCalculator(server, folder, pcParent, &progress);
+            });
+        },
+        std::move(done));
+}
+
+OperationHandle Session::CopyFolderTo(std::string pcFolder, Folder parent, bool replace,
+                                      Callback<backup::TJobResult> done) {
+    return worker_->Enqueue<backup::TJobResult>(
+        "Copying to the calculator",
+        [this, pcFolder, parent, replace] {
+            return worker_->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
+                return backup::CopyFolderToCalculator(server, pcFolder, parent, replace, &progress);
+            });
+        },
+        std::move(done));
+}
+
+void Session::CancelAll() {
+    worker_->CancelAll();
+}
+
+std::optional<Listing> Session::CachedListing(const Folder& folder) const {
+    return worker_->Cached(folder);
+}
+
+}  // namespace kalix::session

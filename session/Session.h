@@ -1,0 +1,137 @@
+#pragma once
+// One calculator session: one line, owned by a worker thread of its own, which runs the
+// operations the front ends ask for one at a time, in order. Every operation can be cancelled
+// at any point (queued, opening, "Auto", a listing, a transfer, a tree walk) and ends in
+// exactly one call of its callback, which, like every report, reaches the front end through
+// the `Deliver` it gave: the window queues it to its event loop, the command-line tool runs it
+// on its main thread (CallbackQueue).
+//
+// What the session adds to the link:
+//  - one policy for names that go to the calculator: a name it cannot store under is refused,
+//    and an existing object is replaced only when the caller says so;
+//  - effects checked: the calculator answers no command text, so after a delete, rename, new
+//    folder or put the session lists that folder and fails the operation if the effect is not
+//    there; that listing is the operation's value, so the front end needs no refresh of its own;
+//  - the calculator's current folder is remembered and changed only when an operation needs
+//    another one; listings are kept, so showing a listed folder again sends nothing. After a
+//    failure on the line or a reopen it assumes nothing.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "backup/Backup.h"
+#include "session/Connection.h"
+#include "session/Entry.h"
+#include "session/Result.h"
+
+namespace kalix::session {
+
+// Runs a call on the front end's thread, later; it must run every call it is given, in order.
+using Deliver = std::function<void(std::function<void()>)>;
+
+// One report of a transfer under way (kinds of link/Blocks.h: rkError, rkStatus, rkProgress,
+// rkDone).
+struct TransferReport {
+    std::string caption;  // "Copying Hello", UTF-8
+    std::string text;
+    int kind = 0;
+    int position = 0;
+    int total = 0;
+};
+
+// What the front end hears while operations run; each is called through Deliver. Any may be
+// left empty.
+struct Observer {
+    std::function<void(const std::string& text)> status;  // the link's status texts, UTF-8
+    std::function<void(const std::string& caption)> transferStarted;
+    std::function<void(const TransferReport& report)> transferReport;
+    std::function<void(bool succeeded)> transferEnded;
+    std::function<void(const backup::TJobProgress& progress)> job;
+    // The number of operations queued or running changed; `running` names the one that runs
+    // ("" when none).
+    std::function<void(int pending, const std::string& running)> queue;
+};
+
+// Cancels the operation it was given for; copies share it. Cancelling an operation that has
+// ended does nothing.
+class OperationHandle {
+  public:
+    OperationHandle() = default;
+    explicit OperationHandle(std::stop_source stop) : stop_(std::move(stop)) {}
+    void Cancel() { stop_.request_stop(); }
+    bool Cancelled() const { return stop_.stop_requested(); }
+
+  private:
+    std::stop_source stop_{std::nostopstate};
+};
+
+// One object to fetch into a PC file.
+struct GetItem {
+    Folder folder;
+    std::string calcName;  // Latin-1
+    std::string pcPath;    // replaced when it exists
+};
+
+// One PC file to send into a folder.
+struct PutItem {
+    std::string pcPath;
+    std::string calcName;  // Latin-1; empty: the file's own name
+    bool replace = false;  // store over an existing object of that name
+};
+
+enum class Freshness { Cached, Fresh };
+enum class FolderContents { MustBeEmpty, DeleteToo };
+
+class Session {
+  public:
+    explicit Session(Deliver deliver, Observer observer = {});
+    // Cancels every operation, waits for the running one to end and closes the line; callbacks
+    // not yet delivered are dropped.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Where "Auto" finds port names (by default the machine's serial ports). Before Connect.
+    void SetPortLister(std::function<std::string()> lister);
+
+    // Opens the line (closing any other) and greets the calculator; NoPort closes it.
+    OperationHandle Connect(PortChoice port, LineSpeed speed, Callback<ConnectionInfo> done);
+    OperationHandle FreeMemory(Callback<std::string> done);  // the calculator's text, UTF-8
+    // A folder's entries: kept from an earlier listing unless Fresh. Each folder on the way must
+    // exist: the calculator's own directory change would stop silently at a missing one.
+    OperationHandle List(Folder folder, Callback<Listing> done,
+                         Freshness freshness = Freshness::Cached);
+    // Fetches objects into PC files; refuses before the first transfer when one is missing or
+    // is a folder.
+    OperationHandle Get(std::vector<GetItem> items, Callback<Nothing> done);
+    // Sends PC files into one folder. Every name is checked before anything is sent: one the
+    // calculator cannot store under, or that exists and is not to be replaced, refuses them all.
+    OperationHandle Put(Folder folder, std::vector<PutItem> items, Callback<Listing> done);
+    OperationHandle Delete(Folder folder, std::vector<std::string> names, FolderContents contents,
+                           Callback<Listing> done);
+    OperationHandle Rename(Folder folder, std::string oldName, std::string newName,
+                           Callback<Listing> done);
+    OperationHandle MakeFolder(Folder folder, std::string name, Callback<Listing> done);
+
+    // The backup layer's jobs (backup/Backup.h), with the session's line and cancel.
+    OperationHandle Backup(backup::TBackupOptions options, Callback<backup::TJobResult> done);
+    OperationHandle Restore(backup::TRestoreOptions options, Callback<backup::TJobResult> done);
+    OperationHandle CopyFolderFrom(Folder folder, std::string pcParent,
+                                   Callback<backup::TJobResult> done);
+    OperationHandle CopyFolderTo(std::string pcFolder, Folder parent, bool replace,
+                                 Callback<backup::TJobResult> done);
+
+    void CancelAll();
+
+    // What the session has kept of a folder, without the line; thread-safe.
+    std::optional<Listing> CachedListing(const Folder& folder) const;
+
+  private:
+    class Worker;
+    std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace kalix::session
