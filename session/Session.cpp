@@ -436,11 +436,25 @@ Listing Session::Worker::Rename(const Folder& folder, const std::string& oldName
     // The rename text purges the old name before it stores the new one: a name the calculator
     // cannot store under would cost the object.
     CheckStorable(newName);
-    FindObject(folder, oldName);
+    const Entry entry = FindObject(folder, oldName);
     if (FindEntry(List(folder, Freshness::Cached), newName))
         Refuse(ShownPath(folder, newName) + " already exists on the calculator", ErrorKind::Exists);
-    Enter(folder);
-    server_.RenameObject(oldName, newName);
+    if (entry.IsDirectory()) {
+        // The calculator's rename recalls and stores an object, which a folder is not: an empty
+        // one is made anew under the new name and the old one removed; one with objects in it
+        // would lose them.
+        Folder inside = folder;
+        inside.push_back(oldName);
+        if (!List(inside, Freshness::Cached).empty())
+            Refuse(ShownPath(folder, oldName) +
+                   " holds objects: the calculator renames objects and empty folders only");
+        Enter(folder);
+        server_.MakeDirectory(newName);
+        server_.DeleteObject(oldName);
+    } else {
+        Enter(folder);
+        server_.RenameObject(oldName, newName);
+    }
     const Listing after = List(folder, Freshness::Fresh);
     if (FindEntry(after, oldName) || !FindEntry(after, newName))
         throw Error(ErrorKind::NotDone, "The calculator did not rename " +
