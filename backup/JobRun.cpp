@@ -44,15 +44,14 @@ class TJobTransferView : public ITransferView {
 
 TJobRun::TJobRun(TXModemServer& server, IJobProgress* progress, int objects,
                  std::int64_t bytesTotal)
-    : server_(server), progress_(progress), start_(std::chrono::steady_clock::now()) {
+    : server_(server), progress_(progress), start_(platform::Clock::now()) {
     state_.objects = objects;
     state_.bytesTotal = bytesTotal;
 }
 
 void TJobRun::Report() {
     if (!progress_) return;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double elapsed = std::chrono::duration<double>(platform::Clock::now() - start_).count();
     state_.secondsLeft = state_.bytesDone > 0
                              ? elapsed * static_cast<double>(state_.bytesTotal - state_.bytesDone) /
                                    static_cast<double>(state_.bytesDone)

@@ -8,6 +8,7 @@
 
 #include "backup/CalcTree.h"
 #include "backup/JobProgress.h"
+#include "platform/Clock.h"
 
 namespace kalix {
 class TXModemServer;
@@ -36,7 +37,7 @@ class TJobRun {
     TJobProgress state_;
     std::int64_t objectStart_ = 0;  // bytes done before the object under way
     std::int64_t objectBytes_ = 0;
-    std::chrono::steady_clock::time_point start_;
+    platform::Clock::time_point start_;  // the time left is reckoned on the transfers' clock
 };
 
 }  // namespace kalix::backup
