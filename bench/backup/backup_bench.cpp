@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -174,9 +175,14 @@ void PrintTimeLeft(const char* job, const TRecorder& r, double end) {
 
 }  // namespace
 
-int main() {
+// With an argument, the virtual calculator sends at that many bit/s while the PC's line stays at
+// 9600: a calculator slower or quicker than the time left's model, which must learn it.
+int main(int argc, char** argv) {
     sim::Options options;
-    options.bitRate = kBitRate;
+    options.bitRate = argc > 1 ? std::atoi(argv[1]) : kBitRate;
+    if (options.bitRate != kBitRate)
+        std::printf("the calculator sends at %d bit/s, the PC's line is set to %d\n",
+                    options.bitRate, kBitRate);
     sim::VirtualCalculator calc(options);
     kalix::TXModemServer server;
     server.SetBaudRate(std::to_string(kBitRate));
