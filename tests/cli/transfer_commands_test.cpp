@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/Tool.h"
+#include "platform/Clock.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/common/TestFiles.h"
 
@@ -169,7 +170,7 @@ TEST_F(TransferCommands, InterruptCancelsAGet) {
         while (!done) {
             for (const auto& e : fs::directory_iterator(dir_)) {
                 if (e.path().filename().string().rfind("Big.part-", 0) == 0) {
-                    std::this_thread::sleep_for(300ms);
+                    platform::Clock::SleepFor(300ms);  // some way into the transfer
                     ::kill(::getpid(), SIGINT);
                     return;
                 }
