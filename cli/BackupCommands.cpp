@@ -8,13 +8,13 @@
 #include <sstream>
 
 #include "backup/Backup.h"
+#include "cli/Await.h"
 #include "cli/DirectoryPath.h"
-#include "cli/InterruptCatcher.h"
 #include "cli/TerminalProgressView.h"
-#include "link/Line.h"
 
-using kalix::RaiseError;
-using kalix::TCalcObject;
+using kalix::session::Callback;
+using kalix::session::Error;
+using kalix::session::ErrorKind;
 using namespace kalix::backup;
 
 namespace {
@@ -36,6 +36,7 @@ class TJobLine : public IJobProgress {
     ~TJobLine() override { End(); }
 
     void JobProgress(const TJobProgress& p) override {
+        last_ = p;
         if (!draw_) return;
         const int percent =
             p.bytesTotal > 0 ? static_cast<int>(p.bytesDone * 100 / p.bytesTotal) : 100;
@@ -54,44 +55,54 @@ class TJobLine : public IJobProgress {
         err_ << '\r' << text << std::flush;
         shown_ = std::string(line).size();
     }
-    bool CancelRequested() override { return InterruptCatcher::Interrupted(); }
     void End() {
         if (shown_ == 0) return;
         err_ << '\n' << std::flush;
         shown_ = 0;
     }
+    const TJobProgress& Last() const { return last_; }
 
   private:
     std::ostream& err_;
     std::string verb_;
     bool draw_;
     std::size_t shown_ = 0;
+    TJobProgress last_;
 };
 
-// For the job, the server's per-object view draws no bar: the job's line stands for it. The
-// server gets its own view back afterwards.
+// For the job, the progress view draws no bar per object: the job's line stands for it.
 class TJobViews {
   public:
     TJobViews(CliContext& ctx, const std::string& verb) : ctx_(ctx) {
-        auto* own = dynamic_cast<TTerminalProgressView*>(ctx.server.Progress.get());
-        line_ = std::make_unique<TJobLine>(ctx.err, verb, own && own->DrawsBar());
-        saved_ = std::move(ctx.server.Progress);
-        ctx.server.Progress = std::make_unique<TTerminalProgressView>(ctx.err, ctx.verbose, false);
+        line_ = std::make_unique<TJobLine>(ctx.err, verb, ctx.progress.DrawsBar());
+        ctx.progress.ShowJob(line_.get());
     }
-    ~TJobViews() { ctx_.server.Progress = std::move(saved_); }
+    ~TJobViews() { ctx_.progress.ShowJob(nullptr); }
     TJobLine& Line() { return *line_; }
 
   private:
     CliContext& ctx_;
-    std::unique_ptr<kalix::ITransferView> saved_;
     std::unique_ptr<TJobLine> line_;
 };
 
-void Summarize(CliContext& ctx, const TJobResult& r, const char* verb, const std::string& what) {
-    if (r.cancelled)
-        RaiseError(what + " was cancelled after " + std::to_string(r.transferred) + " of " +
-                   std::to_string(r.objects - r.unchanged) +
-                   " objects; what arrived whole is kept, and the next run completes it");
+// Runs the job that `start` begins; a cancel says how far it came.
+template <class Start>
+TJobResult RunJob(CliContext& ctx, TJobViews& views, const std::string& what, Start start) {
+    try {
+        return Await<TJobResult>(ctx, start);
+    } catch (const Error& e) {
+        const TJobProgress& at = views.Line().Last();
+        if (e.Kind() != ErrorKind::Cancelled || at.object == 0) throw;
+        views.Line().End();
+        throw Error(ErrorKind::Cancelled,
+                    what + " was cancelled at object " + std::to_string(at.object) + " of " +
+                        std::to_string(at.objects) +
+                        "; what arrived whole is kept, and the next run completes it",
+                    false);
+    }
+}
+
+void Summarize(CliContext& ctx, const TJobResult& r, const char* verb) {
     ctx.out << r.objects << " objects: " << r.transferred << ' ' << verb;
     if (r.unchanged > 0) ctx.out << ", " << r.unchanged << " unchanged";
     ctx.out << '\n';
@@ -102,9 +113,10 @@ void Summarize(CliContext& ctx, const TJobResult& r, const char* verb, const std
 int MakeCalculatorDirectory(CliContext& ctx, const CommandArguments& args) {
     const auto [dirPath, name] = SplitObjectPath(args.plain[0]);
     const std::string calcName = ToCalculatorName(name);
-    TCalcObject& dir = ResolveDirectory(ctx.root, dirPath);
-    ctx.server.ChangeDir(dir.GetPath());
-    ctx.server.MakeDirectory(calcName);
+    const kalix::session::Folder folder = FolderOf(dirPath);
+    Await<kalix::session::Listing>(ctx, [&](Callback<kalix::session::Listing> done) {
+        return ctx.session.MakeFolder(folder, calcName, std::move(done));
+    });
     return 0;
 }
 
@@ -114,9 +126,11 @@ int BackUpCalculator(CliContext& ctx, const CommandArguments& args) {
     options.destination = args.plain.back();
     options.full = args.Has("--full");
     TJobViews views(ctx, "Backing up");
-    const TJobResult r = RunBackup(ctx.server, options, &views.Line());
+    const TJobResult r = RunJob(ctx, views, "The backup", [&](Callback<TJobResult> done) {
+        return ctx.session.Backup(options, std::move(done));
+    });
     views.Line().End();
-    Summarize(ctx, r, "fetched", "The backup");
+    Summarize(ctx, r, "fetched");
     return 0;
 }
 
@@ -126,8 +140,10 @@ int RestoreBackup(CliContext& ctx, const CommandArguments& args) {
     if (args.Has("-d")) options.target = CalculatorPath(args.Value("-d"));
     options.replace = args.Has("--replace");
     TJobViews views(ctx, "Restoring");
-    const TJobResult r = RunRestore(ctx.server, options, &views.Line());
+    const TJobResult r = RunJob(ctx, views, "The restore", [&](Callback<TJobResult> done) {
+        return ctx.session.Restore(options, std::move(done));
+    });
     views.Line().End();
-    Summarize(ctx, r, "sent", "The restore");
+    Summarize(ctx, r, "sent");
     return 0;
 }

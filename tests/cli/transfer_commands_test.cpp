@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/Tool.h"
+#include "link/Wire.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/common/TestFiles.h"
 
@@ -69,18 +70,17 @@ class TransferCommands : public ::testing::Test {
 
 TEST_F(TransferCommands, PutIntoADirectoryThenGetIntoAFolderAndAFile) {
     const std::string a = Pattern(1500), b = Pattern(20);
-    std::ofstream(dir_ / "alpha.bin", std::ios::binary) << a;
+    std::ofstream(dir_ / "alpha", std::ios::binary) << a;
     std::ofstream(dir_ / "beta", std::ios::binary) << b;
-    ASSERT_EQ(Tool({"put", (dir_ / "alpha.bin").string(), "-d", "GAMES", (dir_ / "beta").string()}),
-              0)
+    ASSERT_EQ(Tool({"put", (dir_ / "alpha").string(), "-d", "GAMES", (dir_ / "beta").string()}), 0)
         << err_.str();
-    EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"alpha.bin", "beta"}));
-    EXPECT_TRUE(calc_.Content("GAMES", "alpha.bin") == a);
+    EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_TRUE(calc_.Content("GAMES", "alpha") == a);
 
     const fs::path into = dir_ / "into";
     fs::create_directory(into);
-    ASSERT_EQ(Tool({"get", "GAMES/alpha.bin", into.string()}), 0) << err_.str();
-    EXPECT_TRUE(ReadFile(into / "alpha.bin") == a);
+    ASSERT_EQ(Tool({"get", "GAMES/alpha", into.string()}), 0) << err_.str();
+    EXPECT_TRUE(ReadFile(into / "alpha") == a);
     ASSERT_EQ(Tool({"get", "GAMES/beta", "-o", (dir_ / "copy").string()}), 0) << err_.str();
     EXPECT_TRUE(ReadFile(dir_ / "copy") == b);
 }
@@ -130,7 +130,8 @@ TEST_F(TransferCommands, PutChecksItsArgumentsFirst) {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
-        {{"put", (dir_ / "fine").string(), (dir_ / "it's").string()}, "holds a quote"},
+        {{"put", (dir_ / "fine").string(), (dir_ / "it's").string()},
+         "cannot store under the name it's: A name cannot hold the character '"},
         {{"put", (dir_ / "fine").string(), (dir_ / "absent").string()}, "Cannot read the file"},
         {{"put", (dir_ / "fine").string(), "-d", "NODIR"}, "No directory /NODIR"},
     };
@@ -139,6 +140,55 @@ TEST_F(TransferCommands, PutChecksItsArgumentsFirst) {
         EXPECT_NE(err_.str().find(c.error), std::string::npos) << err_.str();
     }
     EXPECT_EQ(Names(""), std::vector<std::string>{"GAMES"});  // "fine" was not sent either
+}
+
+// put refuses a name the calculator cannot store under and a name in use before anything of a
+// file goes: no put command reaches the calculator, only the listing the check needs. --replace
+// stores over an object, -n (--name) stores the one file under another name.
+TEST_F(TransferCommands, PutRefusesNamesBeforeSendingAndReplacesOnlyWhenAsked) {
+    calc_.Put("GAMES", Object("Hello", "old hello"));
+    const fs::path hello = dir_ / "Hello", spaced = dir_ / "my file.txt";
+    std::ofstream(hello) << "a new hello";
+    std::ofstream(spaced) << "spaced content";
+    const std::string exists =
+        "tethra: GAMES/Hello already exists on the calculator; add --replace to store over it\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"put", spaced.string()},
+         "tethra: The calculator cannot store under the name my file.txt: A name cannot hold "
+         "spaces\n"},
+        {{"put", "-d", "GAMES", hello.string()}, exists},
+        {{"put", spaced.string(), "-n", "Hello", "-d", "GAMES"}, exists},
+        {{"put", hello.string(), "-n", "2nd"},
+         "tethra: The calculator cannot store under the name 2nd: A name cannot start with a "
+         "digit\n"},
+        {{"put", hello.string(), "--replace", "--name=GAMES"},
+         "tethra: GAMES is a directory on the calculator\n"},
+        {{"put", hello.string(), "-n", "GAMES/Hi"},
+         "tethra: The name GAMES/Hi must be a name, not a path; -d DIR names the directory\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(Tool(c.args), 1);
+        EXPECT_EQ(err_.str(), c.err);
+    }
+    EXPECT_EQ(calc_.CommandLettersReceived().find(kalix::cmdPut), std::string::npos)
+        << calc_.CommandLettersReceived();
+    for (const std::string& text : calc_.CommandTextsReceived())
+        EXPECT_TRUE(text.starts_with("HOME")) << text;
+    EXPECT_EQ(Names(""), std::vector<std::string>{"GAMES"});
+    EXPECT_EQ(Names("GAMES"), std::vector<std::string>{"Hello"});
+    EXPECT_EQ(calc_.Content("GAMES", "Hello"), "old hello");
+
+    ASSERT_EQ(Tool({"put", hello.string(), "-d", "GAMES", "--replace"}), 0) << err_.str();
+    EXPECT_EQ(calc_.Content("GAMES", "Hello"), "a new hello");
+    ASSERT_EQ(Tool({"put", spaced.string(), "-n", "Memo"}), 0) << err_.str();
+    ASSERT_EQ(Tool({"put", "--name", "Caf\u00E9", hello.string()}), 0) << err_.str();
+    EXPECT_EQ(Names(""), (std::vector<std::string>{"Caf\xE9", "GAMES", "Memo"}));
+    EXPECT_EQ(calc_.Content("", "Memo"), "spaced content");
+    EXPECT_EQ(calc_.Content("", "Caf\xE9"), "a new hello");
 }
 
 TEST_F(TransferCommands, RemoveAndRename) {
