@@ -175,11 +175,11 @@ void VirtualCalculator::Server::Serve(std::uint8_t letter) {
         }
         case kalix::cmdExecute:
             if (auto text = ReadFrame()) {
+                const bool ignored =
+                    !text->starts_with("HOME") && state_->Take(Fault::IgnoreChange);
                 std::lock_guard lock(state_->mutex);
                 state_->commandTexts.push_back(*text);
-                const bool changesDirectory = text->starts_with("HOME");
-                if (changesDirectory || !state_->Take(Fault::IgnoreChange))
-                    state_->tree.Execute(*text);
+                if (!ignored) state_->tree.Execute(*text);
             }
             break;
         case kalix::cmdGet:

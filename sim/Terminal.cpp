@@ -82,6 +82,13 @@ Terminal::~Terminal() {
     ::close(closes_);
 }
 
+std::uint64_t Terminal::BytesReceived() const {
+    const std::lock_guard lock(readMutex_);
+    int waiting = 0;
+    if (::ioctl(master_, FIONREAD, &waiting) != 0) waiting = 0;
+    return received_ + static_cast<std::uint64_t>(waiting);
+}
+
 void Terminal::Stop() {
     stopped_ = true;
     const std::uint64_t one = 1;
@@ -109,7 +116,12 @@ bool Terminal::Fill(Clock::time_point deadline) {
         // Paced, bytes are taken no faster than the line carries them, so a sender's write
         // lasts as long as it would on a real line.
         const std::size_t want = byteTime_ == Clock::duration::zero() ? sizeof buffer : readChunk_;
-        ssize_t r = ::read(master_, buffer, want);
+        ssize_t r = 0;
+        {
+            const std::lock_guard lock(readMutex_);
+            r = ::read(master_, buffer, want);
+            if (r > 0) received_ += static_cast<std::uint64_t>(r);
+        }
         if (r > 0) {
             const auto begin = std::max(Clock::now(), inLineFreeAt_);
             const bool quiet = begin - lastArrival_ >= kQuiet;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,8 @@ class Terminal {
     void HangUp();
     // Grows each time the PC closes the line.
     int PcCloses() const { return pcCloses_; }
+    // Every byte the PC has sent so far, read or still waiting in the terminal.
+    std::uint64_t BytesReceived() const;
 
   private:
     bool Fill(Clock::time_point deadline);  // reads what is there into pending_; false on time-out
@@ -69,6 +72,8 @@ class Terminal {
     std::deque<Received> pending_;
     Clock::time_point lastArrival_;
     std::atomic<bool> stopped_{false};
+    mutable std::mutex readMutex_;  // a read and its count are one step for BytesReceived
+    std::uint64_t received_ = 0;
     int pcCloses_ = 0;
 };
 

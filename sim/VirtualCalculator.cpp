@@ -76,6 +76,10 @@ void VirtualCalculator::Put(const std::string& dirPath, Entry entry) {
                                     " to put into, or a directory of that name");
 }
 
+std::uint64_t VirtualCalculator::BytesReceived() const {
+    return server_->BytesReceived();
+}
+
 std::vector<std::string> VirtualCalculator::CommandTextsReceived() const {
     std::lock_guard lock(state_->mutex);
     return state_->commandTexts;
