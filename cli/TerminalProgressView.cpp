@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 
 #include "link/Blocks.h"
 #include "support/Utils.h"
@@ -136,7 +136,7 @@ std::string TTerminalProgressView::ProgressLine(int position, int total, bool wi
     return line;
 }
 
-std::unique_ptr<TTerminalProgressView> MakeTerminalProgressView(bool verbose, bool quiet) {
-    return std::make_unique<TTerminalProgressView>(std::cerr, verbose,
-                                                   !quiet && ::isatty(STDERR_FILENO));
+std::unique_ptr<TTerminalProgressView> MakeTerminalProgressView(std::ostream& err, bool verbose,
+                                                                bool quiet) {
+    return std::make_unique<TTerminalProgressView>(err, verbose, !quiet && ::isatty(STDERR_FILENO));
 }

@@ -58,6 +58,7 @@ class TTerminalProgressView {
     long long endMs_ = 0;  // when the transfer ended; 0 while it runs
 };
 
-// Writes to standard error; draws the bar only when standard error is a terminal and quiet
-// is not asked for.
-std::unique_ptr<TTerminalProgressView> MakeTerminalProgressView(bool verbose, bool quiet);
+// Writes to `err`, the tool's standard error; draws the bar only when standard error is a
+// terminal and quiet is not asked for.
+std::unique_ptr<TTerminalProgressView> MakeTerminalProgressView(std::ostream& err, bool verbose,
+                                                                bool quiet);

@@ -35,7 +35,7 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     }
     session::CallbackQueue queue;
     const std::unique_ptr<TTerminalProgressView> progress =
-        MakeTerminalProgressView(o.verbose, o.quiet);
+        MakeTerminalProgressView(err, o.verbose, o.quiet);
     session::Session session([&queue](std::function<void()> call) { queue.Post(std::move(call)); },
                              progress->Observer());
     if (demo) session.SetPortLister([path = demo->Port()] { return path; });

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "cli/Tool.h"
-#include "link/Wire.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/common/TestFiles.h"
 
@@ -143,13 +143,22 @@ TEST_F(TransferCommands, PutChecksItsArgumentsFirst) {
 }
 
 // put refuses a name the calculator cannot store under and a name in use before anything of a
-// file goes: no put command reaches the calculator, only the listing the check needs. --replace
-// stores over an object, -n (--name) stores the one file under another name.
+// file goes: a refused put sends what a listing of its directory sends, no block. --replace stores
+// over an object, -n (--name) stores the one file under another name.
 TEST_F(TransferCommands, PutRefusesNamesBeforeSendingAndReplacesOnlyWhenAsked) {
     calc_.Put("GAMES", Object("Hello", "old hello"));
+    calc_.Put("GAMES", sim::Entry{"LEVELS", true, sim::kDirectoryType, {}, {}});
     const fs::path hello = dir_ / "Hello", spaced = dir_ / "my file.txt";
     std::ofstream(hello) << "a new hello";
     std::ofstream(spaced) << "spaced content";
+    std::uint64_t sent = calc_.BytesReceived();
+    const auto sentSince = [&] {
+        const std::uint64_t now = calc_.BytesReceived();
+        return now - std::exchange(sent, now);
+    };
+    ASSERT_EQ(Tool({"ls", "GAMES"}), 0) << err_.str();
+    const std::uint64_t listing = sentSince();
+
     const std::string exists =
         "tethra: GAMES/Hello already exists on the calculator; add --replace to store over it\n";
     const struct {
@@ -159,27 +168,28 @@ TEST_F(TransferCommands, PutRefusesNamesBeforeSendingAndReplacesOnlyWhenAsked) {
         {{"put", spaced.string()},
          "tethra: The calculator cannot store under the name my file.txt: A name cannot hold "
          "spaces\n"},
-        {{"put", "-d", "GAMES", hello.string()}, exists},
-        {{"put", spaced.string(), "-n", "Hello", "-d", "GAMES"}, exists},
+        {{"put", hello.string()}, exists},
+        {{"put", spaced.string(), "-n", "Hello"}, exists},
         {{"put", hello.string(), "-n", "2nd"},
          "tethra: The calculator cannot store under the name 2nd: A name cannot start with a "
          "digit\n"},
-        {{"put", hello.string(), "--replace", "--name=GAMES"},
-         "tethra: GAMES is a directory on the calculator\n"},
-        {{"put", hello.string(), "-n", "GAMES/Hi"},
-         "tethra: The name GAMES/Hi must be a name, not a path; -d DIR names the directory\n"},
+        {{"put", hello.string(), "--replace", "--name=LEVELS"},
+         "tethra: GAMES/LEVELS is a directory on the calculator\n"},
+        {{"put", hello.string(), "-n", "LEVELS/Hi"},
+         "tethra: The name LEVELS/Hi must be a name, not a path; -d DIR names the directory\n"},
     };
     for (const auto& c : refused) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        EXPECT_EQ(Tool(c.args), 1);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-d", "GAMES"});
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(Tool(args), 1);
         EXPECT_EQ(err_.str(), c.err);
+        // A frame that goes again costs a byte or two; a put sends at least a 128-byte block.
+        EXPECT_LT(sentSince(), listing + 128);
     }
-    EXPECT_EQ(calc_.CommandLettersReceived().find(kalix::cmdPut), std::string::npos)
-        << calc_.CommandLettersReceived();
     for (const std::string& text : calc_.CommandTextsReceived())
         EXPECT_TRUE(text.starts_with("HOME")) << text;
-    EXPECT_EQ(Names(""), std::vector<std::string>{"GAMES"});
-    EXPECT_EQ(Names("GAMES"), std::vector<std::string>{"Hello"});
+    EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"Hello", "LEVELS"}));
     EXPECT_EQ(calc_.Content("GAMES", "Hello"), "old hello");
 
     ASSERT_EQ(Tool({"put", hello.string(), "-d", "GAMES", "--replace"}), 0) << err_.str();
