@@ -209,6 +209,8 @@ TEST_F(TransferCommands, RemoveAndRename) {
     EXPECT_NE(err_.str().find("GAMES/Two already exists"), std::string::npos) << err_.str();
     EXPECT_EQ(Tool({"rm", "GAMES/Three", "GAMES/Nothing"}), 1);  // nothing removed
     EXPECT_NE(err_.str().find("No object GAMES/Nothing"), std::string::npos) << err_.str();
+    EXPECT_EQ(Tool({"rm", "GAMES/Three", "Nothing"}), 1);  // nor from two directories
+    EXPECT_EQ(err_.str(), "tethra: No object Nothing on the calculator\n");
     EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"One", "Three", "Two"}));
 
     ASSERT_EQ(Tool({"mv", "GAMES/One", "Uno"}), 0) << err_.str();
@@ -261,8 +263,10 @@ TEST_F(TransferCommands, RemoveTakesADirectoryWithContentsOnlyWithR) {
     calc_.Put("", Object("Notes", "some notes"));
     const std::vector<std::string> all = {"EMPTY", "GAMES", "Notes"};
 
+    // Names in two directories are all looked up before the first goes.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"rm", "GAMES"},
                                                  {"rm", "Notes", "EMPTY", "GAMES"},
+                                                 {"rm", "GAMES/Tetris", "GAMES"},
                                                  {"rm", "GAMES/LEVELS"}}) {
         SCOPED_TRACE(args.back());
         EXPECT_EQ(Tool(args), 1);
