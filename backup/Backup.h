@@ -2,21 +2,24 @@
 // Whole-calculator backup and restore, and recursive folder copies, on the link's operations.
 //
 // How the programs use it:
-//  - tethra: `backup [DIR] DEST [--full]` calls RunBackup, `restore SRC [-d DIR] [--replace]`
-//    calls RunRestore, with a TTerminalProgressView as the server's transfer view (its bar off)
-//    and an IJobProgress that draws one line for the whole job on standard error. Ctrl+C in the
-//    transfer view cancels the object under way and with it the job.
+//  - tethra: `backup [DIR] DEST [--quick|--verify]` calls RunBackup, `restore SRC [-d DIR]
+//    [--replace|--skip-existing|--verify]` calls RunRestore, with a TTerminalProgressView as the
+//    server's transfer view (its bar off) and an IJobProgress that draws one line for the whole
+//    job on standard error (JobText.h). Ctrl+C in the transfer view cancels the object under
+//    way and with it the job.
 //  - tethrakit: File > Back Up… and Restore… run the same calls with a dialog that implements
 //    both the server's ITransferView (its Cancel button ends ShowTransfer with mrCancel) and
-//    IJobProgress (the whole job's bar, objects i of N, time left); folders in copy, drag and
-//    paste go through CopyFolderFromCalculator and CopyFolderToCalculator.
+//    IJobProgress (the same lines, the whole job's bar and the object's); folders in copy, drag
+//    and paste go through CopyFolderFromCalculator and CopyFolderToCalculator.
 // Every call runs on the caller's thread, as the link's operations do. A failure raises the
 // link's exception (kalix::Exception) with a text for the user; a cancel returns with
 // `cancelled` set. Either way a backup's folder holds exactly the objects that arrived whole
 // and its manifest lists exactly those, so the next run completes it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backup/CalcTree.h"
 #include "backup/JobProgress.h"
@@ -30,38 +33,79 @@ namespace kalix::backup {
 // The manifest's file name inside a backup folder.
 inline constexpr char kManifestName[] = "manifest.json";
 
+// One way the calculator and a backup differ, as a verify finds it.
+struct TDifference {
+    enum class Kind {
+        Changed,              // both hold it, with other bytes, type code or listed size
+        MissingOnCalculator,  // the backup holds it, the calculator not
+        NewOnCalculator,      // the calculator holds it, the backup not
+        Damaged,              // the backup's file no longer matches its manifest
+    };
+    Kind kind = Kind::Changed;
+    std::string path{};  // the calculator path, UTF-8, "/" between names; a folder ends in "/"
+    std::string detail{};
+};
+
+// "changed", "missing on the calculator", ...
+std::string KindText(TDifference::Kind kind);
+
 struct TJobResult {
     int objects = 0;         // objects the job covered
-    int transferred = 0;     // of them, fetched or sent
-    int unchanged = 0;       // of them, left alone by an incremental backup
+    int transferred = 0;     // of them, fetched or sent (a verify: fetched to compare)
+    int kept = 0;            // of them, kept from the earlier backup without fetching (quick)
+    int skipped = 0;         // of them, not sent because they exist (skip existing)
     std::int64_t bytes = 0;  // bytes that went over the line
     bool cancelled = false;
+    std::vector<TDifference> differences{};  // a verify's findings, in path order
 };
 
 struct TBackupOptions {
     TCalcPath top{};            // the calculator folder to back up; empty: the top
     std::string destination{};  // PC folder; made when missing, reused by the next run
-    // Fetch every object; otherwise one whose listed size and type code match the manifest
-    // and whose file still matches its SHA-256 is not fetched again.
-    bool full = false;
+    // Keep an object without fetching it when its listed size and type code match the
+    // manifest and its file still matches its SHA-256. The listing says nothing else of an
+    // object, so one changed at the same size keeps its old bytes: the result counts these
+    // as kept. Without quick every object is fetched.
+    bool quick = false;
+    // Write nothing: fetch every object into a private temporary file and compare it with the
+    // backup in destination, which must hold one; the result lists the differences.
+    bool verify = false;
 };
 
 // Fetches every object below options.top into a PC folder per calculator folder and keeps the
 // manifest beside them, rewritten after each object. A complete run drops objects that are no
-// longer on the calculator from the folder and the manifest.
+// longer on the calculator from the folder and the manifest. Refuses a destination that is a
+// file, or a folder that holds something other than a backup of options.top.
 TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options,
                      IJobProgress* progress = nullptr);
+
+// What happens to objects of the backup that the calculator holds already.
+enum class TExisting {
+    Refuse,   // nothing is sent
+    Replace,  // stored over
+    Skip,     // left as they are; the rest is sent
+};
+
+// Given the calculator paths (UTF-8) of the objects that exist and the number of objects in
+// all, before anything is sent; nothing cancels the job.
+using TAskExisting =
+    std::function<std::optional<TExisting>(const std::vector<std::string>& existing, int objects)>;
 
 struct TRestoreOptions {
     std::string source{};  // a backup folder, with its manifest
     // Where the backup's top goes on the calculator; none: the folder it was taken from.
     std::optional<TCalcPath> target = std::nullopt;
-    bool replace = false;  // store over objects of the same name
+    TExisting existing = TExisting::Refuse;
+    // When set and objects exist, it decides instead of `existing`.
+    TAskExisting askExisting = nullptr;
+    // Send nothing: compare the calculator's objects below the target with the backup, as
+    // TBackupOptions::verify does.
+    bool verify = false;
 };
 
 // Checks every file against the manifest and the calculator for objects that already exist
-// (refused unless replace) before anything is sent; then makes the missing folders and puts
-// every object.
+// (as options.existing or askExisting decide) before anything is sent; then makes the missing
+// folders and puts every object.
 TJobResult RunRestore(TXModemServer& server, const TRestoreOptions& options,
                       IJobProgress* progress = nullptr);
 

@@ -1,13 +1,14 @@
-// RunBackup: the calculator's tree into a PC folder with its manifest, fetching only what
-// changed unless told otherwise.
+// RunBackup: the calculator's tree into a PC folder with its manifest, every object fetched
+// unless a quick run keeps those whose listing did not change.
 #include <filesystem>
 #include <optional>
 #include <set>
 
 #include "backup/Backup.h"
-#include "backup/FileNames.h"
+#include "backup/BackupFolder.h"
 #include "backup/JobRun.h"
 #include "backup/Manifest.h"
+#include "backup/Verify.h"
 #include "link/Line.h"
 #include "link/Server.h"
 
@@ -17,36 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The calculator sends a few bytes more than its listing gives (as GetFile counts them).
-constexpr std::int64_t kFetchExtraBytes = 9;
-
-std::string RelativeFile(const TCalcPath& path) {
-    std::string file;
-    for (const std::string& name : path) file += (file.empty() ? "" : "/") + FileNameOf(name);
-    return file;
-}
-
-fs::path PcPath(const fs::path& root, const std::string& relative) {
-    return root / fs::path(std::u8string(relative.begin(), relative.end()));
-}
-
-bool FileMatches(const fs::path& root, const TManifestObject& object) {
-    const auto digest = DigestOfFile(PcPath(root, object.file).string());
-    return digest && digest->byteCount == object.byteCount && digest->sha256 == object.sha256;
-}
-
-void MakeFolder(const fs::path& path) {
-    std::error_code error;
-    fs::create_directories(path, error);
-    if (error || !fs::is_directory(path))
-        RaiseError("Cannot make the folder " + path.string() + ": " + error.message());
+std::string TopText(const TCalcPath& top) {
+    return top.empty() ? std::string("the top folder") : ShownPath(top);
 }
 
 // The manifest a run starts from: the folder's own, without the objects whose files no longer
 // match it, so that it never lists what is not there.
 TManifest StartingManifest(const fs::path& dest, const TCalcPath& top) {
-    const fs::path manifestPath = dest / kManifestName;
-    std::optional<TManifest> old = ReadManifest(manifestPath.string());
+    RefuseNonFolder(dest);
+    std::optional<TManifest> old = ReadManifest((dest / kManifestName).string());
     if (!old) {
         std::error_code error;
         if (fs::exists(dest) && !fs::is_empty(dest, error))
@@ -56,29 +36,48 @@ TManifest StartingManifest(const fs::path& dest, const TCalcPath& top) {
         return fresh;
     }
     if (old->top != top)
-        RaiseError(dest.string() + " holds a backup of " +
-                   (old->top.empty() ? std::string("the top folder") : ShownPath(old->top)) +
-                   ", not of " + (top.empty() ? std::string("the top folder") : ShownPath(top)));
+        RaiseError(dest.string() + " holds a backup of " + TopText(old->top) + ", not of " +
+                   TopText(top));
     std::erase_if(old->objects, [&](const TManifestObject& o) { return !FileMatches(dest, o); });
     return *old;
+}
+
+TCalcPath Join(const TCalcPath& a, const TCalcPath& b) {
+    TCalcPath joined = a;
+    joined.insert(joined.end(), b.begin(), b.end());
+    return joined;
 }
 
 }  // namespace
 
 TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobProgress* progress) {
     const fs::path dest = options.destination;
+    if (options.verify) {
+        if (options.quick) RaiseError("A verify fetches every object; it cannot be quick");
+        const TManifest manifest = BackupIn(dest);
+        // The backup says where it was taken from; a folder named as well must be that one.
+        if (!options.top.empty() && options.top != manifest.top)
+            RaiseError(dest.string() + " holds a backup of " + TopText(manifest.top) + ", not of " +
+                       TopText(options.top));
+        return VerifyBackup(server, dest, manifest, manifest.top, progress);
+    }
+
     const std::string manifestPath = (dest / kManifestName).string();
     TManifest manifest = StartingManifest(dest, options.top);
-    const std::vector<TCalcEntry> entries = WalkTree(server, options.top);
+    TJobResult result;
+    const std::optional<std::vector<TCalcEntry>> entries = WalkTree(server, options.top, progress);
+    if (!entries) {
+        result.cancelled = true;  // nothing written yet
+        return result;
+    }
 
     MakeFolder(dest);
     const std::vector<TManifestFolder> oldFolders = std::move(manifest.folders);
     manifest.folders.clear();
     std::vector<const TCalcEntry*> plan;
+    std::vector<TJobObject> objects;
     std::set<TCalcPath> onCalculator;
-    std::int64_t total = 0;
-    TJobResult result;
-    for (const TCalcEntry& e : entries) {
+    for (const TCalcEntry& e : *entries) {
         onCalculator.insert(e.path);
         if (e.folder) {
             manifest.folders.push_back({e.path, RelativeFile(e.path)});
@@ -87,42 +86,35 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
         }
         ++result.objects;
         const TManifestObject* known = manifest.Find(e.path);
-        if (!options.full && known && known->listedSize == e.listedSize &&
+        if (options.quick && known && known->listedSize == e.listedSize &&
             known->typeCode == e.typeCode) {
-            ++result.unchanged;  // its file was checked when the manifest was read
+            ++result.kept;  // its file was checked when the manifest was read
             continue;
         }
         plan.push_back(&e);
-        total += e.listedSize + kFetchExtraBytes;
+        objects.push_back({Join(options.top, e.path), e.listedSize + kFetchExtraBytes});
     }
     WriteManifest(manifestPath, manifest);
 
-    TJobRun run(server, progress, static_cast<int>(plan.size()), total);
+    TJobRun run(server, progress, TJobDirection::Fetch, std::move(objects));
     run.Report();
-    std::optional<TCalcPath> current;
     for (const TCalcEntry* e : plan) {
-        TCalcPath folder = options.top;
-        folder.insert(folder.end(), e->path.begin(), e->path.end() - 1);
-        if (current != folder) {
-            server.ChangeDir(LinkPath(folder));
-            current = folder;
-        }
         TManifestObject object;
         object.path = e->path;
         object.file = RelativeFile(e->path);
         object.typeCode = e->typeCode;
         object.listedSize = e->listedSize;
         const std::string pcFile = PcPath(dest, object.file).string();
-        TCalcPath shown = options.top;
-        shown.insert(shown.end(), e->path.begin(), e->path.end());
-        const bool fetched =
-            run.Transfer(e->path, e->listedSize + kFetchExtraBytes,
-                         "Copying " + ShownPath(shown) + " from the calculator",
-                         [&] { return server.GetFile(e->path.back(), pcFile, e->listedSize); });
+        // The file is replaced only once the new bytes are whole: a cancel or failure leaves
+        // the earlier backup's file, which the manifest still lists.
+        const bool fetched = run.Transfer(
+            "Copying " + ShownPath(Join(options.top, e->path)) + " from the calculator",
+            [&] { return server.GetFile(e->path.back(), pcFile, e->listedSize); });
         if (!fetched) {
             result.cancelled = true;
             return result;
         }
+        object.fetched = UtcTimeNow();
         const auto digest = DigestOfFile(pcFile);
         if (!digest) RaiseError("Cannot read back " + pcFile);
         object.byteCount = digest->byteCount;

@@ -1,6 +1,7 @@
 #include "backup/CalcTree.h"
 
 #include <memory>
+#include <optional>
 
 #include "link/CalcObject.h"
 #include "link/Line.h"
@@ -14,7 +15,7 @@ namespace {
 // ListDirectory hands over objects the caller owns.
 using TOwnedItems = std::vector<std::unique_ptr<TCalcObject>>;
 
-TOwnedItems List(TXModemServer& server, const TCalcPath& folder) {
+TOwnedItems ListItems(TXModemServer& server, const TCalcPath& folder) {
     TOwnedItems items;
     for (TCalcObject* item : server.ListDirectory(LinkPath(folder))) items.emplace_back(item);
     return items;
@@ -30,17 +31,49 @@ TCalcEntry EntryOf(const TCalcObject& item, const TCalcPath& below) {
     return entry;
 }
 
+// The walk's listings, each reported before it is asked for.
+class TReading {
+  public:
+    TReading(TXModemServer& server, IJobProgress* progress, int known)
+        : server_(server), progress_(progress), known_(known) {}
+    void Discovered(int folders) { known_ += folders; }
+    // Nothing when the job is to end.
+    std::optional<TOwnedItems> List(const TCalcPath& folder) {
+        if (progress_) {
+            if (progress_->CancelRequested()) return std::nullopt;
+            TJobProgress p;
+            p.phase = TJobPhase::Reading;
+            p.step = ++done_;
+            p.steps = known_;
+            p.current = ShownPath(folder);
+            progress_->JobProgress(p);
+        }
+        return ListItems(server_, folder);
+    }
+
+  private:
+    TXModemServer& server_;
+    IJobProgress* progress_;
+    int known_;
+    int done_ = 0;
+};
+
 // A folder's entries come before what its subfolders hold, as a restore makes them first.
-void Walk(TXModemServer& server, const TCalcPath& top, const TCalcPath& below,
+bool Walk(TReading& reading, const TCalcPath& top, const TCalcPath& below,
           std::vector<TCalcEntry>& out) {
     TCalcPath folder = top;
     folder.insert(folder.end(), below.begin(), below.end());
+    const auto items = reading.List(folder);
+    if (!items) return false;
     std::vector<TCalcPath> subfolders;
-    for (const auto& item : List(server, folder)) {
+    for (const auto& item : *items) {
         out.push_back(EntryOf(*item, below));
         if (item->IsDirectory()) subfolders.push_back(out.back().path);
     }
-    for (const TCalcPath& sub : subfolders) Walk(server, top, sub, out);
+    reading.Discovered(static_cast<int>(subfolders.size()));
+    for (const TCalcPath& sub : subfolders)
+        if (!Walk(reading, top, sub, out)) return false;
+    return true;
 }
 
 }  // namespace
@@ -61,7 +94,7 @@ void CheckFolderExists(TXModemServer& server, const TCalcPath& folder) {
     TCalcPath parent;
     for (const std::string& name : folder) {
         bool found = false;
-        for (const auto& item : List(server, parent))
+        for (const auto& item : ListItems(server, parent))
             if (item->Name == name && item->IsDirectory()) found = true;
         parent.push_back(name);
         if (!found) RaiseError("There is no folder " + ShownPath(parent) + " on the calculator");
@@ -70,14 +103,26 @@ void CheckFolderExists(TXModemServer& server, const TCalcPath& folder) {
 
 std::vector<TCalcEntry> ListFolder(TXModemServer& server, const TCalcPath& folder) {
     std::vector<TCalcEntry> entries;
-    for (const auto& item : List(server, folder)) entries.push_back(EntryOf(*item, {}));
+    for (const auto& item : ListItems(server, folder)) entries.push_back(EntryOf(*item, {}));
     return entries;
 }
 
-std::vector<TCalcEntry> WalkTree(TXModemServer& server, const TCalcPath& top) {
-    CheckFolderExists(server, top);
+std::optional<std::vector<TCalcEntry>> WalkTree(TXModemServer& server, const TCalcPath& top,
+                                                IJobProgress* progress) {
+    // The folders on the way to the top are read first, to tell that it exists.
+    TReading reading(server, progress, static_cast<int>(top.size()) + 1);
+    TCalcPath parent;
+    for (const std::string& name : top) {
+        const auto items = reading.List(parent);
+        if (!items) return std::nullopt;
+        bool found = false;
+        for (const auto& item : *items)
+            if (item->Name == name && item->IsDirectory()) found = true;
+        parent.push_back(name);
+        if (!found) RaiseError("There is no folder " + ShownPath(parent) + " on the calculator");
+    }
     std::vector<TCalcEntry> entries;
-    Walk(server, top, {}, entries);
+    if (!Walk(reading, top, {}, entries)) return std::nullopt;
     return entries;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The calculator's folders as the backup walks them: one listing per folder, top down.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "backup/JobProgress.h"
 
 namespace kalix {
 class TXModemServer;
@@ -33,7 +36,9 @@ void CheckFolderExists(TXModemServer& server, const TCalcPath& folder);
 std::vector<TCalcEntry> ListFolder(TXModemServer& server, const TCalcPath& folder);
 
 // Every entry below `top` (which must exist), a folder before what it holds, each folder's
-// entries in listing order.
-std::vector<TCalcEntry> WalkTree(TXModemServer& server, const TCalcPath& top);
+// entries in listing order. Reports each listing as "Reading folder i of n" (n: the folders
+// known so far); nothing when the progress asked to cancel between two listings.
+std::optional<std::vector<TCalcEntry>> WalkTree(TXModemServer& server, const TCalcPath& top,
+                                                IJobProgress* progress = nullptr);
 
 }  // namespace kalix::backup

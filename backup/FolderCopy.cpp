@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t kFetchExtraBytes = 9;
-
 fs::path Below(const fs::path& root, const TCalcPath& path) {
     fs::path p = root;
     for (const std::string& name : path) {
@@ -41,46 +39,43 @@ std::string CalcNameOfPath(const fs::path& file) {
 TJobResult CopyFolderFromCalculator(TXModemServer& server, const TCalcPath& folder,
                                     const std::string& pcParent, IJobProgress* progress) {
     if (folder.empty()) RaiseError("The top folder cannot be copied as a folder; back it up");
-    const std::vector<TCalcEntry> entries = WalkTree(server, folder);
+    TJobResult result;
+    const std::optional<std::vector<TCalcEntry>> entries = WalkTree(server, folder, progress);
+    if (!entries) {
+        result.cancelled = true;
+        return result;
+    }
     const fs::path root = Below(pcParent, {folder.back()});
-    std::vector<const TCalcEntry*> objects;
-    std::int64_t total = 0;
-    for (const TCalcEntry& e : entries) {
+    std::vector<const TCalcEntry*> plan;
+    std::vector<TJobObject> objects;
+    for (const TCalcEntry& e : *entries) {
         if (e.folder) continue;
-        objects.push_back(&e);
-        total += e.listedSize + kFetchExtraBytes;
+        plan.push_back(&e);
+        TCalcPath path = folder;
+        path.insert(path.end(), e.path.begin(), e.path.end());
+        objects.push_back({std::move(path), e.listedSize + kFetchExtraBytes});
     }
     // All folders first, so that an empty one is copied too.
     std::error_code error;
     fs::create_directories(root, error);
-    for (const TCalcEntry& e : entries)
+    for (const TCalcEntry& e : *entries)
         if (e.folder) fs::create_directories(Below(root, e.path), error);
     if (error)
         RaiseError("Cannot make the folders below " + root.string() + ": " + error.message());
 
-    TJobResult result;
-    result.objects = static_cast<int>(objects.size());
-    TJobRun run(server, progress, result.objects, total);
+    result.objects = static_cast<int>(plan.size());
+    TJobRun run(server, progress, TJobDirection::Fetch, objects);
     run.Report();
-    std::optional<TCalcPath> current;
-    for (const TCalcEntry* e : objects) {
-        TCalcPath dir = folder;
-        dir.insert(dir.end(), e->path.begin(), e->path.end() - 1);
-        if (current != dir) {
-            server.ChangeDir(LinkPath(dir));
-            current = dir;
-        }
-        TCalcPath shown = folder;
-        shown.insert(shown.end(), e->path.begin(), e->path.end());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const TCalcEntry* e = plan[i];
         const std::string pcFile = Below(root, e->path).string();
-        if (!run.Transfer(e->path, e->listedSize + kFetchExtraBytes,
-                          "Copying " + ShownPath(shown) + " from the calculator",
+        if (!run.Transfer("Copying " + ShownPath(objects[i].path) + " from the calculator",
                           [&] { return server.GetFile(e->path.back(), pcFile, e->listedSize); })) {
             result.cancelled = true;
             return result;
         }
         ++result.transferred;
-        result.bytes += e->listedSize + kFetchExtraBytes;
+        result.bytes += objects[i].bytes;
     }
     return result;
 }
@@ -111,7 +106,8 @@ TJobResult CopyFolderToCalculator(TXModemServer& server, const std::string& pcFo
             RaiseError(file.string() + " is neither a file nor a folder; nothing was sent");
         }
     }
-    return SendTree(server, calcParent, plan, replace, progress);
+    return SendTree(server, calcParent, plan,
+                    {replace ? TExisting::Replace : TExisting::Refuse, nullptr}, progress);
 }
 
 }  // namespace kalix::backup

@@ -1,15 +1,43 @@
 #pragma once
-// The progress of a whole job (a backup, a restore, a folder copy) as a terminal line and a Qt
-// dialog both show it. The per-object bar stays with the server's ITransferView.
+// The progress of a whole job (a backup, a restore, a verify, a folder copy) as a terminal line
+// and a Qt dialog both show it; JobText.h words it the same for both.
 #include <cstdint>
 #include <string>
 
 namespace kalix::backup {
 
+enum class TJobPhase {
+    Reading,        // listing the calculator's folders: folder `step` of `steps` known so far
+    Checking,       // reading the backup's files against the manifest: file `step` of `steps`
+    MakingFolders,  // making the folders a restore needs: folder `step` of `steps`
+    Transferring,   // the objects, one after the other (object 0 before the first)
+};
+
+enum class TJobDirection {
+    Fetch,    // from the calculator
+    Send,     // to the calculator
+    Compare,  // from the calculator into a private file, compared with the backup
+};
+
+// Where the object under way stands; its bar follows the bytes only while they move.
+enum class TObjectStage {
+    Asking,    // the directory change, the command and the object's name
+    Moving,    // the blocks
+    Settling,  // the pauses after the blocks, while the calculator finishes
+    Done,
+};
+
 struct TJobProgress {
+    TJobPhase phase = TJobPhase::Reading;
+    TJobDirection direction = TJobDirection::Fetch;
+    int step = 0;         // Reading, Checking, MakingFolders: the folder or file under way
+    int steps = 0;        //   of this many (Reading: the folders known so far)
     int object = 0;       // the object under way, 1 to objects; 0 before the first
-    int objects = 0;      // objects the job transfers (unchanged ones are not counted)
-    std::string current;  // the object's calculator path, UTF-8, "/" between names
+    int objects = 0;      // objects the job transfers (kept or skipped ones are not counted)
+    std::string current;  // the folder's or object's calculator path, UTF-8, "/" between names
+    TObjectStage stage = TObjectStage::Asking;
+    std::int64_t objectBytesDone = 0;
+    std::int64_t objectBytes = 0;
     std::int64_t bytesDone = 0;
     std::int64_t bytesTotal = 0;
     double secondsLeft = -1;  // below 0 while not known
@@ -18,9 +46,10 @@ struct TJobProgress {
 class IJobProgress {
   public:
     virtual ~IJobProgress() = default;
-    // After the plan is made, at each object's start and end, and with each transfer report.
+    // At each phase's steps, after the plan is made, at each object's stages, and with each
+    // transfer report.
     virtual void JobProgress(const TJobProgress& progress) = 0;
-    // Asked between objects and during transfers; true ends the job as cancelled. A cancel of
+    // Asked between steps and during transfers; true ends the job as cancelled. A cancel of
     // the server's transfer view (mrCancel) ends the job the same way.
     virtual bool CancelRequested() { return false; }
 };

@@ -34,7 +34,12 @@ TCalcPath PathFromJson(const json& names) {
     return path;
 }
 
-std::string UtcNow() {
+constexpr char kKind[] = "Kalix backup";
+constexpr int kFormat = 1;
+
+}  // namespace
+
+std::string UtcTimeNow() {
     using namespace std::chrono;
     const auto now = floor<seconds>(system_clock::now());
     const auto day = floor<days>(now);
@@ -48,11 +53,6 @@ std::string UtcNow() {
                   static_cast<int>(time.seconds().count()));
     return text;
 }
-
-constexpr char kKind[] = "Kalix backup";
-constexpr int kFormat = 1;
-
-}  // namespace
 
 const TManifestObject* TManifest::Find(const TCalcPath& path) const {
     for (const TManifestObject& o : objects)
@@ -94,6 +94,7 @@ std::optional<TManifest> ReadManifest(const std::string& path) {
             object.listedSize = o.at("listed_size").get<std::int32_t>();
             object.byteCount = o.at("byte_count").get<std::int64_t>();
             object.sha256 = o.at("sha256").get<std::string>();
+            object.fetched = o.value("fetched", std::string());
             if (object.path.empty() || object.file.empty())
                 RaiseError(path + " lists an object without a name");
             m.objects.push_back(std::move(object));
@@ -113,19 +114,19 @@ void WriteManifest(const std::string& path, const TManifest& manifest) {
     json doc;
     doc["kind"] = kKind;
     doc["format"] = kFormat;
-    doc["created"] = UtcNow();
+    doc["created"] = UtcTimeNow();
     doc["top"] = PathToJson(sorted.top);
     doc["folders"] = json::array();
     for (const TManifestFolder& f : sorted.folders)
         doc["folders"].push_back({{"path", PathToJson(f.path)}, {"file", f.file}});
     doc["objects"] = json::array();
-    for (const TManifestObject& o : sorted.objects)
-        doc["objects"].push_back({{"path", PathToJson(o.path)},
-                                  {"file", o.file},
-                                  {"type_code", o.typeCode},
-                                  {"listed_size", o.listedSize},
-                                  {"byte_count", o.byteCount},
-                                  {"sha256", o.sha256}});
+    for (const TManifestObject& o : sorted.objects) {
+        json object = {{"path", PathToJson(o.path)}, {"file", o.file},
+                       {"type_code", o.typeCode},    {"listed_size", o.listedSize},
+                       {"byte_count", o.byteCount},  {"sha256", o.sha256}};
+        if (!o.fetched.empty()) object["fetched"] = o.fetched;
+        doc["objects"].push_back(std::move(object));
+    }
     const std::string text = doc.dump(2) + "\n";
     try {
         platform::ReplacementFile file = platform::ReplacementFile::Create(path);

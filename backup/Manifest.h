@@ -17,6 +17,9 @@ struct TManifestObject {
     std::int32_t listedSize = 0;
     std::int64_t byteCount = 0;
     std::string sha256;  // of the bytes fetched, 64 lower-case hex digits
+    // UTC time (ISO 8601) when these bytes were fetched; empty in manifests written before it
+    // was kept. A quick backup keeps an object without fetching it, and with it this time.
+    std::string fetched;
 };
 
 struct TManifestFolder {
@@ -42,6 +45,9 @@ std::optional<TManifest> ReadManifest(const std::string& path);
 // the new one, never part of one. Folders and objects are written in path order, so two
 // backups of the same tree give the same file but for `created`.
 void WriteManifest(const std::string& path, const TManifest& manifest);
+
+// "2024-05-01T12:00:00Z": the time now as the manifest keeps times.
+std::string UtcTimeNow();
 
 // The SHA-256 of a PC file, as TManifestObject::sha256 has it, and its length.
 struct TFileDigest {

@@ -1,10 +1,14 @@
 // RunRestore: a backup folder back onto the calculator, refused before anything is sent when a
-// file does not match its manifest or an object is in the way.
+// file does not match its manifest or an object is in the way; or, as a verify, compared with
+// the calculator.
 #include <filesystem>
 
 #include "backup/Backup.h"
+#include "backup/BackupFolder.h"
+#include "backup/JobRun.h"
 #include "backup/Manifest.h"
 #include "backup/SendTree.h"
+#include "backup/Verify.h"
 #include "link/Line.h"
 
 namespace kalix::backup {
@@ -14,14 +18,20 @@ namespace fs = std::filesystem;
 TJobResult RunRestore(TXModemServer& server, const TRestoreOptions& options,
                       IJobProgress* progress) {
     const fs::path source = options.source;
-    const std::optional<TManifest> manifest = ReadManifest((source / kManifestName).string());
-    if (!manifest)
-        RaiseError(source.string() + " holds no backup: there is no " + kManifestName + " in it");
+    const TManifest manifest = BackupIn(source);
+    const TCalcPath target = options.target.value_or(manifest.top);
+    if (options.verify) return VerifyBackup(server, source, manifest, target, progress);
 
     TSendPlan plan;
-    for (const TManifestFolder& f : manifest->folders) plan.folders.push_back(f.path);
-    for (const TManifestObject& o : manifest->objects) {
-        const fs::path file = source / fs::path(std::u8string(o.file.begin(), o.file.end()));
+    for (const TManifestFolder& f : manifest.folders) plan.folders.push_back(f.path);
+    const int files = static_cast<int>(manifest.objects.size());
+    for (int i = 0; i < files; ++i) {
+        const TManifestObject& o = manifest.objects[static_cast<std::size_t>(i)];
+        if (progress && progress->CancelRequested()) return {.cancelled = true};
+        TCalcPath shown = target;
+        shown.insert(shown.end(), o.path.begin(), o.path.end());
+        ReportStep(progress, TJobPhase::Checking, i + 1, files, shown);
+        const fs::path file = PcPath(source, o.file);
         const auto digest = DigestOfFile(file.string());
         if (!digest)
             RaiseError("Cannot read " + file.string() + " of the backup; nothing was sent");
@@ -31,8 +41,7 @@ TJobResult RunRestore(TXModemServer& server, const TRestoreOptions& options,
                        "sent");
         plan.objects.push_back({o.path, file.string(), o.byteCount});
     }
-    return SendTree(server, options.target.value_or(manifest->top), plan, options.replace,
-                    progress);
+    return SendTree(server, target, plan, {options.existing, options.askExisting}, progress);
 }
 
 }  // namespace kalix::backup

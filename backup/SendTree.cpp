@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "backup/JobRun.h"
 #include "link/Commands.h"
@@ -32,106 +33,138 @@ void CheckName(const TCalcPath& path) {
     CheckNameForCommandText(name);
 }
 
-// What the calculator holds in the folders a plan touches, listed once each. A folder that is
-// not there (yet) has no entry.
+// What the calculator holds in the folders that the plan's folders and objects go into, each
+// listed once, parents first; a folder that is not there (yet) has no listing.
 class TCalcFolders {
   public:
-    TCalcFolders(TXModemServer& server, const TCalcPath& target) : server_(server) {
+    // Nothing: cancelled between two listings.
+    static std::optional<TCalcFolders> Read(TXModemServer& server, const TCalcPath& target,
+                                            const TSendPlan& plan, IJobProgress* progress) {
         CheckFolderExists(server, target);
-        target_ = target;
+        std::set<TCalcPath> parents = {TCalcPath{}};  // in path order: parents first
+        for (const TCalcPath& folder : plan.folders) parents.insert(Parent(folder));
+        for (const auto& object : plan.objects) parents.insert(Parent(object.path));
+        TCalcFolders calc;
+        int step = 0;
+        for (const TCalcPath& folder : parents) {
+            if (progress && progress->CancelRequested()) return std::nullopt;
+            // Only a folder the calculator has is listed; the steps count the others too.
+            TJobProgress p;
+            p.phase = TJobPhase::Reading;
+            p.step = ++step;
+            p.steps = static_cast<int>(parents.size());
+            p.current = ShownPath(Join(target, folder));
+            if (progress) progress->JobProgress(p);
+            if (folder.empty()) {
+                calc.listed_[folder] = ListFolder(server, target);
+            } else if (const auto self = calc.Find(folder); self && self->folder) {
+                calc.listed_[folder] = ListFolder(server, Join(target, folder));
+            }
+        }
+        return calc;
     }
+
     // The entry at `path` below the target, if the calculator has one.
-    std::optional<TCalcEntry> Find(const TCalcPath& path) {
-        const auto* entries = Listing(Parent(path));
-        if (!entries) return std::nullopt;
-        for (const TCalcEntry& e : *entries)
+    std::optional<TCalcEntry> Find(const TCalcPath& path) const {
+        const auto it = listed_.find(Parent(path));
+        if (it == listed_.end()) return std::nullopt;
+        for (const TCalcEntry& e : it->second)
             if (e.path.back() == path.back()) return e;
         return std::nullopt;
     }
 
   private:
-    const std::vector<TCalcEntry>* Listing(const TCalcPath& folder) {
-        auto it = listed_.find(folder);
-        if (it == listed_.end()) {
-            std::optional<std::vector<TCalcEntry>> entries;
-            if (folder.empty()) {
-                entries = ListFolder(server_, target_);
-            } else if (const auto self = Find(folder); self && self->folder) {
-                entries = ListFolder(server_, Join(target_, folder));
-            }
-            it = listed_.emplace(folder, std::move(entries)).first;
-        }
-        return it->second ? &*it->second : nullptr;
-    }
-
-    TXModemServer& server_;
-    TCalcPath target_;
-    std::map<TCalcPath, std::optional<std::vector<TCalcEntry>>> listed_;
+    std::map<TCalcPath, std::vector<TCalcEntry>> listed_;
 };
+
+std::string SomeNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < 5; ++i) text += (i ? ", " : "") + names[i];
+    if (names.size() > 5) text += " and " + std::to_string(names.size() - 5) + " more";
+    return text;
+}
 
 }  // namespace
 
 TJobResult SendTree(TXModemServer& server, const TCalcPath& target, const TSendPlan& plan,
-                    bool replace, IJobProgress* progress) {
+                    const TSendRules& rules, IJobProgress* progress) {
     for (const TCalcPath& folder : plan.folders) CheckName(folder);
     for (const auto& object : plan.objects) CheckName(object.path);
 
-    TCalcFolders calc(server, target);
+    TJobResult result;
+    result.objects = static_cast<int>(plan.objects.size());
+    const std::optional<TCalcFolders> calc = TCalcFolders::Read(server, target, plan, progress);
+    if (!calc) {
+        result.cancelled = true;
+        return result;
+    }
     std::vector<TCalcPath> missing;
     for (const TCalcPath& folder : plan.folders) {
-        const auto found = calc.Find(folder);
+        const auto found = calc->Find(folder);
         if (found && !found->folder)
             RaiseError("The object " + ShownPath(Join(target, folder)) +
                        " is in the way of a folder of that name; nothing was sent");
         if (!found) missing.push_back(folder);
     }
     std::vector<std::string> existing;
+    std::vector<bool> exists;
     for (const auto& object : plan.objects) {
-        const auto found = calc.Find(object.path);
+        const auto found = calc->Find(object.path);
         if (found && found->folder)
             RaiseError("The folder " + ShownPath(Join(target, object.path)) +
                        " is in the way of an object of that name; nothing was sent");
+        exists.push_back(found.has_value());
         if (found) existing.push_back(ShownPath(Join(target, object.path)));
     }
-    if (!existing.empty() && !replace) {
-        std::string names;
-        for (std::size_t i = 0; i < existing.size() && i < 5; ++i)
-            names += (i ? ", " : "") + existing[i];
-        if (existing.size() > 5) names += " and " + std::to_string(existing.size() - 5) + " more";
-        RaiseError("Already on the calculator: " + names +
-                   "; nothing was sent (replace them to store over them)");
+    TExisting rule = rules.existing;
+    if (!existing.empty() && rules.ask) {
+        const std::optional<TExisting> answer = rules.ask(existing, result.objects);
+        if (!answer) {
+            result.cancelled = true;
+            return result;
+        }
+        rule = *answer;
     }
+    if (!existing.empty() && rule == TExisting::Refuse)
+        RaiseError("Already on the calculator: " + SomeNames(existing) +
+                   "; nothing was sent (replace them to store over them)");
 
     // Parents before what they hold.
     std::sort(missing.begin(), missing.end());
-    for (const TCalcPath& folder : missing) {
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        if (progress && progress->CancelRequested()) {
+            result.cancelled = true;
+            return result;
+        }
+        const TCalcPath& folder = missing[i];
+        ReportStep(progress, TJobPhase::MakingFolders, static_cast<int>(i + 1),
+                   static_cast<int>(missing.size()), Join(target, folder));
         server.ChangeDir(LinkPath(Join(target, Parent(folder))));
         server.MakeDirectory(folder.back());
     }
 
-    TJobResult result;
-    result.objects = static_cast<int>(plan.objects.size());
-    std::int64_t total = 0;
-    for (const auto& object : plan.objects) total += object.bytes;
-    TJobRun run(server, progress, result.objects, total);
-    run.Report();
-    std::optional<TCalcPath> current;
-    for (const auto& object : plan.objects) {
-        const TCalcPath folder = Join(target, Parent(object.path));
-        if (current != folder) {
-            server.ChangeDir(LinkPath(folder));
-            current = folder;
+    std::vector<const TSendPlan::Object*> sending;
+    std::vector<TJobObject> objects;
+    for (std::size_t i = 0; i < plan.objects.size(); ++i) {
+        if (exists[i] && rule == TExisting::Skip) {
+            ++result.skipped;
+            continue;
         }
+        sending.push_back(&plan.objects[i]);
+        objects.push_back({Join(target, plan.objects[i].path), plan.objects[i].bytes});
+    }
+    TJobRun run(server, progress, TJobDirection::Send, std::move(objects));
+    run.Report();
+    for (const TSendPlan::Object* object : sending) {
         const bool sent =
-            run.Transfer(object.path, object.bytes,
-                         "Copying " + ShownPath(Join(target, object.path)) + " to the calculator",
-                         [&] { return server.PutFile(object.path.back(), object.pcFile); });
+            run.Transfer("Copying " + ShownPath(Join(target, object->path)) + " to the calculator",
+                         [&] { return server.PutFile(object->path.back(), object->pcFile); });
         if (!sent) {
             result.cancelled = true;
             return result;
         }
         ++result.transferred;
-        result.bytes += object.bytes;
+        result.bytes += object->bytes;
     }
     return result;
 }

@@ -20,10 +20,16 @@ struct TSendPlan {
     std::vector<Object> objects;
 };
 
+// What happens to objects that exist: `existing`, or what `ask` answers when it is set.
+struct TSendRules {
+    TExisting existing = TExisting::Refuse;
+    TAskExisting ask = nullptr;
+};
+
 // Checks the names, then the calculator: an object in the way of a folder, or a folder in the
-// way of an object, is refused, and so is an existing object unless replace. Then makes the
-// missing folders and puts every object.
+// way of an object, is refused, and so is an existing object as the rules say. Then makes the
+// missing folders and puts every object (but skipped ones).
 TJobResult SendTree(TXModemServer& server, const TCalcPath& target, const TSendPlan& plan,
-                    bool replace, IJobProgress* progress);
+                    const TSendRules& rules, IJobProgress* progress);
 
 }  // namespace kalix::backup

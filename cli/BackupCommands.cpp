@@ -1,5 +1,6 @@
 // mkdir, backup and restore: a new directory, and whole trees both ways through the backup
-// layer, with one progress line for the whole job on a terminal instead of a bar per object.
+// layer (and compared with a backup), with one progress line for the whole job on a terminal
+// instead of a bar per object.
 #include "cli/BackupCommands.h"
 
 #include <cstdio>
@@ -8,8 +9,10 @@
 #include <sstream>
 
 #include "backup/Backup.h"
+#include "backup/JobText.h"
 #include "cli/Await.h"
 #include "cli/DirectoryPath.h"
+#include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
 
 using kalix::session::Callback;
@@ -28,32 +31,23 @@ TCalcPath CalculatorPath(const std::string& typed) {
     return path;
 }
 
-// "Backing up 3/15 objects, 2048/6831 bytes, 30%, 0:42 left" on one line of a terminal.
+// The job's lines, as the window's dialog shows them, on one line of a terminal: "Object 3 of
+// 15: GAMES/Hello, 2048 of 6831 bytes (29%), about 42 s left".
 class TJobLine : public IJobProgress {
   public:
-    TJobLine(std::ostream& err, std::string verb, bool draw)
-        : err_(err), verb_(std::move(verb)), draw_(draw) {}
+    TJobLine(std::ostream& err, bool draw) : err_(err), draw_(draw) {}
     ~TJobLine() override { End(); }
 
     void JobProgress(const TJobProgress& p) override {
         last_ = p;
         if (!draw_) return;
-        const int percent =
-            p.bytesTotal > 0 ? static_cast<int>(p.bytesDone * 100 / p.bytesTotal) : 100;
-        char left[32] = "";
-        if (p.secondsLeft >= 0) {
-            const long s = static_cast<long>(p.secondsLeft + 0.5);
-            std::snprintf(left, sizeof left, ", %ld:%02ld left", s / 60, s % 60);
-        }
-        char line[200];
-        std::snprintf(line, sizeof line, "%s %d/%d objects, %lld/%lld bytes, %d%%%s", verb_.c_str(),
-                      p.object, p.objects, static_cast<long long>(p.bytesDone),
-                      static_cast<long long>(p.bytesTotal), percent, left);
-        std::string text = line;
+        std::string text = JobLine(p);
+        if (const std::string bytes = BytesLine(p); !bytes.empty()) text += ", " + bytes;
+        const std::size_t length = text.size();
         // A shorter line must not leave the end of the longer one.
-        if (text.size() < shown_) text.append(shown_ - text.size(), ' ');
+        if (length < shown_) text.append(shown_ - length, ' ');
         err_ << '\r' << text << std::flush;
-        shown_ = std::string(line).size();
+        shown_ = length;
     }
     void End() {
         if (shown_ == 0) return;
@@ -64,7 +58,6 @@ class TJobLine : public IJobProgress {
 
   private:
     std::ostream& err_;
-    std::string verb_;
     bool draw_;
     std::size_t shown_ = 0;
     TJobProgress last_;
@@ -73,8 +66,8 @@ class TJobLine : public IJobProgress {
 // For the job, the progress view draws no bar per object: the job's line stands for it.
 class TJobViews {
   public:
-    TJobViews(CliContext& ctx, const std::string& verb) : ctx_(ctx) {
-        line_ = std::make_unique<TJobLine>(ctx.err, verb, ctx.progress.DrawsBar());
+    explicit TJobViews(CliContext& ctx) : ctx_(ctx) {
+        line_ = std::make_unique<TJobLine>(ctx.err, ctx.progress.DrawsBar());
         ctx.progress.ShowJob(line_.get());
     }
     ~TJobViews() { ctx_.progress.ShowJob(nullptr); }
@@ -85,27 +78,51 @@ class TJobViews {
     std::unique_ptr<TJobLine> line_;
 };
 
-// Runs the job that `start` begins; a cancel says how far it came.
+// Runs the job that `start` begins; a cancel says how far it came ("The backup was cancelled
+// at object 3 of 15") and then `afterwards`.
 template <class Start>
-TJobResult RunJob(CliContext& ctx, TJobViews& views, const std::string& what, Start start) {
+TJobResult RunJob(CliContext& ctx, TJobViews& views, const std::string& what,
+                  const std::string& afterwards, Start start) {
     try {
-        return Await<TJobResult>(ctx, start);
+        const TJobResult r = Await<TJobResult>(ctx, start);
+        views.Line().End();
+        return r;
     } catch (const Error& e) {
+        views.Line().End();
         const TJobProgress& at = views.Line().Last();
         if (e.Kind() != ErrorKind::Cancelled || at.object == 0) throw;
-        views.Line().End();
         throw Error(ErrorKind::Cancelled,
                     what + " was cancelled at object " + std::to_string(at.object) + " of " +
-                        std::to_string(at.objects) +
-                        "; what arrived whole is kept, and the next run completes it",
+                        std::to_string(at.objects) + afterwards,
                     false);
     }
 }
 
 void Summarize(CliContext& ctx, const TJobResult& r, const char* verb) {
     ctx.out << r.objects << " objects: " << r.transferred << ' ' << verb;
-    if (r.unchanged > 0) ctx.out << ", " << r.unchanged << " unchanged";
+    if (r.kept > 0) ctx.out << ", " << r.kept << " kept from the earlier backup without fetching";
+    if (r.skipped > 0) ctx.out << ", " << r.skipped << " skipped (on the calculator already)";
     ctx.out << '\n';
+}
+
+// Each difference on a line of standard output, then the count; any difference is a failure.
+int ReportDifferences(CliContext& ctx, const TJobResult& r) {
+    for (const TDifference& d : r.differences) {
+        ctx.out << d.path << ": " << KindText(d.kind);
+        if (!d.detail.empty()) ctx.out << " (" << d.detail << ')';
+        ctx.out << '\n';
+    }
+    ctx.out << r.objects << " objects, " << r.transferred << " fetched and compared: ";
+    if (r.differences.empty()) {
+        ctx.out << "the calculator matches the backup\n";
+        return 0;
+    }
+    const std::size_t n = r.differences.size();
+    ctx.out << n << (n == 1 ? " difference\n" : " differences\n");
+    throw Error(ErrorKind::Other,
+                "The calculator and the backup differ in " + std::to_string(n) +
+                    (n == 1 ? " place" : " places"),
+                false);
 }
 
 }  // namespace
@@ -124,12 +141,15 @@ int BackUpCalculator(CliContext& ctx, const CommandArguments& args) {
     TBackupOptions options;
     if (args.plain.size() == 2) options.top = CalculatorPath(args.plain[0]);
     options.destination = args.plain.back();
-    options.full = args.Has("--full");
-    TJobViews views(ctx, "Backing up");
-    const TJobResult r = RunJob(ctx, views, "The backup", [&](Callback<TJobResult> done) {
-        return ctx.session.Backup(options, std::move(done));
-    });
-    views.Line().End();
+    options.quick = args.Has("--quick");  // --full is the default
+    options.verify = args.Has("--verify");
+    TJobViews views(ctx);
+    const TJobResult r = RunJob(
+        ctx, views, options.verify ? "The verify" : "The backup",
+        options.verify ? "; nothing was changed"
+                       : "; what arrived whole is kept, and the next run completes it",
+        [&](Callback<TJobResult> done) { return ctx.session.Backup(options, std::move(done)); });
+    if (options.verify) return ReportDifferences(ctx, r);
     Summarize(ctx, r, "fetched");
     return 0;
 }
@@ -138,12 +158,31 @@ int RestoreBackup(CliContext& ctx, const CommandArguments& args) {
     TRestoreOptions options;
     options.source = args.plain[0];
     if (args.Has("-d")) options.target = CalculatorPath(args.Value("-d"));
-    options.replace = args.Has("--replace");
-    TJobViews views(ctx, "Restoring");
-    const TJobResult r = RunJob(ctx, views, "The restore", [&](Callback<TJobResult> done) {
-        return ctx.session.Restore(options, std::move(done));
-    });
-    views.Line().End();
+    if (args.Has("--replace")) options.existing = TExisting::Replace;
+    if (args.Has("--skip-existing")) options.existing = TExisting::Skip;
+    options.verify = args.Has("--verify");
+    TJobViews views(ctx);
+    const TJobResult r = RunJob(
+        ctx, views, options.verify ? "The verify" : "The restore",
+        options.verify ? "; nothing was changed"
+                       : "; what was sent whole stays, and a run with --skip-existing completes "
+                         "it",
+        [&](Callback<TJobResult> done) { return ctx.session.Restore(options, std::move(done)); });
+    if (options.verify) return ReportDifferences(ctx, r);
     Summarize(ctx, r, "sent");
     return 0;
+}
+
+void CheckBackupWords(const CommandArguments& args) {
+    if (args.Has("--verify") && (args.Has("--quick") || args.Has("--full")))
+        throw UsageError("--verify writes nothing; it takes neither --quick nor --full");
+    if (args.Has("--quick") && args.Has("--full"))
+        throw UsageError("--quick and --full cannot go together");
+}
+
+void CheckRestoreWords(const CommandArguments& args) {
+    if (args.Has("--replace") && args.Has("--skip-existing"))
+        throw UsageError("--replace and --skip-existing cannot go together");
+    if (args.Has("--verify") && (args.Has("--replace") || args.Has("--skip-existing")))
+        throw UsageError("--verify sends nothing; it takes neither --replace nor --skip-existing");
 }

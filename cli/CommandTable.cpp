@@ -28,12 +28,26 @@ constexpr CommandOption kRmOptions[] = {
      "with all it holds"},
 };
 constexpr CommandOption kBackupOptions[] = {
-    {"--full", nullptr, "--full: fetch every object, also those unchanged"},
+    {"--quick", nullptr,
+     "--quick: fetch only objects whose listed size or type\n"
+     "code changed; keep the others unverified (an edit\n"
+     "at the same size stays unseen)"},
+    {"--verify", nullptr,
+     "--verify: write nothing; fetch every object and\n"
+     "compare it with the backup in DEST; exit status 1\n"
+     "when they differ"},
+    {"--full", nullptr, "--full: fetch every object (the default; kept for\nscripts)"},
 };
 constexpr CommandOption kRestoreOptions[] = {
     {"-d", "a directory",
      "-d DIR: the calculator directory to restore into\n(default: the one backed up)"},
     {"--replace", nullptr, "--replace: store over objects that exist"},
+    {"--skip-existing", nullptr,
+     "--skip-existing: leave objects that exist as they\nare; send the rest"},
+    {"--verify", nullptr,
+     "--verify: send nothing; fetch every object below\n"
+     "DIR and compare it with the backup SRC; exit\n"
+     "status 1 when they differ"},
 };
 
 constexpr Command kCommands[] = {
@@ -73,11 +87,13 @@ constexpr Command kCommands[] = {
     {"backup", "[DIR] DEST", 1, 2, kBackupOptions, BackUpCalculator,
      "copy every object below DIR (default: the top) into\n"
      "the PC folder DEST, a folder per directory, with a\n"
-     "manifest; run again, it fetches only what changed"},
+     "manifest; run again, it fetches every object again",
+     CheckBackupWords},
     {"restore", "SRC [-d DIR]", 1, 1, kRestoreOptions, RestoreBackup,
      "put the backup SRC back: its directories made, every\n"
      "object sent; refused before anything is sent when an\n"
-     "object exists or a file does not match the manifest"},
+     "object exists or a file does not match the manifest",
+     CheckRestoreWords},
 };
 
 }  // namespace

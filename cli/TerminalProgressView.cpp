@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "link/Blocks.h"
+#include "platform/Clock.h"
 #include "support/Utils.h"
 
 using kalix::rkDone;
@@ -18,9 +19,10 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
+// On the link's clock, so that the rate shown is the line's whatever pace the clock runs at.
 long long NowMs() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(platform::Clock::now().time_since_epoch()).count();
 }
 
 }  // namespace

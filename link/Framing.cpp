@@ -71,7 +71,7 @@ int TXModemServer::ReplyDeadlineMs(int timeout, int maxLength) const {
 
 // The data and the checksum of a frame whose header announced `length` bytes.
 bool TXModemServer::ReadFrameBody(int length, int msLeft, ByteString& data) {
-    using Clock = std::chrono::steady_clock;
+    using platform::Clock;
     const auto start = Clock::now();
     const auto sinceStart = [&] {
         return static_cast<int>(
@@ -99,7 +99,7 @@ bool TXModemServer::ReadFrameBody(int length, int msLeft, ByteString& data) {
 
 ByteString TXModemServer::ReadReply(int timeout, int maxLength) {
     Operation op(*this);
-    using Clock = std::chrono::steady_clock;
+    using platform::Clock;
     const auto deadline =
         Clock::now() + std::chrono::milliseconds(ReplyDeadlineMs(timeout, maxLength));
     const auto msLeft = [&] {

@@ -1,19 +1,48 @@
 #pragma once
+// The one clock behind every wait of the protocol: the link's pauses and time-outs, the serial
+// line's deadlines, the transfer threads' rates, the virtual calculator's pacing. It may run a
+// number of times faster than real time (the rate, read once from TETHRA_CLOCK_RATE, 1 when
+// unset), so that tests run both ends of a line faster with every relation between their waits
+// kept: a wait of t on this clock takes t / rate of real time. Its waits end with
+// OperationCancelled soon after the calling thread's operation is asked to stop (Cancel.h).
 #include <chrono>
 #include <cstdint>
-#include <thread>
 
 namespace platform {
 
-// Milliseconds on a steady clock; wraps like the 32-bit tick count it stands in for.
-inline std::uint32_t GetTickCount() {
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+// A steady clock in the protocol's time; std::chrono takes it like any other clock, but waits on
+// it go through SleepUntil and RealUntil, since the standard waits would take its spans as real.
+class Clock {
+  public:
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<Clock>;
+    static constexpr bool is_steady = true;
 
-inline void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+    static time_point now() noexcept;
+
+    // How many times faster than real time the clock runs.
+    static double Rate();
+    // Changes the rate from now on, for a test within one process; the time read so far stays.
+    // A rate that is not a positive number is refused (std::invalid_argument).
+    static void SetRate(double rate);
+
+    // The real time a span of this clock takes; never negative.
+    static std::chrono::nanoseconds Real(duration span);
+    // The real time until the clock reads t; never negative.
+    static std::chrono::nanoseconds RealUntil(time_point t);
+
+    // Wait until the clock reads t, or for a span of it. Inside a CancelScope they end with
+    // OperationCancelled within a few milliseconds of a stop request.
+    static void SleepUntil(time_point t);
+    static void SleepFor(duration span);
+};
+
+// Milliseconds of the clock; wraps like the 32-bit tick count it stands in for.
+std::uint32_t GetTickCount();
+
+// Waits ms milliseconds of the clock (Clock::SleepFor).
+void Sleep(int ms);
 
 }  // namespace platform

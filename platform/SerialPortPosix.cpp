@@ -1,5 +1,5 @@
 // The serial line over POSIX termios: a non-blocking descriptor read and written with poll()
-// against a deadline.
+// against a deadline of the clock.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -11,16 +11,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <utility>
 
+#include "platform/Clock.h"
+#include "platform/Poll.h"
 #include "platform/PosixCall.h"
 #include "platform/SerialPort.h"
 
 namespace platform {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what, int code) {
     throw SerialError(what + ": " + std::strerror(code), code);
@@ -46,20 +45,10 @@ void SetSpeed(termios& tio, int bitsPerSecond) {
     Check(::cfsetspeed(&tio, speed), "Unsupported line speed " + std::to_string(bitsPerSecond));
 }
 
-// Milliseconds left until the deadline, for poll(); never negative.
-int MsLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-void PauseUpTo(Clock::time_point deadline, int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(MsLeft(deadline), ms)));
-}
-
 // Waits until the descriptor is ready for the given events or the deadline passes.
 bool WaitReady(int fd, short events, Clock::time_point deadline) {
     pollfd p{fd, events, 0};
-    const int r = RestartingOnSignal([&] { return ::poll(&p, 1, MsLeft(deadline)); });
+    const int r = PollUntil(&p, 1, deadline);
     if (r < 0) Fail("Serial line poll failed", errno);
     if (r == 0) return false;
     if (p.revents & (POLLERR | POLLNVAL)) Fail("Serial line failed", EIO);
@@ -185,7 +174,9 @@ void SerialPort::WriteUnguarded(const std::uint8_t* data, std::size_t n) {
     }
     // A write returns once its bytes have left, as a COM port's does: what follows it (the wait
     // for an answer) must not start while a block is still crossing a slow line.
-    while (QueuedOutput(fd_) > 0 && MsLeft(deadline) > 0) PauseUpTo(deadline, 2);
+    constexpr std::chrono::milliseconds kLook{2};
+    for (auto now = Clock::now(); QueuedOutput(fd_) > 0 && now < deadline; now = Clock::now())
+        Clock::SleepUntil(std::min(deadline, now + kLook));
 }
 
 void SerialPort::PurgeInput() {

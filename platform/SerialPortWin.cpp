@@ -1,7 +1,11 @@
 // The serial line on the Win32 communications interface: a COM port opened for synchronous
-// (non-overlapped) reads and writes, bounded by its COMMTIMEOUTS.
+// (non-overlapped) reads and writes, bounded by its COMMTIMEOUTS in the clock's time.
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
+#include "platform/Cancel.h"
+#include "platform/Clock.h"
 #include "platform/SerialPort.h"
 #include "platform/WinCall.h"
 
@@ -71,16 +75,44 @@ OpenProblem OpenProblemOf(DWORD code) {
     }
 }
 
-void ApplyTimeouts(HANDLE h, DWORD constantMs, DWORD perByteMs) {
+// How long a cancellable read or write may go without looking at its stop token.
+constexpr std::chrono::milliseconds kCancelSlice{20};
+
+// Whole milliseconds of real time, rounded up, for a COMMTIMEOUTS member.
+DWORD RealMs(std::chrono::nanoseconds real) {
+    return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(real).count());
+}
+
+// The driver waits in real time: the clock's time-outs become real ones, each a total for the
+// whole call. A read of no time at all takes what has come so far (all zeros would mean "wait
+// for ever"); a write always gets at least a millisecond, since none would mean no limit.
+void ApplyTimeouts(HANDLE h, std::chrono::nanoseconds readReal,
+                   std::chrono::nanoseconds writeReal) {
     COMMTIMEOUTS t{};
     static_cast<void>(::GetCommTimeouts(h, &t));
-    // No time at all means "what has come so far"; all zeros would mean "wait for ever".
-    t.ReadIntervalTimeout = constantMs == 0 && perByteMs == 0 ? MAXDWORD : 0;
-    t.ReadTotalTimeoutMultiplier = perByteMs;
-    t.ReadTotalTimeoutConstant = constantMs;
-    t.WriteTotalTimeoutMultiplier = kWritePerByteMs;
-    t.WriteTotalTimeoutConstant = kWriteConstantMs;
+    const DWORD readMs = RealMs(readReal);
+    t.ReadIntervalTimeout = readMs == 0 ? MAXDWORD : 0;
+    t.ReadTotalTimeoutMultiplier = 0;
+    t.ReadTotalTimeoutConstant = readMs;
+    t.WriteTotalTimeoutMultiplier = 0;
+    t.WriteTotalTimeoutConstant = std::max<DWORD>(1, RealMs(writeReal));
     Check(::SetCommTimeouts(h, &t), "Cannot set the line's time-outs");
+}
+
+// Runs a read or a write of n bytes against a deadline of the clock: in one call outside a
+// CancelScope, else in calls of at most kCancelSlice each, looking at the stop token between
+// them. `step(done, real)` moves bytes from `done` on within that much real time and returns how
+// many it moved.
+template <class Step>
+std::size_t BeforeDeadline(std::size_t n, Clock::time_point deadline, Step step) {
+    if (!CurrentStopToken().stop_possible()) return step(0, Clock::RealUntil(deadline));
+    std::size_t done = 0;
+    do {
+        ThrowIfCancelled();
+        done += step(done,
+                     std::min<std::chrono::nanoseconds>(Clock::RealUntil(deadline), kCancelSlice));
+    } while (done < n && Clock::now() < deadline);
+    return done;
 }
 
 }  // namespace
@@ -99,8 +131,8 @@ SerialPort SerialPort::Open(const std::string& path, int bitsPerSecond) {
     SerialPort port(FromHandle(h), path, bitsPerSecond);
     try {
         ApplyLineSettings(h, bitsPerSecond);
-        // The reads set all time-outs again each time; this bounds the writes that come first.
-        ApplyTimeouts(h, 0, 0);
+        // Every read and write sets the time-outs again; a port that refuses them is no COM port.
+        ApplyTimeouts(h, {}, {});
     } catch (const SerialError& e) {
         // Only a speed the port refuses is a parameter; anything else cannot be a COM port.
         const bool speed = static_cast<DWORD>(e.Code()) == ERROR_INVALID_PARAMETER;
@@ -128,20 +160,32 @@ bool SerialError::LineLost() const {
 std::size_t SerialPort::ReadUnguarded(std::uint8_t* data, std::size_t n, ReadTimeouts timeouts) {
     if (n == 0) return 0;
     const HANDLE h = ToHandle(fd_);
+    const auto deadline =
+        Clock::now() +
+        std::chrono::milliseconds(timeouts.constantMs + timeouts.perByteMs * static_cast<long>(n));
     // The time-outs go with each read, so that a read with its own leaves the port's in force.
-    ApplyTimeouts(h, static_cast<DWORD>(timeouts.constantMs),
-                  static_cast<DWORD>(timeouts.perByteMs));
-    DWORD got = 0;
-    // Returns when all n bytes came or the total time-out ran out; a short read is no failure.
-    Check(::ReadFile(h, data, static_cast<DWORD>(n), &got, nullptr), "Cannot read from " + path_);
-    return got;
+    // A call returns when its bytes all came or its time ran out; a short read is no failure.
+    return BeforeDeadline(n, deadline, [&](std::size_t done, std::chrono::nanoseconds real) {
+        ApplyTimeouts(h, real, {});
+        DWORD got = 0;
+        Check(::ReadFile(h, data + done, static_cast<DWORD>(n - done), &got, nullptr),
+              "Cannot read from " + path_);
+        return static_cast<std::size_t>(got);
+    });
 }
 
 void SerialPort::WriteUnguarded(const std::uint8_t* data, std::size_t n) {
-    DWORD written = 0;
+    const HANDLE h = ToHandle(fd_);
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(kWriteConstantMs + kWritePerByteMs * n);
     // A write that ends in part within its time-out goes unnoticed.
-    Check(::WriteFile(ToHandle(fd_), data, static_cast<DWORD>(n), &written, nullptr),
-          "Cannot write to " + path_);
+    BeforeDeadline(n, deadline, [&](std::size_t done, std::chrono::nanoseconds real) {
+        ApplyTimeouts(h, {}, real);
+        DWORD written = 0;
+        Check(::WriteFile(h, data + done, static_cast<DWORD>(n - done), &written, nullptr),
+              "Cannot write to " + path_);
+        return static_cast<std::size_t>(written);
+    });
 }
 
 void SerialPort::PurgeInput() {

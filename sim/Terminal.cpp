@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "link/Wire.h"
+#include "platform/Poll.h"
 #include "platform/SerialPort.h"
 #include "sim/VirtualCalculator.h"
 
@@ -98,14 +98,13 @@ void Terminal::Stop() {
 bool Terminal::WaitFor(short events, Clock::time_point deadline) {
     for (;;) {
         if (stopped_) throw Stopped{};
-        auto left = std::chrono::ceil<Ms>(deadline - Clock::now()).count();
         pollfd p[3] = {{master_, events, 0}, {wake_, POLLIN, 0}, {closes_, POLLIN, 0}};
-        int r = ::poll(p, 3, left > 0 ? static_cast<int>(left) : 0);
+        const int r = platform::PollUntil(p, 3, deadline);
         if (stopped_) throw Stopped{};
-        if (r > 0 && (p[2].revents & POLLIN)) ReleaseExclusive();
-        if (r > 0 && (p[0].revents & (events | POLLERR | POLLHUP))) return true;
-        if (r == 0 || left <= 0) return false;
-        if (r < 0 && errno != EINTR) Fail("Cannot wait on the terminal");
+        if (r < 0) Fail("Cannot wait on the terminal");
+        if (r == 0) return false;
+        if (p[2].revents & POLLIN) ReleaseExclusive();
+        if (p[0].revents & (events | POLLERR | POLLHUP)) return true;
     }
 }
 
@@ -127,8 +126,7 @@ bool Terminal::Fill(Clock::time_point deadline) {
             const bool quiet = begin - lastArrival_ >= kQuiet;
             if (byteTime_ != Clock::duration::zero()) {
                 inLineFreeAt_ = begin + byteTime_ * static_cast<long>(r);
-                Sleep(std::chrono::duration_cast<Ms>(inLineFreeAt_ - Clock::now()));
-                std::this_thread::sleep_until(inLineFreeAt_);
+                SleepUntil(inLineFreeAt_);
             }
             for (ssize_t i = 0; i < r; ++i) pending_.push_back({buffer[i], quiet && i == 0});
             lastArrival_ = std::max(Clock::now(), inLineFreeAt_);
@@ -137,7 +135,7 @@ bool Terminal::Fill(Clock::time_point deadline) {
         if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (r < 0 && errno != EIO) Fail("Cannot read the terminal");
         // A hang-up cannot happen while we hold the slave open; should it, wait rather than spin.
-        Sleep(Ms(10));
+        SleepUntil(Clock::now() + Ms(10));
     }
 }
 
@@ -192,23 +190,21 @@ void Terminal::Write(const std::string& bytes) {
     const std::size_t chunk = std::max<std::size_t>(1, Ms(5) / byteTime_);
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t n = std::min(chunk, bytes.size() - done);
-        const auto due = start + byteTime_ * static_cast<long>(done + n);
-        Sleep(std::chrono::duration_cast<Ms>(due - Clock::now()));
-        std::this_thread::sleep_until(due);
+        SleepUntil(start + byteTime_ * static_cast<long>(done + n));
         WriteNow(bytes.data() + done, n);
         done += n;
     }
     lineFreeAt_ = start + byteTime_ * static_cast<long>(bytes.size());
 }
 
-void Terminal::Sleep(Ms time) {
-    const auto end = Clock::now() + time;
+void Terminal::SleepUntil(Clock::time_point end) {
     for (;;) {
         if (stopped_) throw Stopped{};
-        auto left = std::chrono::ceil<Ms>(end - Clock::now()).count();
-        if (left <= 0) return;
         pollfd p[2] = {{wake_, POLLIN, 0}, {closes_, POLLIN, 0}};
-        if (::poll(p, 2, static_cast<int>(left)) > 0 && (p[1].revents & POLLIN)) ReleaseExclusive();
+        const int r = platform::PollUntil(p, 2, end);
+        if (r < 0) Fail("Cannot wait on the terminal");
+        if (r == 0) return;
+        if (p[1].revents & POLLIN) ReleaseExclusive();
     }
 }
 

@@ -11,9 +11,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Clock.h"
+
 namespace sim {
 
-using Clock = std::chrono::steady_clock;
+// The link's clock: the calculator keeps its pauses and its pace on the PC's time.
+using Clock = platform::Clock;
 using Ms = std::chrono::milliseconds;
 
 // Thrown out of any wait once Stop() was called; ends the server thread.
@@ -44,7 +47,7 @@ class Terminal {
     // reached the other end. Bytes nobody reads for a long while are dropped, like a line.
     void Write(const std::string& bytes);
 
-    void Sleep(Ms time);  // interruptible by Stop()
+    void SleepUntil(Clock::time_point end);  // interruptible by Stop()
 
     // Closes the terminal for good, as when the cable is pulled: the PC's end fails from now
     // on. Every later wait throws Stopped.

@@ -3,15 +3,16 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
+#include "backup/JobText.h"
 #include "link/Blocks.h"
 #include "link/Server.h"
 #include "platform/Thread.h"
@@ -28,11 +29,9 @@ constexpr int kBarSteps = 1000;
 // Wide enough for "Object 1234 of 1234: " and a path of some depth.
 constexpr char kWidestLine[] = "Object 1234 of 1234: GAMES/CHESS/Openings/Sicilian";
 
-QString TimeLeft(double seconds) {
-    if (seconds < 0) return {};
-    const long whole = std::lround(seconds);
-    if (whole < 60) return QString(", about %1 s left").arg(whole);
-    return QString(", about %1 min %2 s left").arg(whole / 60).arg(whole % 60);
+int Steps(std::int64_t done, std::int64_t total) {
+    if (total <= 0) return kBarSteps;
+    return static_cast<int>(std::clamp<std::int64_t>(done * kBarSteps / total, 0, kBarSteps));
 }
 
 // Forwards the server's transfer reports to the dialog, which the server must not own.
@@ -84,7 +83,7 @@ JobDialog::JobDialog(kalix::TXModemServer& server, const QString& title, QWidget
     cancelButton->setText("Cancel");
     cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     cancelButton->setAutoDefault(false);
-    connect(cancelButton, &QPushButton::clicked, this, &JobDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, &JobDialog::cancelJob);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -115,58 +114,65 @@ void JobDialog::Run(const std::function<void()>& job) {
         JobDialog& dialog;
         ~TRestore() {
             server.Progress = std::move(own);
+            if (dialog.cancelQuestion) dialog.cancelQuestion->close();  // the job ended anyway
             dialog.hide();
         }
     } restore{server_, own, *this};
     job();
 }
 
-int JobDialog::ShowTransfer(const std::string& caption, bool showCancel) {
+int JobDialog::ShowTransfer(const std::string&, bool showCancel) {
     if (cancelled_) return mrCancel;
-    objectLabel->setText(QString::fromStdString(caption));
-    objectBar->setValue(0);
     cancelButton->setEnabled(showCancel);
     // Reports queued before the loop ran are served at once.
     QTimer::singleShot(0, this, [] { platform::CheckSynchronize(); });
     return transfer_.exec();
 }
 
-void JobDialog::UpdateProgress(const std::string& text, int kind, int position, int total) {
-    if (!transfer_.isRunning()) return;
-    if (kind == rkDone) {
-        transfer_.exit(mrOk);
-        return;
-    }
-    if (kind == rkProgress) {
-        if (total > 0)
-            objectBar->setValue(static_cast<int>(
-                std::clamp<qint64>(qint64(position) * kBarSteps / total, 0, kBarSteps)));
-        return;
-    }
-    objectLabel->setText(QString::fromStdString(text));
+// The lines come from the job (JobProgress), which knows which object a report belongs to; the
+// transfer's own texts would name the object before or after it.
+void JobDialog::UpdateProgress(const std::string&, int kind, int, int) {
+    if (transfer_.isRunning() && kind == rkDone) transfer_.exit(mrOk);
 }
 
 void JobDialog::JobProgress(const kalix::backup::TJobProgress& progress) {
-    if (progress.objects > 0 && progress.object > 0) {
-        jobLabel->setText(QString("Object %1 of %2: %3")
-                              .arg(progress.object)
-                              .arg(progress.objects)
-                              .arg(QString::fromStdString(progress.current)));
+    using kalix::backup::TJobPhase;
+    jobLabel->setText(QString::fromStdString(kalix::backup::JobLine(progress)));
+    jobBytesLabel->setText(QString::fromStdString(kalix::backup::BytesLine(progress)));
+    objectLabel->setText(QString::fromStdString(kalix::backup::ObjectLine(progress)));
+    if (progress.phase == TJobPhase::Transferring) {
+        jobBar->setRange(0, kBarSteps);
+        jobBar->setValue(Steps(progress.bytesDone, progress.bytesTotal));
+        objectBar->setValue(
+            progress.object > 0 ? Steps(progress.objectBytesDone, progress.objectBytes) : 0);
     } else {
-        jobLabel->setText(QString("%1 objects to copy").arg(progress.objects));
+        jobBar->setRange(0, 0);  // busy: how much is left is not known yet
+        objectBar->setValue(0);
     }
-    if (progress.bytesTotal > 0)
-        jobBar->setValue(static_cast<int>(std::clamp<qint64>(
-            progress.bytesDone * kBarSteps / progress.bytesTotal, 0, kBarSteps)));
-    jobBytesLabel->setText(QString("%1 of %2 bytes%3")
-                               .arg(progress.bytesDone)
-                               .arg(progress.bytesTotal)
-                               .arg(TimeLeft(progress.secondsLeft)));
     // Between transfers nothing else lets the window repaint.
     if (!transfer_.isRunning()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void JobDialog::reject() {
+    if (cancelled_ || cancelQuestion) return;
+    // Escape is pressed to close a menu or a list as often as to stop a job of many minutes.
+    auto* question = new QMessageBox(QMessageBox::Question, windowTitle(),
+                                     "Cancel this job? What has arrived whole is kept.",
+                                     QMessageBox::NoButton, this);
+    question->setObjectName("cancelQuestion");
+    QPushButton* keepOn = question->addButton("Continue", QMessageBox::RejectRole);
+    QPushButton* stop = question->addButton("Cancel Job", QMessageBox::DestructiveRole);
+    question->setDefaultButton(keepOn);
+    question->setEscapeButton(keepOn);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::buttonClicked, this, [this, stop](QAbstractButton* button) {
+        if (button == stop) cancelJob();
+    });
+    cancelQuestion = question;
+    question->open();
+}
+
+void JobDialog::cancelJob() {
     cancelled_ = true;
     if (transfer_.isRunning()) transfer_.exit(mrCancel);
 }

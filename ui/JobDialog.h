@@ -1,10 +1,12 @@
 #pragma once
-// The progress of a whole job (a backup, a restore, a folder copy): objects i of N, bytes, the
-// time left, the object under way with its own bar, and Cancel. It stands on the screen for the
-// whole job and serves as the server's transfer view meanwhile, so that the objects' transfers
-// show inside it instead of in a dialog of their own each.
+// The progress of a whole job (a backup, a restore, a verify, a folder copy) in the backup
+// layer's words (backup/JobText.h): what the job does, its bytes and time left, the object
+// under way with its own bar, and Cancel. It stands on the screen for the whole job and serves
+// as the server's transfer view meanwhile, so that the objects' transfers show inside it
+// instead of in a dialog of their own each. Escape and the close box ask before cancelling.
 #include <QDialog>
 #include <QEventLoop>
+#include <QPointer>
 #include <functional>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "link/TransferView.h"
 
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 namespace kalix {
@@ -40,9 +43,12 @@ class JobDialog : public QDialog, public kalix::ITransferView, public kalix::bac
     QLabel* objectLabel;
     QProgressBar* objectBar;
     QPushButton* cancelButton;
+    // While Escape's or the close box's question is up: "Continue" (the default) or "Cancel Job".
+    QPointer<QMessageBox> cancelQuestion;
 
   public slots:
-    void reject() override;  // Cancel, Escape and the close box end the job
+    void reject() override;  // Escape and the close box: asks first
+    void cancelJob();        // the Cancel button: at once
 
   private:
     kalix::TXModemServer& server_;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
@@ -40,24 +42,81 @@ QString MainWindow::ChooseFolder(const QString& caption) {
     return dialog.selectedFiles().first();
 }
 
+namespace {
+
+// "Fetch All", or "Quick" for a folder that holds a backup already; nothing: cancelled.
+std::optional<bool> AskQuick(QWidget* parent, const QString& folder) {
+    QMessageBox box(QMessageBox::Question, "Back Up",
+                    "\u201C" + QDir::toNativeSeparators(folder) +
+                        "\u201D holds a backup already.\n\nFetch every object again, or only "
+                        "those whose listed size or type changed? A quick backup keeps the "
+                        "others without looking at their bytes: an object edited at the same "
+                        "size keeps its old bytes in the backup.",
+                    QMessageBox::NoButton, parent);
+    box.setObjectName("quickQuestion");
+    QPushButton* all = box.addButton("Fetch All", QMessageBox::AcceptRole);
+    QPushButton* quick = box.addButton("Quick", QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(all);
+    box.exec();
+    if (box.clickedButton() == all) return false;
+    if (box.clickedButton() == quick) return true;
+    return std::nullopt;
+}
+
+// Replace All, Skip Existing or Cancel, for objects of a backup that the calculator holds.
+std::optional<kalix::backup::TExisting> AskExisting(QWidget* parent,
+                                                    const std::vector<std::string>& existing,
+                                                    int objects) {
+    QStringList names;
+    for (std::size_t i = 0; i < existing.size() && i < 5; ++i)
+        names.append(QString::fromStdString(existing[i]));
+    if (existing.size() > 5) names.append(QString("and %1 more").arg(existing.size() - 5));
+    QMessageBox box(QMessageBox::Question, "Restore",
+                    QString("%1 of the backup's %2 objects are on the calculator already: %3.\n\n"
+                            "Replace them with the backup's, or skip them and send the rest?")
+                        .arg(existing.size())
+                        .arg(objects)
+                        .arg(names.join(", ")),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName("existingQuestion");
+    QPushButton* replace = box.addButton("Replace All", QMessageBox::AcceptRole);
+    QPushButton* skip = box.addButton("Skip Existing", QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(skip);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == replace) return kalix::backup::TExisting::Replace;
+    if (box.clickedButton() == skip) return kalix::backup::TExisting::Skip;
+    return std::nullopt;
+}
+
+}  // namespace
+
 void MainWindow::backUp() {
     const QString folder = ChooseFolder("Back Up the Calculator into a Folder");
     if (folder.isEmpty()) return;
+    kalix::backup::TBackupOptions options;
+    options.destination = QFile::encodeName(folder).toStdString();
+    if (QFile::exists(QDir(folder).filePath(kalix::backup::kManifestName))) {
+        const std::optional<bool> quick = AskQuick(this, folder);
+        if (!quick) return;
+        options.quick = *quick;
+    }
     TBusy busy(*this);
     kalix::backup::TJobResult result;
     const bool whole = RunJob("Backing Up", [&](JobDialog& dialog) {
-        kalix::backup::TBackupOptions options;
-        options.destination = QFile::encodeName(folder).toStdString();
         result = kalix::backup::RunBackup(*server_, options, &dialog);
     });
     if (!whole || result.cancelled) {
         ShowState("Back up cancelled: the folder holds the objects that arrived whole");
         return;
     }
-    ShowState(QString("Backed up %1 objects (%2 fetched, %3 unchanged)")
-                  .arg(result.objects)
-                  .arg(result.transferred)
-                  .arg(result.unchanged));
+    QString text =
+        QString("Backed up %1 objects (%2 fetched").arg(result.objects).arg(result.transferred);
+    if (result.kept > 0)
+        text += QString(", %1 kept from the earlier backup without fetching").arg(result.kept);
+    ShowState(text + ")");
 }
 
 void MainWindow::restore() {
@@ -73,11 +132,17 @@ void MainWindow::restore() {
     const bool whole = RunJob("Restoring", [&](JobDialog& dialog) {
         kalix::backup::TRestoreOptions options;
         options.source = QFile::encodeName(folder).toStdString();
+        options.askExisting = [&dialog](const std::vector<std::string>& existing, int objects) {
+            return AskExisting(&dialog, existing, objects);
+        };
         result = kalix::backup::RunRestore(*server_, options, &dialog);
     });
     if (!whole || result.cancelled) {
-        ShowState("Restore cancelled");
+        ShowState(QString("Restore cancelled after %1 objects").arg(result.transferred));
         return;
     }
-    ShowState(QString("Restored %1 objects").arg(result.transferred));
+    QString text = QString("Restored %1 objects").arg(result.transferred);
+    if (result.skipped > 0)
+        text += QString(" (%1 skipped: on the calculator already)").arg(result.skipped);
+    ShowState(text);
 }

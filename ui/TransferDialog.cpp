@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 
 #include "link/Blocks.h"
 #include "platform/Thread.h"
@@ -101,7 +102,7 @@ int TransferDialog::ShowTransfer(const std::string& caption, bool showCancel) {
     cancelledByUser = false;
     verb_.clear();
     total_ = 0;
-    sinceFirstBlock_.invalidate();
+    firstBlockAt_.reset();
     progressBar->setMaximum(1);
     progressBar->setValue(0);
     cancelButton->setVisible(showCancel);
@@ -146,7 +147,7 @@ void TransferDialog::UpdateProgress(const std::string& text, int kind, int posit
 }
 
 void TransferDialog::ShowBlocks(const std::string& text, int position, int total) {
-    if (!sinceFirstBlock_.isValid()) sinceFirstBlock_.start();
+    if (!firstBlockAt_) firstBlockAt_ = platform::Clock::now();
     // A block report comes as the block starts: the bytes before it have crossed.
     verb_ = text.rfind("Send", 0) == 0 ? "sent" : "received";
     total_ = std::max(0, total);
@@ -171,7 +172,10 @@ void TransferDialog::ShowAllThrough() {
 }
 
 QString TransferDialog::RateText(qint64 bytes) const {
-    const qint64 elapsed = sinceFirstBlock_.isValid() ? sinceFirstBlock_.elapsed() : 0;
+    const qint64 elapsed = firstBlockAt_ ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               platform::Clock::now() - *firstBlockAt_)
+                                               .count()
+                                         : 0;
     // Under a second the rate says nothing yet.
     if (elapsed < 1000) return {};
     return QString(", %1 bytes/s").arg(bytes * 1000 / elapsed);

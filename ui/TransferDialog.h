@@ -2,11 +2,12 @@
 // The modal progress dialog that stands on the screen while a transfer thread runs. The link
 // layer reaches it through ITransferView; the server owns it.
 #include <QDialog>
-#include <QElapsedTimer>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "link/TransferView.h"
+#include "platform/Clock.h"
 
 class QLabel;
 class QProgressBar;
@@ -50,7 +51,8 @@ class TransferDialog : public QDialog, public kalix::ITransferView {
     void ShowAllThrough();
     QString RateText(qint64 bytes) const;
 
-    QElapsedTimer sinceFirstBlock_;
+    // On the link's clock, like the blocks whose rate it gives.
+    std::optional<platform::Clock::time_point> firstBlockAt_;
     // The direction as the link names it in its block reports: "sent" or "received".
     QString verb_;
     int total_ = 0;

@@ -1,13 +1,18 @@
 // A backup of the demo tree from the virtual calculator paced at 9600 bit/s, over the whole
 // job: the objects' bytes against the line rate, and the time taken against the time the
 // protocol itself needs (the bytes on the line at 960 bytes a second and the pauses the PC
-// must keep, step by step).
+// must keep, step by step). Then the job's time left as it was shown, against the time the job
+// really went on from each report, for that backup and for a restore of it into an empty
+// calculator.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "backup/Backup.h"
 #include "link/Commands.h"
@@ -93,11 +98,91 @@ void Count(const sim::VirtualCalculator& calc, const std::string& dir, const std
                   fetch);
 }
 
+// Every report of the job as it came: when, which object, the time left it gave.
+class TRecorder : public kalix::backup::IJobProgress {
+  public:
+    struct Report {
+        double at;
+        int object;
+        bool objectDone;
+        double secondsLeft;
+    };
+    std::vector<Report> reports;
+    Clock::time_point start = Clock::now();
+    double transfersFrom = -1;  // when the objects' phase began
+
+    void JobProgress(const kalix::backup::TJobProgress& p) override {
+        const double at = std::chrono::duration<double>(Clock::now() - start).count();
+        if (p.phase != kalix::backup::TJobPhase::Transferring) return;
+        if (transfersFrom < 0) transfersFrom = at;
+        reports.push_back(
+            {at, p.object, p.stage == kalix::backup::TObjectStage::Done, p.secondsLeft});
+    }
+};
+
+// The time left shown against the truth (the end minus the report's time) from the end of the
+// first object on; reports with less than `floor` seconds to go are judged by their seconds.
+void PrintTimeLeft(const char* job, const TRecorder& r, double end) {
+    double worst = 0, worstAt = 0, worstShown = 0, worstTruth = 0, worstTail = 0;
+    int judged = 0, within = 0;
+    bool settled = false;
+    constexpr double kFloor = 10;
+    const double transfers = end - r.transfersFrom;
+    double first = -1;
+    for (const TRecorder::Report& report : r.reports) {
+        if (report.object == 0 && first < 0) first = report.secondsLeft;
+        if (!settled) {
+            settled = report.object == 1 && report.objectDone;
+            if (!settled) continue;
+        }
+        const double truth = end - report.at;
+        if (truth < kFloor) {
+            worstTail = std::max(worstTail, std::abs(report.secondsLeft - truth));
+            continue;
+        }
+        const double error = (report.secondsLeft - truth) / truth;
+        ++judged;
+        within += std::abs(error) <= 0.25;
+        if (std::abs(error) > std::abs(worst)) {
+            worst = error;
+            worstAt = report.at - r.transfersFrom;
+            worstShown = report.secondsLeft;
+            worstTruth = truth;
+        }
+    }
+    std::printf(
+        "%s: objects' phase %.1f s; time left before the first object (the model alone) "
+        "%.1f s, %+.1f%% of the truth\n",
+        job, transfers, first, 100 * (first - transfers) / transfers);
+    std::printf(
+        "  after the first object, %d reports with %.0f s or more to go: %d within a "
+        "quarter; worst %+.1f%% (at %.1f s: %.1f s shown, %.1f s true); "
+        "in the last %.0f s off by %.1f s at most\n",
+        judged, kFloor, within, 100 * worst, worstAt, worstShown, worstTruth, kFloor, worstTail);
+    // The last time left shown by each tenth of the objects' phase, and the truth then.
+    std::printf("  %-10s", "elapsed");
+    for (int tenth = 1; tenth < 10; ++tenth) std::printf(" %6.0f%%", tenth * 10.0);
+    std::printf("\n  %-10s", "shown/true");
+    for (int tenth = 1; tenth < 10; ++tenth) {
+        const double at = r.transfersFrom + transfers * tenth / 10;
+        const TRecorder::Report* last = nullptr;
+        for (const TRecorder::Report& report : r.reports)
+            if (report.at <= at) last = &report;
+        std::printf(" %3.0f/%-3.0f", last ? last->secondsLeft : -1, last ? end - last->at : -1);
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
-int main() {
+// With an argument, the virtual calculator sends at that many bit/s while the PC's line stays at
+// 9600: a calculator slower or quicker than the time left's model, which must learn it.
+int main(int argc, char** argv) {
     sim::Options options;
-    options.bitRate = kBitRate;
+    options.bitRate = argc > 1 ? std::atoi(argv[1]) : kBitRate;
+    if (options.bitRate != kBitRate)
+        std::printf("the calculator sends at %d bit/s, the PC's line is set to %d\n",
+                    options.bitRate, kBitRate);
     sim::VirtualCalculator calc(options);
     kalix::TXModemServer server;
     server.SetBaudRate(std::to_string(kBitRate));
@@ -109,11 +194,10 @@ int main() {
 
     Budget walk, fetch;
     Count(calc, "", "", walk, fetch);
-    const auto start = Clock::now();
-    const kalix::backup::TJobResult r =
-        kalix::backup::RunBackup(server, {.top = {}, .destination = (dir / "b").string()});
-    const double whole = std::chrono::duration<double>(Clock::now() - start).count();
-    fs::remove_all(dir);
+    TRecorder backupReports;
+    const kalix::backup::TJobResult r = kalix::backup::RunBackup(
+        server, {.top = {}, .destination = (dir / "b").string()}, &backupReports);
+    const double whole = std::chrono::duration<double>(Clock::now() - backupReports.start).count();
 
     const bool ok = r.transferred == fetch.fetches && !r.cancelled;
     const double needed = walk.seconds + fetch.seconds;
@@ -127,5 +211,23 @@ int main() {
         "the protocol needs %6.2f s (walk %.2f s, fetches %.2f s; %.2f s of fixed pauses):"
         " %.3f of what the pauses allow\n",
         needed, walk.seconds, fetch.seconds, walk.pauses + fetch.pauses, needed / whole);
-    return ok ? 0 : 1;
+    PrintTimeLeft("backup's time left", backupReports, whole);
+
+    sim::Options empty = options;
+    empty.seed = false;
+    sim::VirtualCalculator target(empty);
+    kalix::TXModemServer to;
+    to.SetBaudRate(std::to_string(kBitRate));
+    to.OpenLine(target.TerminalPath());
+    TRecorder restoreReports;
+    const kalix::backup::TJobResult restored =
+        kalix::backup::RunRestore(to, {.source = (dir / "b").string()}, &restoreReports);
+    const double restoring =
+        std::chrono::duration<double>(Clock::now() - restoreReports.start).count();
+    fs::remove_all(dir);
+    std::printf("restore of it into an empty calculator: %d objects in %.1f s%s\n",
+                restored.transferred, restoring,
+                restored.transferred == r.transferred ? "" : "  FAILED");
+    PrintTimeLeft("restore's time left", restoreReports, restoring);
+    return ok && restored.transferred == r.transferred ? 0 : 1;
 }

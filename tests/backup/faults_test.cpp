@@ -61,12 +61,15 @@ TEST(BackupFaults, ABackupCutShortIsConsistentAndTheNextRunCompletesIt) {
             fetchedBefore = static_cast<int>(manifest->objects.size());
             EXPECT_EQ(fetchedBefore, c.completes ? kObjects : 2);
         }
-        // The calculator again, on a line of its own (the dropped one is gone).
+        // The calculator again, on a line of its own (the dropped one is gone); a quick run
+        // fetches only what is missing.
         Connected again(Empty());
         Seed(*again.calc);
-        const TJobResult r = RunBackup(again.server, options);
+        TBackupOptions quick = options;
+        quick.quick = true;
+        const TJobResult r = RunBackup(again.server, quick);
         EXPECT_EQ(r.transferred, kObjects - fetchedBefore);
-        EXPECT_EQ(r.unchanged, fetchedBefore);
+        EXPECT_EQ(r.kept, fetchedBefore);
         ASSERT_TRUE(Consistent(dir.path));
         for (int i = 0; i < kObjects; ++i) {
             const std::string file = (i % 2 ? "SUB/Obj" : "Obj") + std::to_string(i);

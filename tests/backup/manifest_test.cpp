@@ -32,8 +32,10 @@ std::string Read(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TManifestObject Object(TCalcPath path, std::string file, unsigned type, std::int32_t listed) {
-    return {std::move(path), std::move(file), type, listed, listed + 9, std::string(64, 'a')};
+TManifestObject Object(TCalcPath path, std::string file, unsigned type, std::int32_t listed,
+                       std::string fetched = "2024-05-01T12:00:00Z") {
+    return {std::move(path),      std::move(file),   type, listed, listed + 9,
+            std::string(64, 'a'), std::move(fetched)};
 }
 
 TManifest Sample() {
@@ -42,7 +44,8 @@ TManifest Sample() {
     m.folders = {{{"CHESS"}, "CHESS"}, {{"\xC9t\xE9"}, "\xC3\x89t\xC3\xA9"}};
     m.objects = {Object({"CHESS", "Board"}, "CHESS/Board", 0x2A2C, 119),
                  Object({"Tetris"}, "Tetris", 0x2DCC, 2041),
-                 Object({"\xC9t\xE9", "a/b"}, "\xC3\x89t\xC3\xA9/a%2Fb", 0x2A4E, 0)};
+                 // kept by quick backups since a manifest that had no fetch times
+                 Object({"\xC9t\xE9", "a/b"}, "\xC3\x89t\xC3\xA9/a%2Fb", 0x2A4E, 0, "")};
     return m;
 }
 
@@ -68,6 +71,7 @@ TEST(BackupManifest, WhatIsWrittenIsReadBack) {
         EXPECT_EQ(r->listedSize, w.listedSize);
         EXPECT_EQ(r->byteCount, w.byteCount);
         EXPECT_EQ(r->sha256, w.sha256);
+        EXPECT_EQ(r->fetched, w.fetched);
     }
     EXPECT_EQ(read->objects.size(), written.objects.size());
 }
@@ -87,6 +91,21 @@ TEST(BackupManifest, OrderOfAddingDoesNotShowInTheFile) {
         return doc.dump();
     };
     EXPECT_EQ(withoutTime(dir.path / "a.json"), withoutTime(dir.path / "b.json"));
+}
+
+// Manifests of earlier versions have no fetch times: they are read, the times empty.
+TEST(BackupManifest, AManifestWithoutFetchTimesIsRead) {
+    TempDir dir;
+    std::ofstream(dir.path / "m.json", std::ios::binary)
+        << R"({"kind": "Kalix backup", "format": 1, "created": "2024-01-01T00:00:00Z",
+              "top": [], "folders": [], "objects": [{"path": ["A"], "file": "A",
+              "type_code": 10828, "listed_size": 11, "byte_count": 20,
+              "sha256": "0000000000000000000000000000000000000000000000000000000000000000"}]})";
+    const auto read = ReadManifest((dir.path / "m.json").string());
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->objects.size(), 1u);
+    EXPECT_EQ(read->objects[0].listedSize, 11);
+    EXPECT_EQ(read->objects[0].fetched, "");
 }
 
 TEST(BackupManifest, SetReplacesTheObjectOfThePathAndRemoveDropsIt) {

@@ -1,5 +1,6 @@
-// What a restore refuses, before it sends anything: objects that exist (unless replace), a
-// folder or object in the way, a backup file that does not match its manifest.
+// What a restore refuses, before it sends anything: objects that exist (unless replaced or
+// skipped, or as asked), a folder or object in the way, a backup file that does not match its
+// manifest.
 #include "tests/backup/BackupFixture.h"
 
 using namespace backuptest;
@@ -45,9 +46,61 @@ TEST(BackupRestore, RefusesExistingObjectsUnlessReplace) {
     EXPECT_EQ(Tree(*c.calc), before);
 
     const TJobResult r =
-        RunRestore(c.server, {.source = backup.dir.path.string(), .replace = true});
+        RunRestore(c.server, {.source = backup.dir.path.string(), .existing = TExisting::Replace});
     EXPECT_EQ(r.transferred, 2);
     EXPECT_EQ(c.calc->Content("", "Prog"), Pattern(300, 1));
+}
+
+// What is done with existing objects, decided by the option or by the question, which hears
+// how many of how many exist before anything is sent.
+TEST(BackupRestore, ExistingObjectsReplacedSkippedOrCancelledAsAsked) {
+    Backup backup;
+    const std::string kept = "changed since";
+    const struct {
+        const char* what;
+        TExisting option;
+        std::optional<std::optional<TExisting>> answer;  // none: no question
+        int sent, skipped;
+        bool cancelled;
+        std::string prog;  // Prog afterwards
+    } cases[] = {
+        {"skip existing", TExisting::Skip, std::nullopt, 1, 1, false, kept},
+        {"answer: replace all", TExisting::Refuse, TExisting::Replace, 2, 0, false,
+         Pattern(300, 1)},
+        {"answer: skip existing", TExisting::Refuse, TExisting::Skip, 1, 1, false, kept},
+        {"answer: cancel", TExisting::Replace, std::optional<TExisting>(), 0, 0, true, kept},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Connected c(Empty());
+        c.calc->Put("", Object("Prog", sim::kProgramType, kept));  // D/Str is missing
+        TRestoreOptions options{.source = backup.dir.path.string(), .existing = k.option};
+        std::vector<std::string> asked;
+        int askedObjects = 0;
+        bool changedBeforeAnswer = true;
+        if (k.answer)
+            options.askExisting = [&](const std::vector<std::string>& existing, int objects) {
+                asked = existing;
+                askedObjects = objects;
+                changedBeforeAnswer = ChangingTextsSent(*c.calc);
+                return *k.answer;
+            };
+        const TJobResult r = RunRestore(c.server, options);
+        EXPECT_EQ(r.transferred, k.sent);
+        EXPECT_EQ(r.skipped, k.skipped);
+        EXPECT_EQ(r.cancelled, k.cancelled);
+        EXPECT_EQ(c.calc->Content("", "Prog"), k.prog);
+        if (k.answer) {
+            EXPECT_EQ(asked, std::vector<std::string>{"Prog"});
+            EXPECT_EQ(askedObjects, 2);
+            EXPECT_FALSE(changedBeforeAnswer);
+        }
+        if (k.cancelled) {
+            EXPECT_FALSE(ChangingTextsSent(*c.calc));
+        } else {
+            EXPECT_EQ(c.calc->Content("D", "Str"), Pattern(50, 2));
+        }
+    }
 }
 
 TEST(BackupRestore, RefusesWhatIsInTheWayEvenWithReplace) {
@@ -64,7 +117,8 @@ TEST(BackupRestore, RefusesWhatIsInTheWayEvenWithReplace) {
         SCOPED_TRACE(c.what);
         Connected calc(Empty());
         calc.calc->Put("", c.inTheWay);
-        EXPECT_THROW(RunRestore(calc.server, {.source = backup.dir.path.string(), .replace = true}),
+        EXPECT_THROW(RunRestore(calc.server, {.source = backup.dir.path.string(),
+                                              .existing = TExisting::Replace}),
                      kalix::Exception);
         EXPECT_FALSE(ChangingTextsSent(*calc.calc));
     }

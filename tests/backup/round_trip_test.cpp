@@ -27,6 +27,10 @@ void AddAwkwardNames(sim::VirtualCalculator& calc) {
 nlohmann::json WithoutTime(const fs::path& manifest) {
     nlohmann::json doc = nlohmann::json::parse(ReadFile(manifest));
     doc.erase("created");
+    for (nlohmann::json& object : doc["objects"]) {
+        EXPECT_TRUE(object.contains("fetched")) << object;
+        object.erase("fetched");
+    }
     return doc;
 }
 

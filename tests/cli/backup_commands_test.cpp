@@ -106,10 +106,34 @@ TEST_F(BackupCommands, BackupRestoreAndMkdir) {
     EXPECT_EQ(ReadFile(dir_ / "backup/D/Str"), Pattern(40, 2));
     EXPECT_TRUE(fs::exists(dir_ / "backup/manifest.json"));
 
+    // Run again, a backup fetches every object: other bytes at the same size are caught.
+    first.Put("", sim::Entry{"Obj", false, sim::kStringType, Pattern(1500, 7), {}});
     o = Tethra(first.TerminalPath(), {"backup", dest});
-    EXPECT_EQ(o.out, "2 objects: 0 fetched, 2 unchanged\n");
-    o = Tethra(first.TerminalPath(), {"backup", "--full", dest});
     EXPECT_EQ(o.out, "2 objects: 2 fetched\n");
+    EXPECT_EQ(ReadFile(dir_ / "backup/Obj"), Pattern(1500, 7));
+    o = Tethra(first.TerminalPath(), {"backup", "--full", dest});  // the default, for scripts
+    EXPECT_EQ(o.out, "2 objects: 2 fetched\n");
+    o = Tethra(first.TerminalPath(), {"backup", "--quick", dest});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "2 objects: 0 fetched, 2 kept from the earlier backup without fetching\n");
+
+    // A verify writes nothing and fails on any difference, each on a line of its own.
+    o = Tethra(first.TerminalPath(), {"backup", "--verify", dest});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "2 objects, 2 fetched and compared: the calculator matches the backup\n");
+    first.Put("D", sim::Entry{"Str", false, sim::kStringType, Pattern(40, 8), {}});
+    o = Tethra(first.TerminalPath(), {"backup", dest, "--verify"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out,
+              "D/Str: changed (other bytes at the same size)\n"
+              "2 objects, 2 fetched and compared: 1 difference\n");
+    EXPECT_EQ(o.err, "tethra: The calculator and the backup differ in 1 place\n");
+    EXPECT_EQ(ReadFile(dir_ / "backup/D/Str"), Pattern(40, 2));
+    o = Tethra(first.TerminalPath(), {"restore", "--verify", dest});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("D/Str: changed"), std::string::npos) << o.out;
+    first.Put("D", sim::Entry{"Str", false, sim::kStringType, Pattern(40, 2), {}});
+
     o = Tethra(first.TerminalPath(), {"backup", "D", (dir_ / "d").string()});
     EXPECT_EQ(o.out, "1 objects: 1 fetched\n");
     EXPECT_EQ(ReadFile(dir_ / "d/Str"), Pattern(40, 2));
@@ -125,8 +149,12 @@ TEST_F(BackupCommands, BackupRestoreAndMkdir) {
         {{"mkdir", "NOPE/NEW"}, "No directory /NOPE"},
         {{"mkdir", "two words"}, "cannot hold spaces"},
         {{"restore", dest}, "Already on the calculator: D/Str, Obj"},
-        {{"restore", (dir_ / "nothing").string()}, "holds no backup"},
+        {{"restore", (dir_ / "nothing").string()}, "There is no folder"},
+        {{"restore", dir_.string()}, "holds no backup"},
         {{"backup", "NOPE", (dir_ / "x").string()}, "no folder NOPE"},
+        {{"backup", (dir_ / "backup/Obj").string()}, "Obj is a file, not a folder"},
+        {{"backup", (dir_ / "backup/D").string()}, "D is not empty and holds no backup"},
+        {{"backup", "--verify", (dir_ / "nothing").string()}, "There is no folder"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.args[0] + " " + r.args[1]);
@@ -134,6 +162,15 @@ TEST_F(BackupCommands, BackupRestoreAndMkdir) {
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.err.rfind("tethra: ", 0), 0u) << o.err;
         EXPECT_NE(o.err.find(r.text), std::string::npos) << o.err;
+    }
+    // Options that cannot go together are usage errors, before the port is opened.
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"backup", "--quick", "--verify", dest},
+          {"backup", "--quick", "--full", dest},
+          {"restore", "--replace", "--skip-existing", dest},
+          {"restore", "--verify", "--replace", dest}}) {
+        o = Tethra("/dev/null/none", words);
+        EXPECT_EQ(o.status, 2) << words[1] << ' ' << words[2] << ": " << o.err;
     }
 
     sim::VirtualCalculator second(Empty());
@@ -145,6 +182,9 @@ TEST_F(BackupCommands, BackupRestoreAndMkdir) {
     EXPECT_EQ(Tree(second), expected);
     o = Tethra(second.TerminalPath(), {"restore", dest, "--replace"});
     EXPECT_EQ(o.status, 0) << o.err;
+    o = Tethra(second.TerminalPath(), {"restore", dest, "--skip-existing"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "2 objects: 0 sent, 2 skipped (on the calculator already)\n");
 
     o = Tethra(second.TerminalPath(), {"restore", (dir_ / "d").string(), "-d", "D"});
     EXPECT_EQ(o.status, 1);  // Str is there
@@ -163,9 +203,12 @@ TEST_F(BackupCommands, OneProgressLineOnATerminal) {
         Tethra(calc.TerminalPath(), {"backup", (dir_ / "b").string()}, terminal.Path());
     ASSERT_EQ(o.status, 0);
     std::string shown = terminal.Take(1 << 20, std::chrono::milliseconds(500));
-    EXPECT_NE(shown.find("\rBacking up 1/2 objects, 0/1540 bytes, 0%"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\rBacking up 2/2 objects, 1540/1540 bytes, 100%"), std::string::npos)
-        << shown;
+    // The tree is read first, then the objects go; the same words as the window's.
+    for (const char* line :
+         {"\rReading folder 1 of 1: the top folder", "\rReading folder 2 of 2: D",
+          "\rObject 1 of 2: Obj, 0 of 1540 bytes (0%), about ",
+          "\rObject 2 of 2: D/Str, 1540 of 1540 bytes (100%), about 0 s left"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " in " << shown;
     EXPECT_EQ(shown.find("Copying"), std::string::npos) << shown;  // no bar of its own
 }
 

@@ -96,6 +96,9 @@ TEST_P(Completion, CommandsOptionsAndTheirValues) {
     EXPECT_TRUE(Includes(Complete({"tethra", "-"}),
                          {"-p", "-s", "-v", "-q", "--demo", "--help", "--version"}));
     EXPECT_EQ(Complete({"tethra", "ls", "--j"}), Set{"--json"});
+    EXPECT_TRUE(Includes(Complete({"tethra", "backup", "--"}), {"--quick", "--verify", "--full"}));
+    EXPECT_TRUE(Includes(Complete({"tethra", "restore", "--"}),
+                         {"--replace", "--skip-existing", "--verify"}));
     // A command's own options go with that command only.
     EXPECT_TRUE(Includes(Complete({"tethra", "get", "-"}), {"-d", "-o", "-p", "--demo"}));
     EXPECT_EQ(Complete({"tethra", "ls", "-"}).count("-d"), 0u);

@@ -69,7 +69,10 @@ void PtyPeer::Send(const std::string& bytes) {
 
 std::string PtyPeer::Take(std::size_t n, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, timeout, [&] { return log_.size() - taken_ >= n; });
+    const auto until = Clock::now() + timeout;
+    // Real waits, each as long as the clock has left to run, until the clock reaches the end.
+    while (log_.size() - taken_ < n && Clock::now() < until)
+        arrived_.wait_for(lock, Clock::RealUntil(until));
     std::string out;
     while (out.size() < n && taken_ < log_.size()) out += log_[taken_++].byte;
     return out;

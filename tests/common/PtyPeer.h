@@ -1,6 +1,7 @@
 #pragma once
 // The far end of a real pseudo-terminal, scripted by a test: it records every byte the PC
-// side writes, with its arrival time, and sends what the test tells it to.
+// side writes, with its arrival time, and sends what the test tells it to. Its times are the
+// link's clock's, as the PC side's are.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -9,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
+
 class PtyPeer {
   public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = platform::Clock;
     struct Received {
         Clock::time_point at;
         char byte;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/Server.h"
+#include "platform/Clock.h"
 #include "tests/common/PtyPeer.h"
 
 struct ServerOnPeer : ::testing::Test {
@@ -27,7 +28,7 @@ struct ServerOnPeer : ::testing::Test {
     }
 };
 
-inline long MsSince(std::chrono::steady_clock::time_point start) {
+inline long MsSince(platform::Clock::time_point start) {
     using namespace std::chrono;
-    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+    return static_cast<long>(duration_cast<milliseconds>(platform::Clock::now() - start).count());
 }

@@ -13,6 +13,7 @@
 #include "link/Server.h"
 #include "link/Transfer.h"
 #include "link/WaitingTransferView.h"
+#include "platform/Clock.h"
 #include "tests/common/PtyPeer.h"
 #include "tests/common/TestFiles.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = platform::Clock;
 
 const std::string kAck = "\x06", kNak = "\x15", kEot = "\x04";
 const std::string kNotConnected =

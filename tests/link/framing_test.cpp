@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "link/Blocks.h"
+#include "platform/Clock.h"
 #include "tests/link/ServerFixture.h"
 
 using namespace kalix;
@@ -76,7 +77,7 @@ TEST_F(Framing, ReplyIsAcknowledgedWithExactlyOneAck) {
 }
 
 TEST_F(Framing, SilentLineCostsFourNaksThenRaises) {
-    const auto start = steady_clock::now();
+    const auto start = platform::Clock::now();
     EXPECT_THROW(server.ReadReply(500), Exception);
     const long took = MsSince(start);
     std::this_thread::sleep_for(milliseconds(50));  // let the recorder see the last NAK
@@ -140,7 +141,7 @@ TEST_F(Framing, AnnouncementsThatAreNotTakenEndInTheConnectionError) {
 
 TEST_F(Framing, CommandLetterFollowsADrainOfTheLine) {
     peer.Send("left over from an earlier reply");
-    const auto start = steady_clock::now();
+    const auto start = platform::Clock::now();
     server.SendCommand('V');
     EXPECT_GE(MsSince(start), 360);  // a quiet pass of about 350 ms, then 20 ms
     EXPECT_EQ(peer.AllReceived(), "V");

@@ -9,6 +9,7 @@
 
 #include "link/Commands.h"
 #include "link/Transfer.h"
+#include "platform/Clock.h"
 #include "tests/common/TestFiles.h"
 #include "tests/link/ServerFixture.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Measured(const char* what, steady_clock::time_point start) {
+void Measured(const char* what, platform::Clock::time_point start) {
     std::cout << "[ measured ] " << what << ": " << MsSince(start) << " ms\n";
 }
 
@@ -36,7 +37,7 @@ class Chatter {
         : thread_([&peer, bytes, period, this] {
               while (!stop_) {
                   peer.Send(bytes);
-                  std::this_thread::sleep_for(period);
+                  platform::Clock::SleepFor(period);
               }
           }) {}
     ~Chatter() {
@@ -74,7 +75,7 @@ TEST_F(HostileLine, StrayByteBeforeAReplyCostsOneResend) {
                 if (b == ByteString(1, NAK)) return peer.Send(Frame(listing));
             }
         });
-        const auto start = steady_clock::now();
+        const auto start = platform::Clock::now();
         ByteString got;
         EXPECT_EQ(ErrorOf([&] { got = server.ReadReply(2000); }), "no error") << int(stray);
         EXPECT_EQ(got, listing) << int(stray);
@@ -128,7 +129,7 @@ TEST_F(HostileLine, RepliesThatNeverBecomeAFrameEndInTheConnectionError) {
     for (const Case& c : cases) {
         const std::size_t before = peer.AllReceived().size();
         std::string error;
-        const auto start = steady_clock::now();
+        const auto start = platform::Clock::now();
         {
             Chatter chatter(peer, c.burst, c.period);
             error = ErrorOf([&] { server.GetFreeMemory(); });
@@ -154,7 +155,7 @@ TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
     server.Speed = "9600";
     Chatter chatter(chatty, "AT+GMR\r\nOK\r\n\xFF\x13", milliseconds(1000));
 
-    auto start = steady_clock::now();
+    auto start = platform::Clock::now();
     const std::string error = ErrorOf([&] { server.OpenLine(chatty.Path()); });
     Measured("opening a chatty device", start);
     EXPECT_EQ(error, "No answer from a calculator on " + chatty.Path() +
@@ -166,7 +167,7 @@ TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
     std::thread calc([&] {
         if (calculator.Take(1, seconds(30)) == "V") calculator.Send(Frame("KALIX 1.0"));
     });
-    start = steady_clock::now();
+    start = platform::Clock::now();
     server.OpenLine("Auto");
     Measured("Auto past a chatty device", start);
     calc.join();
@@ -182,7 +183,7 @@ TEST_F(HostileLine, HangUpMidCommandClosesTheLine) {
     std::thread calc([&] {
         if (peer.Take(1) == "M") peer.Hangup();
     });
-    const auto start = steady_clock::now();
+    const auto start = platform::Clock::now();
     const std::string error = ErrorOf([&] { server.GetFreeMemory(); });
     Measured("hang-up during a command", start);
     calc.join();
@@ -233,7 +234,7 @@ TEST_F(HostileLine, FetchThatBreaksOffKeepsTheEarlierFile) {
             else
                 calculator.Send(ByteString(1, EOT));
         });
-        const auto start = steady_clock::now();
+        const auto start = platform::Clock::now();
         bool ok = true;
         const std::string error =
             ErrorOf([&] { ok = server.GetFile("OBJ", target.string(), 2991); });

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "tests/common/PtyPeer.h"
 
 using namespace kalix;
@@ -18,8 +19,8 @@ using namespace std::chrono;
 
 namespace {
 
-long MsSince(steady_clock::time_point start) {
-    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+long MsSince(platform::Clock::time_point start) {
+    return static_cast<long>(duration_cast<milliseconds>(platform::Clock::now() - start).count());
 }
 
 struct OpenLineFixture : ::testing::Test {
@@ -58,28 +59,28 @@ TEST_F(OpenLineFixture, ShortReadZeroFillsTheRestOfTheBuffer) {
 TEST_F(OpenLineFixture, EveryReadWaits150MsFirstEvenForNothing) {
     SetReadTimeouts(port, 0, 0);
     ByteString empty;
-    const auto start = steady_clock::now();
+    const auto start = platform::Clock::now();
     EXPECT_EQ(ReadBytes(port, empty), 0);
     EXPECT_GE(MsSince(start), 150);
     EXPECT_LT(MsSince(start), 400);
 }
 
 TEST_F(OpenLineFixture, ResyncOnAQuietLineTakesOnePassAndLeavesTheCallersTimeouts) {
-    auto start = steady_clock::now();
+    auto start = platform::Clock::now();
     Resync(port, 700, 0);
     const long took = MsSince(start);
     EXPECT_GE(took, 340);
     EXPECT_LT(took, 700);
     // The caller's constant is in force: a read of nothing now lasts 150 + 700 ms.
     ByteString one(1, '\0');
-    start = steady_clock::now();
+    start = platform::Clock::now();
     ReadBytes(port, one);
     EXPECT_GE(MsSince(start), 840);
 }
 
 TEST_F(OpenLineFixture, ResyncTreatsNulBytesAsSilence) {
     peer.Send(ByteString(5, '\0'));
-    const auto start = steady_clock::now();
+    const auto start = platform::Clock::now();
     Resync(port, 200, 0);
     EXPECT_LT(MsSince(start), 700);
 }
@@ -88,10 +89,10 @@ TEST_F(OpenLineFixture, ResyncDrainsNoiseThenReturns) {
     std::thread noise([&] {
         for (int i = 0; i < 8; ++i) {
             peer.Send("noise");
-            std::this_thread::sleep_for(milliseconds(100));
+            platform::Clock::SleepFor(milliseconds(100));
         }
     });
-    const auto start = steady_clock::now();
+    const auto start = platform::Clock::now();
     Resync(port, 200, 0);
     noise.join();
     EXPECT_GE(MsSince(start), 800);  // not quiet before the noise ends
@@ -102,7 +103,7 @@ TEST_F(OpenLineFixture, ResyncOnALineThatNeverFallsQuietGivesUp) {
     std::thread noise([&] {
         while (!stop) {
             peer.Send("#");
-            std::this_thread::sleep_for(milliseconds(50));
+            platform::Clock::SleepFor(milliseconds(50));
         }
     });
     try {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "link/Transfer.h"
+#include "platform/Clock.h"
 #include "tests/common/PtyPeer.h"
 #include "tests/common/TestFiles.h"
 #include "tests/link/ReportLog.h"
@@ -244,7 +245,7 @@ TEST_F(ReceiverTest, CancelRemovesThePartialFileAndSendsCans) {
             p.Take(1);
         },
         [](TYModemRX& rx) {
-            std::this_thread::sleep_for(600ms);
+            platform::Clock::SleepFor(600ms);
             rx.Terminate();
         });
     EXPECT_FALSE(ok);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "link/Transfer.h"
+#include "platform/Clock.h"
 #include "tests/common/PtyPeer.h"
 #include "tests/link/ReportLog.h"
 
@@ -288,9 +289,9 @@ TEST_F(SenderTest, UnopenableAndUnreadableFilesFailAfterTheStartSignal) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         reports_.clear();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = platform::Clock::now();
         const bool ok = Run(c.path, [](PtyPeer& p) { p.Send("\x15"); });
-        const auto took = std::chrono::steady_clock::now() - start;
+        const auto took = platform::Clock::now() - start;
         EXPECT_FALSE(ok);
         EXPECT_EQ(peer_.Take(3, 3s), kCans);
         EXPECT_EQ(Texts(rkError), std::vector<std::string>{c.error});
@@ -316,11 +317,11 @@ TEST_F(SenderTest, StopRequestEndsTheWaitForTheStartSignal) {
     const std::string path = WriteFile("abc");
     std::thread receiver;
     TYModemTX tx(line_, path, RecordInto(reports_));
-    std::this_thread::sleep_for(300ms);
+    platform::Clock::SleepFor(300ms);
     tx.Terminate();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = platform::Clock::now();
     tx.WaitFor();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms);  // one silent read and the pause
+    EXPECT_LT(platform::Clock::now() - start, 5000ms);  // one silent read and the pause
     EXPECT_FALSE(tx.Succeeded);
     EXPECT_EQ(peer_.Take(3, 3s), kCans);
     EXPECT_EQ(Texts(rkError), std::vector<std::string>{ConnectionError});

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/Clock.h"
 #include "platform/SerialPort.h"
 #include "platform/SerialPortList.h"
 #include "tests/common/PtyPeer.h"
@@ -77,9 +78,9 @@ TEST(SerialPort, ShortReadEndsAtTheTotalTimeout) {
     port.SetReadTimeouts({200, 30});
     peer.Send("abc");
     std::uint8_t buf[10];
-    const auto start = steady_clock::now();
+    const auto start = platform::Clock::now();
     EXPECT_EQ(port.Read(buf, 10), 3u);
-    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    const auto took = duration_cast<milliseconds>(platform::Clock::now() - start).count();
     EXPECT_GE(took, 200 + 30 * 10 - 5);  // constant + per-byte x n
     EXPECT_LT(took, 1500);
 }
@@ -176,7 +177,7 @@ TEST(SerialPort, ReadOutlastsSignals) {
     const pthread_t reader = ::pthread_self();
     std::thread disturber([&] {
         for (int i = 0; i < 5; ++i) {
-            std::this_thread::sleep_for(milliseconds(40));
+            platform::Clock::SleepFor(milliseconds(40));
             ::pthread_kill(reader, SIGUSR1);
         }
         peer.Send("abc");

@@ -191,7 +191,7 @@ TEST(VirtualCalculatorCommands, ARenameToANameThatCannotBeStoredLosesTheObject) 
 TEST(VirtualCalculatorCommands, OnlyALetterAfterAQuietLineIsACommand) {
     sim::VirtualCalculator calc(Empty());
     PcDriver pc(calc.TerminalPath());
-    std::this_thread::sleep_for(250ms);
+    Clock::SleepFor(250ms);
     pc.Write("xV");  // a letter in the middle of traffic, as inside a frame sent again
     EXPECT_EQ(pc.Read(1, 700ms), "");
     EXPECT_FALSE(pc.Exchange('V').empty());

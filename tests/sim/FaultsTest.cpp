@@ -73,7 +73,7 @@ TEST(Faults, SilenceIgnoresOneCommandWithItsFrame) {
     PcDriver pc(calc.TerminalPath());
     pc.Letter('E');
     EXPECT_EQ(pc.SendFrame("HOME  "), 0);
-    std::this_thread::sleep_for(400ms);  // the PC drains, then sends the frame again
+    Clock::SleepFor(400ms);  // the PC drains, then sends the frame again
     EXPECT_EQ(pc.SendFrame("HOME  "), 0) << "a frame sent again is no command";
     EXPECT_FALSE(pc.Exchange('V').empty());
     EXPECT_TRUE(calc.CommandTextsReceived().empty());

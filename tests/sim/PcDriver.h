@@ -1,6 +1,7 @@
 #pragma once
 // A tiny PC end of the line for the virtual calculator's tests: raw bytes only, with the
-// pauses the protocol's PC side keeps, so each test reads like the exchange on the wire.
+// pauses the protocol's PC side keeps, so each test reads like the exchange on the wire. Its
+// times are the link's clock's, as the calculator's are.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -12,12 +13,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/Clock.h"
+#include "platform/Poll.h"
 #include "platform/SerialPort.h"
 
 namespace simtest {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = platform::Clock;
 
 constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
 
@@ -59,9 +62,9 @@ class PcDriver {
 
     // Like the PC: quiet on our side first, then the letter, then a short pause.
     void Letter(char letter) {
-        std::this_thread::sleep_for(250ms);
+        Clock::SleepFor(250ms);
         Write(std::string(1, letter));
-        std::this_thread::sleep_for(20ms);
+        Clock::SleepFor(20ms);
     }
 
     void Write(const std::string& bytes) {
@@ -79,13 +82,9 @@ class PcDriver {
     std::string Read(std::size_t n, std::chrono::milliseconds time = 3000ms) {
         const auto deadline = Clock::now() + time;
         std::string out;
-        while (out.size() < n) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                    .count();
-            if (left <= 0) break;
+        while (out.size() < n && Clock::now() < deadline) {
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            if (platform::PollUntil(&p, 1, deadline) <= 0) continue;
             char buffer[4096];
             ssize_t r = ::read(fd_, buffer, std::min(sizeof buffer, n - out.size()));
             if (r > 0) out.append(buffer, static_cast<std::size_t>(r));
@@ -134,7 +133,7 @@ class PcDriver {
         const auto deadline = Clock::now() + time;
         while (Clock::now() < deadline) {
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
+            if (platform::PollUntil(&p, 1, deadline) <= 0) continue;
             if (p.revents & (POLLHUP | POLLERR)) return true;
             char buffer[4096];
             if (::read(fd_, buffer, sizeof buffer) < 0 && errno != EAGAIN && errno != EINTR)

@@ -1,6 +1,7 @@
 // The window on the backup layer, with real keys: New Folder makes a folder under a free name
 // and opens its name's editor; Back Up and Restore take the whole calculator into a PC folder
-// and back, under one dialog for the whole job that can be cancelled.
+// and back, under one dialog for the whole job that reads the tree first and can be
+// cancelled.
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -8,47 +9,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
 
+#include "tests/ui/JobAnswers.h"
 #include "tests/ui/TransferSupport.h"
 #include "ui/JobDialog.h"
 
 namespace {
-
-// Answers the folder dialog as a user does: goes to the folder and presses its button.
-void ChooseIn(QWidget* modal, const QString& path) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    if (!dialog) return;
-    const QFileInfo folder(path);
-    dialog->setDirectory(folder.absolutePath());
-    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-    if (!edit) return;
-    edit->setFocus();
-    QTest::keyClicks(edit, folder.fileName());
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
-// Chooses `path` in the folder dialog when it comes up, and leaves every other window alone.
-class TFolderAnswer : public QObject {
-  public:
-    explicit TFolderAnswer(QString path) : path_(std::move(path)) {
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            ++times;
-            ChooseIn(dialog, path_);
-        });
-        timer_.start(20);
-    }
-    int times = 0;
-
-  private:
-    QString path_;
-    QTimer timer_;
-};
 
 // Every object of the calculator below `dir`, "DIR/NAME" against its bytes.
 QMap<QString, QByteArray> Tree(const sim::VirtualCalculator& calculator, const std::string& dir) {
@@ -129,13 +100,17 @@ class BackupTest : public QObject {
         const QString folder = pc.filePath("Kalix backup");
         QVERIFY(QDir().mkpath(folder));
         QMap<QString, QByteArray> original;
-        QStringList jobTexts;
-        const auto watchJob = [&jobTexts] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                auto* job = qobject_cast<JobDialog*>(window);
-                if (job && job->isVisible() && !jobTexts.contains(job->jobLabel->text()))
-                    jobTexts.append(job->jobLabel->text());
-            }
+        QStringList jobTexts, contradictions;
+        // The object's line speaks of the object the job's line names, or of none.
+        const auto watchJob = [&jobTexts, &contradictions] {
+            JobDialog* job = VisibleJob();
+            if (!job) return;
+            const QString line = job->jobLabel->text(), object = job->objectLabel->text();
+            if (!jobTexts.contains(line)) jobTexts.append(line);
+            const QRegularExpressionMatch named =
+                QRegularExpression("^Object \\d+ of \\d+: (.*)$").match(line);
+            if (named.hasMatch() && !object.isEmpty() && !object.contains(named.captured(1)))
+                contradictions.append(line + " / " + object);
         };
         {
             TConnectedWindow w;
@@ -154,9 +129,13 @@ class BackupTest : public QObject {
         }
         QVERIFY(QFile::exists(folder + "/manifest.json"));
         QVERIFY(QFile::exists(folder + "/GAMES/CHESS/Board"));
-        // The whole job in one dialog: objects i of N.
+        // The tree is read first and says so, then the objects go one by one.
+        QVERIFY2(
+            jobTexts.join('\n').contains(QRegularExpression("Reading folder \\d+ of \\d+: GAMES")),
+            qPrintable(jobTexts.join(" | ")));
         QVERIFY2(jobTexts.join('\n').contains(QRegularExpression("Object \\d+ of \\d+")),
                  qPrintable(jobTexts.join(" | ")));
+        QVERIFY2(contradictions.isEmpty(), qPrintable(contradictions.join(" | ")));
 
         sim::Options empty;
         empty.seed = false;
