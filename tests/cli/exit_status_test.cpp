@@ -104,7 +104,7 @@ TEST(ExitStatus, InterruptDuringATransferCancelsItAndExits130) {
 }
 
 // Ctrl+C during a backup ends the job: the object under way leaves no partial file, the text says
-// how far the job came, and the next run fetches only what is missing.
+// how far the job came, and a quick run next fetches only what is missing.
 TEST(ExitStatus, InterruptDuringABackupKeepsWhatArrivedWhole) {
     sim::VirtualCalculator calc{sim::Options{.bitRate = 9600, .seed = false}};
     // The calculator lists the newest first: Small goes first, then Big.
@@ -136,8 +136,8 @@ TEST(ExitStatus, InterruptDuringABackupKeepsWhatArrivedWhole) {
         << run.err;
     EXPECT_EQ(names(), (std::vector<std::string>{"Small", "manifest.json"}));
 
-    const ToolRun again = RunTethra({"-p", calc.TerminalPath(), "backup", dir.string()});
+    const ToolRun again = RunTethra({"-p", calc.TerminalPath(), "backup", "--quick", dir.string()});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, "2 objects: 1 fetched, 1 unchanged\n");
+    EXPECT_EQ(again.out, "2 objects: 1 fetched, 1 kept from the earlier backup without fetching\n");
     fs::remove_all(dir);
 }

@@ -227,11 +227,11 @@ TEST_F(TransferCommands, InterruptCancelsAGet) {
     std::ofstream(target) << "older content";
     std::atomic<bool> done{false};
     std::thread interrupter([&] {
-        // Once the partial file exists the transfer is under way and Ctrl+C is caught.
+        // Once the partial file exists the transfer has just started: Ctrl+C then, before the
+        // first block, must cancel it too.
         while (!done) {
             for (const auto& e : fs::directory_iterator(dir_)) {
                 if (e.path().filename().string().rfind("Big.part-", 0) == 0) {
-                    std::this_thread::sleep_for(300ms);
                     ::kill(::getpid(), SIGINT);
                     return;
                 }
