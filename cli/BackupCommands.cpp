@@ -10,14 +10,14 @@
 
 #include "backup/Backup.h"
 #include "backup/JobText.h"
+#include "cli/Await.h"
 #include "cli/DirectoryPath.h"
-#include "cli/InterruptCatcher.h"
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
-#include "link/Line.h"
 
-using kalix::RaiseError;
-using kalix::TCalcObject;
+using kalix::session::Callback;
+using kalix::session::Error;
+using kalix::session::ErrorKind;
 using namespace kalix::backup;
 
 namespace {
@@ -39,6 +39,7 @@ class TJobLine : public IJobProgress {
     ~TJobLine() override { End(); }
 
     void JobProgress(const TJobProgress& p) override {
+        last_ = p;
         if (!draw_) return;
         std::string text = JobLine(p);
         if (const std::string bytes = BytesLine(p); !bytes.empty()) text += ", " + bytes;
@@ -48,43 +49,56 @@ class TJobLine : public IJobProgress {
         err_ << '\r' << text << std::flush;
         shown_ = length;
     }
-    bool CancelRequested() override { return InterruptCatcher::Interrupted(); }
     void End() {
         if (shown_ == 0) return;
         err_ << '\n' << std::flush;
         shown_ = 0;
     }
+    const TJobProgress& Last() const { return last_; }
 
   private:
     std::ostream& err_;
     bool draw_;
     std::size_t shown_ = 0;
+    TJobProgress last_;
 };
 
-// For the job, the server's per-object view draws no bar: the job's line stands for it. The
-// server gets its own view back afterwards.
+// For the job, the progress view draws no bar per object: the job's line stands for it.
 class TJobViews {
   public:
     explicit TJobViews(CliContext& ctx) : ctx_(ctx) {
-        auto* own = dynamic_cast<TTerminalProgressView*>(ctx.server.Progress.get());
-        line_ = std::make_unique<TJobLine>(ctx.err, own && own->DrawsBar());
-        saved_ = std::move(ctx.server.Progress);
-        ctx.server.Progress = std::make_unique<TTerminalProgressView>(ctx.err, ctx.verbose, false);
+        line_ = std::make_unique<TJobLine>(ctx.err, ctx.progress.DrawsBar());
+        ctx.progress.ShowJob(line_.get());
     }
-    ~TJobViews() { ctx_.server.Progress = std::move(saved_); }
+    ~TJobViews() { ctx_.progress.ShowJob(nullptr); }
     TJobLine& Line() { return *line_; }
 
   private:
     CliContext& ctx_;
-    std::unique_ptr<kalix::ITransferView> saved_;
     std::unique_ptr<TJobLine> line_;
 };
 
-void Summarize(CliContext& ctx, const TJobResult& r, const char* verb, const std::string& what) {
-    if (r.cancelled)
-        RaiseError(what + " was cancelled after " + std::to_string(r.transferred) + " of " +
-                   std::to_string(r.objects - r.kept - r.skipped) +
-                   " objects; what arrived whole is kept, and the next run completes it");
+// Runs the job that `start` begins; a cancel says how far it came ("The backup was cancelled
+// at object 3 of 15") and then `afterwards`.
+template <class Start>
+TJobResult RunJob(CliContext& ctx, TJobViews& views, const std::string& what,
+                  const std::string& afterwards, Start start) {
+    try {
+        const TJobResult r = Await<TJobResult>(ctx, start);
+        views.Line().End();
+        return r;
+    } catch (const Error& e) {
+        views.Line().End();
+        const TJobProgress& at = views.Line().Last();
+        if (e.Kind() != ErrorKind::Cancelled || at.object == 0) throw;
+        throw Error(ErrorKind::Cancelled,
+                    what + " was cancelled at object " + std::to_string(at.object) + " of " +
+                        std::to_string(at.objects) + afterwards,
+                    false);
+    }
+}
+
+void Summarize(CliContext& ctx, const TJobResult& r, const char* verb) {
     ctx.out << r.objects << " objects: " << r.transferred << ' ' << verb;
     if (r.kept > 0) ctx.out << ", " << r.kept << " kept from the earlier backup without fetching";
     if (r.skipped > 0) ctx.out << ", " << r.skipped << " skipped (on the calculator already)";
@@ -93,7 +107,6 @@ void Summarize(CliContext& ctx, const TJobResult& r, const char* verb, const std
 
 // Each difference on a line of standard output, then the count; any difference is a failure.
 int ReportDifferences(CliContext& ctx, const TJobResult& r) {
-    if (r.cancelled) RaiseError("The verify was cancelled; nothing was changed");
     for (const TDifference& d : r.differences) {
         ctx.out << d.path << ": " << KindText(d.kind);
         if (!d.detail.empty()) ctx.out << " (" << d.detail << ')';
@@ -106,8 +119,10 @@ int ReportDifferences(CliContext& ctx, const TJobResult& r) {
     }
     const std::size_t n = r.differences.size();
     ctx.out << n << (n == 1 ? " difference\n" : " differences\n");
-    RaiseError("The calculator and the backup differ in " + std::to_string(n) +
-               (n == 1 ? " place" : " places"));
+    throw Error(ErrorKind::Other,
+                "The calculator and the backup differ in " + std::to_string(n) +
+                    (n == 1 ? " place" : " places"),
+                false);
 }
 
 }  // namespace
@@ -115,9 +130,10 @@ int ReportDifferences(CliContext& ctx, const TJobResult& r) {
 int MakeCalculatorDirectory(CliContext& ctx, const CommandArguments& args) {
     const auto [dirPath, name] = SplitObjectPath(args.plain[0]);
     const std::string calcName = ToCalculatorName(name);
-    TCalcObject& dir = ResolveDirectory(ctx.root, dirPath);
-    ctx.server.ChangeDir(dir.GetPath());
-    ctx.server.MakeDirectory(calcName);
+    const kalix::session::Folder folder = FolderOf(dirPath);
+    Await<kalix::session::Listing>(ctx, [&](Callback<kalix::session::Listing> done) {
+        return ctx.session.MakeFolder(folder, calcName, std::move(done));
+    });
     return 0;
 }
 
@@ -128,10 +144,13 @@ int BackUpCalculator(CliContext& ctx, const CommandArguments& args) {
     options.quick = args.Has("--quick");  // --full is the default
     options.verify = args.Has("--verify");
     TJobViews views(ctx);
-    const TJobResult r = RunBackup(ctx.server, options, &views.Line());
-    views.Line().End();
+    const TJobResult r = RunJob(
+        ctx, views, options.verify ? "The verify" : "The backup",
+        options.verify ? "; nothing was changed"
+                       : "; what arrived whole is kept, and the next run completes it",
+        [&](Callback<TJobResult> done) { return ctx.session.Backup(options, std::move(done)); });
     if (options.verify) return ReportDifferences(ctx, r);
-    Summarize(ctx, r, "fetched", "The backup");
+    Summarize(ctx, r, "fetched");
     return 0;
 }
 
@@ -143,10 +162,14 @@ int RestoreBackup(CliContext& ctx, const CommandArguments& args) {
     if (args.Has("--skip-existing")) options.existing = TExisting::Skip;
     options.verify = args.Has("--verify");
     TJobViews views(ctx);
-    const TJobResult r = RunRestore(ctx.server, options, &views.Line());
-    views.Line().End();
+    const TJobResult r = RunJob(
+        ctx, views, options.verify ? "The verify" : "The restore",
+        options.verify ? "; nothing was changed"
+                       : "; what was sent whole stays, and a run with --skip-existing completes "
+                         "it",
+        [&](Callback<TJobResult> done) { return ctx.session.Restore(options, std::move(done)); });
     if (options.verify) return ReportDifferences(ctx, r);
-    Summarize(ctx, r, "sent", "The restore");
+    Summarize(ctx, r, "sent");
     return 0;
 }
 

@@ -5,14 +5,19 @@
 #include <string_view>
 #include <vector>
 
-#include "link/CalcObject.h"
-#include "link/Server.h"
+#include "session/CallbackQueue.h"
+#include "session/Session.h"
 
-// What every command that talks to the calculator works with: the connected server, the
-// calculator's top directory and the tool's two output streams.
+class TTerminalProgressView;
+
+// What every command that talks to the calculator works with: the connected session, the
+// queue through which its calls reach this thread, what the progress view shows and the tool's
+// two output streams.
 struct CliContext {
-    kalix::TXModemServer& server;
-    kalix::TCalcObject& root;
+    kalix::session::Session& session;
+    kalix::session::CallbackQueue& queue;
+    TTerminalProgressView& progress;
+    kalix::session::ConnectionInfo connection;
     std::ostream& out;
     std::ostream& err;
     bool verbose;

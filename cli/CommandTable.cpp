@@ -19,6 +19,8 @@ constexpr CommandOption kGetOptions[] = {
 };
 constexpr CommandOption kPutOptions[] = {
     {"-d", "a directory", "-d DIR: the calculator directory to copy into"},
+    {"-n", "a name", "-n NAME, --name NAME: store the one FILE under NAME", "--name"},
+    {"--replace", nullptr, "--replace: store over objects of the same name"},
 };
 constexpr CommandOption kRmOptions[] = {
     {"-r", nullptr,
@@ -60,7 +62,10 @@ constexpr Command kCommands[] = {
      "PC folder counts as -d DEST",
      CheckGetWords},
     {"put", "FILE... [-d DIR]", 1, kMany, kPutOptions, CopyToCalculator,
-     "copy PC files to DIR, each under its file name"},
+     "copy PC files to DIR, each under its file name;\n"
+     "refused when a name is in DIR already or is no\n"
+     "name the calculator can store under",
+     CheckPutWords},
     {"rm", "[-r] [DIR/]NAME...", 1, kMany, kRmOptions, RemoveObjects,
      "delete objects and empty directories"},
     {"mv",
@@ -95,7 +100,7 @@ constexpr Command kCommands[] = {
 
 const CommandOption* Command::FindOption(const std::string& option) const {
     for (const CommandOption& o : options)
-        if (option == o.name) return &o;
+        if (option == o.name || (o.alias && option == o.alias)) return &o;
     return nullptr;
 }
 

@@ -18,6 +18,7 @@ struct CommandOption {
     const char* name;   // "-d", "--json"
     const char* takes;  // what its value is, for the usage error ("a directory"); nullptr: a flag
     const char* help;   // its help line
+    const char* alias = nullptr;  // another name for it ("--name" for "-n")
 };
 
 struct Command {

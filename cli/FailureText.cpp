@@ -2,10 +2,28 @@
 
 #include "support/Utils.h"
 
-std::string FailureText(const std::string& text) {
-    std::string plain = ReplaceAll(ReplaceAll(text, "\r\n", " "), "\n", " ");
-    const std::string open = "Error (";
-    if (plain.starts_with(open) && plain.ends_with(")"))
-        plain = plain.substr(open.size(), plain.size() - open.size() - 1);
-    return plain;
+using kalix::session::ErrorKind;
+
+namespace {
+
+// What a command's option does about a refusal of that kind.
+struct Hint {
+    std::string_view command;
+    ErrorKind kind;
+    const char* text;
+};
+
+constexpr Hint kHints[] = {
+    {"rm", ErrorKind::FolderNotEmpty, "add -r to delete it with all it holds"},
+    {"put", ErrorKind::Exists, "add --replace to store over it"},
+};
+
+}  // namespace
+
+std::string FailureText(const kalix::session::Error& error, std::string_view command) {
+    std::string text = ReplaceAll(ReplaceAll(error.Text(), "\r\n", " "), "\n", " ");
+    for (const Hint& hint : kHints)
+        if (hint.command == command && hint.kind == error.Kind())
+            text += std::string("; ") + hint.text;
+    return text;
 }

@@ -2,20 +2,24 @@
 
 #include <iostream>
 
+#include "cli/Await.h"
 #include "cli/DirectoryPath.h"
 #include "cli/JsonText.h"
-#include "support/Latin1.h"
+#include "platform/SerialPortList.h"
 
-using kalix::ListCommPorts;
-using kalix::TCalcObject;
+using kalix::session::Callback;
+using kalix::session::EntryKind;
+using kalix::session::Listing;
 
 namespace {
 
-const char* KindWord(std::int32_t kind) {
+// The words of ls, which scripts read: only folders and programs have one of their own.
+const char* KindWord(EntryKind kind) {
     switch (kind) {
-        case 0:
+        case EntryKind::Directory:
             return "dir";
-        case 3:
+        case EntryKind::Program:
+        case EntryKind::Code:
             return "prog";
         default:
             return "obj";
@@ -25,38 +29,40 @@ const char* KindWord(std::int32_t kind) {
 }  // namespace
 
 int ListPorts(const CommandArguments&, std::ostream& out) {
-    const std::string ports = ListCommPorts();
-    if (!ports.empty()) out << ports << '\n';
+    for (const std::string& port : platform::ListSerialPorts()) out << port << '\n';
     return 0;
 }
 
 int PrintVersion(CliContext& ctx, const CommandArguments&) {
-    ctx.server.CheckConnected();
-    ctx.out << Latin1ToUtf8(ctx.server.Version) << '\n';
+    ctx.out << ctx.connection.version << '\n';
     return 0;
 }
 
 int PrintFreeMemory(CliContext& ctx, const CommandArguments&) {
-    ctx.out << Latin1ToUtf8(ctx.server.GetFreeMemory()) << '\n';
+    ctx.out << Await<std::string>(ctx, [&](Callback<std::string> done) {
+        return ctx.session.FreeMemory(std::move(done));
+    }) << '\n';
     return 0;
 }
 
 int ListDirectory(CliContext& ctx, const CommandArguments& args) {
-    TCalcObject& dir = ResolveDirectory(ctx.root, args.plain.empty() ? "" : args.plain[0]);
+    const auto folder = FolderOf(args.plain.empty() ? "" : args.plain[0]);
+    const Listing listing = Await<Listing>(
+        ctx, [&](Callback<Listing> done) { return ctx.session.List(folder, std::move(done)); });
     const bool json = args.Has("--json");
     if (json) ctx.out << '[';
     const char* separator = "\n";
-    for (const TCalcObject* child : dir.GetChildren()) {
-        const std::string name = Latin1ToUtf8(child->Name);
+    for (const kalix::session::Entry& entry : listing) {
         if (json) {
-            ctx.out << separator << "  {\"name\": " << JsonString(name)
-                    << ", \"size\": " << child->Size << ", \"kind\": \"" << KindWord(child->Kind)
-                    << "\", \"type_code\": " << child->TypeCode << '}';
+            ctx.out << separator << "  {\"name\": " << JsonString(entry.displayName)
+                    << ", \"size\": " << entry.size << ", \"kind\": \"" << KindWord(entry.kind)
+                    << "\", \"type_code\": " << entry.typeCode << '}';
             separator = ",\n";
         } else {
-            ctx.out << name << '\t' << child->Size << '\t' << KindWord(child->Kind) << '\n';
+            ctx.out << entry.displayName << '\t' << entry.size << '\t' << KindWord(entry.kind)
+                    << '\n';
         }
     }
-    if (json) ctx.out << (dir.GetChildren().empty() ? "]\n" : "\n]\n");
+    if (json) ctx.out << (listing.empty() ? "]\n" : "\n]\n");
     return 0;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Ctrl+C for one run of the tool. While a transfer is shown it cancels the transfer as the
-// dialog's Cancel button does (the calculator gets its CANs, a partial file goes) and the tool
-// ends with 130 once it has wound down; at any other moment the tool ends at once with 130.
-#include "link/WaitingTransferView.h"
+// Ctrl+C for one run of the tool. It only marks the run as interrupted: the tool, waiting for an
+// operation of its session, cancels that operation (a transfer ends as the dialog's Cancel
+// button ends it: the calculator gets its CANs, a partial file goes) and ends with 130 once it
+// has wound down.
 
 // The exit status of a tool that Ctrl+C ended, as shells report it.
 inline constexpr int kInterruptedStatus = 130;
@@ -17,6 +17,3 @@ class InterruptCatcher {
     // Whether Ctrl+C came during this run.
     static bool Interrupted();
 };
-
-// Ctrl+C cancels this view from now on instead of ending the tool; nullptr undoes it.
-void CancelOnInterrupt(kalix::TWaitingTransferView* view);

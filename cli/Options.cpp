@@ -1,5 +1,8 @@
 #include "cli/Options.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <optional>
 #include <utility>
 
@@ -7,10 +10,23 @@
 
 namespace {
 
-bool IsLineSpeed(const std::string& speed) {
-    for (int s : kalix::kLineSpeeds)
-        if (speed == std::to_string(s)) return true;
-    return false;
+namespace session = kalix::session;
+
+// "auto" in any case is the word; anything else is a port's path, which keeps its case.
+session::PortChoice PortChoiceOf(const std::string& word) {
+    std::string lowered = word;
+    std::ranges::transform(lowered, lowered.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lowered == "auto") return session::AutoPort{};
+    return word;
+}
+
+std::optional<session::LineSpeed> LineSpeedOf(const std::string& word) {
+    int bitsPerSecond = 0;
+    const auto [end, error] =
+        std::from_chars(word.data(), word.data() + word.size(), bitsPerSecond);
+    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return session::SpeedOf(bitsPerSecond);
 }
 
 // Reads the words one by one; an option's value is the word after it, or what follows "=".
@@ -48,11 +64,13 @@ class Words {
 // Takes one of the tool's own options; false when the word is none of them.
 bool TakeToolOption(const std::string& word, Words& words, Options& o) {
     if (word == "-p" || word == "--port") {
-        o.port = words.Value(word, "a value");
+        o.port = PortChoiceOf(words.Value(word, "a value"));
     } else if (word == "-s" || word == "--speed") {
-        o.speed = words.Value(word, "a value");
-        if (!IsLineSpeed(o.speed))
-            throw UsageError("unknown speed " + o.speed + " (" + SpeedWords(", ", " or ") + ")");
+        const std::string speed = words.Value(word, "a value");
+        const std::optional<session::LineSpeed> known = LineSpeedOf(speed);
+        if (!known)
+            throw UsageError("unknown speed " + speed + " (" + SpeedWords(", ", " or ") + ")");
+        o.speed = *known;
     } else if (word == "-v" || word == "--verbose") {
         o.verbose = true;
     } else if (word == "-q" || word == "--quiet") {
@@ -94,12 +112,13 @@ Options ParseOptions(const std::vector<std::string>& argv) {
         if (!optionsEnded && word == "--") {
             optionsEnded = true;
         } else if (isOption && o.command && o.command->FindOption(word)) {
+            // An option's other name counts as the option.
             const CommandOption& option = *o.command->FindOption(word);
             if (option.takes) {
-                o.args.given[word] = words.Value(word, option.takes);
+                o.args.given[option.name] = words.Value(word, option.takes);
             } else {
                 words.NoValue(word);
-                o.args.given[word] = "";
+                o.args.given[option.name] = "";
             }
         } else if (isOption) {
             // A value-taking option takes its value here, before the value could pass for the

@@ -6,6 +6,7 @@
 
 #include "cli/CliContext.h"
 #include "link/Wire.h"
+#include "session/Connection.h"
 
 struct Command;
 
@@ -16,8 +17,8 @@ class UsageError : public std::runtime_error {
 };
 
 struct Options {
-    std::string port = "auto";
-    std::string speed = std::to_string(kalix::kLineSpeeds.front());
+    kalix::session::PortChoice port = kalix::session::AutoPort{};
+    kalix::session::LineSpeed speed = kalix::session::kDefaultSpeed;
     bool verbose = false;
     bool quiet = false;
     bool demo = false;

@@ -2,19 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 
-#include "cli/InterruptCatcher.h"
 #include "link/Blocks.h"
 #include "platform/Clock.h"
 #include "support/Utils.h"
 
-using kalix::ITransferView;
 using kalix::rkDone;
-using kalix::rkError;
 using kalix::rkProgress;
+using kalix::session::TransferReport;
 
 namespace {
 
@@ -32,59 +31,76 @@ TTerminalProgressView::TTerminalProgressView(std::ostream& err, bool verbose, bo
     : err_(err), verbose_(verbose), drawBar_(drawBar) {}
 
 TTerminalProgressView::~TTerminalProgressView() {
-    CancelOnInterrupt(nullptr);  // while the whole view can still take a cancel
     EndLine();
 }
 
-void TTerminalProgressView::Shown(const std::string& caption) {
+kalix::session::Observer TTerminalProgressView::Observer() {
+    kalix::session::Observer o;
+    if (verbose_) o.status = [this](const std::string& text) { Status(text); };
+    o.transferStarted = [this](const std::string& caption) { Started(caption); };
+    o.transferReport = [this](const TransferReport& report) { Reported(report); };
+    o.transferEnded = [this](bool completed) { Ended(completed); };
+    o.job = [this](const kalix::backup::TJobProgress& progress) {
+        if (job_) job_->JobProgress(progress);
+    };
+    return o;
+}
+
+void TTerminalProgressView::Status(const std::string& text) {
+    EndLine();
+    err_ << ReplaceAll(text, "\r\n", "\n") << std::endl;
+}
+
+void TTerminalProgressView::Started(const std::string& caption) {
+    // An operation goes on to its next transfer only when the one before succeeded.
+    if (unfinished_) Finish(true);
     EndLine();
     caption_ = caption;
-    cancelled_ = false;
-    lastError_.clear();
     total_ = 0;
     startMs_ = NowMs();
     endMs_ = 0;
-    CancelOnInterrupt(this);
-    // Ctrl+C between the transfer's start and this view cancels it too.
-    if (InterruptCatcher::Interrupted()) RequestCancel();
+    ++started_;
 }
 
-void TTerminalProgressView::Reported(const std::string& text, int kind, int position, int total) {
-    if (kind == rkDone) return;
-    if (kind == rkError) lastError_ = text;
-    if (kind == rkProgress) {
-        total_ = total;
-        if (drawBar_ && total > 0) {
-            DrawBar(position, total);
-        } else if (verbose_ && total > 0) {
-            err_ << ProgressLine(position, total, false) << std::endl;
+void TTerminalProgressView::Reported(const TransferReport& report) {
+    if (report.kind == rkDone) return;
+    if (report.kind == rkProgress) {
+        total_ = report.total;
+        if (Bar() && report.total > 0) {
+            DrawBar(report.position, report.total);
+        } else if (verbose_ && report.total > 0) {
+            err_ << ProgressLine(report.position, report.total, false) << std::endl;
         }
         return;
     }
     if (!verbose_) return;
     EndLine();
-    err_ << ReplaceAll(text, "\r\n", "\n") << std::endl;
+    err_ << ReplaceAll(report.text, "\r\n", "\n") << std::endl;
 }
 
-void TTerminalProgressView::Closed(int modalResult) {
+void TTerminalProgressView::Ended(bool completed) {
     endMs_ = NowMs();  // the settling after the transfer is no part of its rate
-    cancelled_ = modalResult == mrCancel;
-    if (cancelled_) {
-        EndLine();
-        // The transfer now winds down (the calculator gets its CANs, the partial file goes):
-        // a second Ctrl+C must not cut that short, so the view keeps it until it goes.
-        err_ << "Cancelling ..." << std::endl;
+    if (completed) {
+        unfinished_ = true;
         return;
     }
-    CancelOnInterrupt(nullptr);
+    // A cancel: the transfer now winds down (the calculator gets its CANs, the partial file
+    // goes), which takes a moment.
+    EndLine();
+    err_ << "Cancelling ..." << std::endl;
+}
+
+void TTerminalProgressView::OperationEnded(bool succeeded) {
+    if (unfinished_) Finish(succeeded);
 }
 
 void TTerminalProgressView::Finish(bool succeeded) {
+    unfinished_ = false;
     // The last report comes as the last block starts: the bar would stop short of the end.
     if (succeeded && total_ > 0) {
         if (barShown_)
             DrawBar(total_, total_);
-        else if (verbose_ && !drawBar_)
+        else if (verbose_ && !Bar())
             err_ << ProgressLine(total_, total_, false) << std::endl;
     }
     EndLine();
@@ -122,7 +138,7 @@ std::string TTerminalProgressView::ProgressLine(int position, int total, bool wi
     return line;
 }
 
-std::unique_ptr<ITransferView> MakeTerminalProgressView(bool verbose, bool quiet) {
-    return std::make_unique<TTerminalProgressView>(std::cerr, verbose,
-                                                   !quiet && ::isatty(STDERR_FILENO));
+std::unique_ptr<TTerminalProgressView> MakeTerminalProgressView(std::ostream& err, bool verbose,
+                                                                bool quiet) {
+    return std::make_unique<TTerminalProgressView>(err, verbose, !quiet && ::isatty(STDERR_FILENO));
 }

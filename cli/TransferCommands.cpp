@@ -1,28 +1,28 @@
 // get, put, rm, mv. Every name is checked and every directory and object looked up before the
-// first change, so that a wrong argument never leaves a command half done.
+// first change, so that a wrong argument never leaves a command half done: the session does it
+// for the calculator's side, these handlers for the PC's.
 #include "cli/TransferCommands.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
+#include "cli/Await.h"
 #include "cli/DirectoryPath.h"
-#include "cli/FailureText.h"
-#include "cli/InterruptCatcher.h"
 #include "cli/Options.h"
-#include "cli/TerminalProgressView.h"
 #include "link/Commands.h"
-#include "link/NameRule.h"
-#include "link/Transfer.h"
 #include "support/Latin1.h"
-#include "support/Utils.h"
 
-using kalix::CheckNameForCommandText;
-using kalix::CheckNameForFileName;
-using kalix::RaiseError;
-using kalix::TCalcObject;
-using kalix::WhyNotStorable;
+using kalix::session::Callback;
+using kalix::session::Error;
+using kalix::session::ErrorKind;
+using kalix::session::Folder;
+using kalix::session::FolderContents;
+using kalix::session::GetItem;
+using kalix::session::Listing;
+using kalix::session::Nothing;
+using kalix::session::PutItem;
+using kalix::session::Refuse;
 
 namespace {
 
@@ -33,31 +33,20 @@ std::string Shown(const std::string& dirPath, const std::string& name) {
     return dirPath.empty() ? name : dirPath + "/" + name;
 }
 
-TCalcObject& FindObject(CliContext& ctx, const std::string& dirPath, const std::string& name,
-                        TCalcObject*& object) {
-    TCalcObject& dir = ResolveDirectory(ctx.root, dirPath);
-    object = FindChild(dir, ToCalculatorName(name));
-    if (!object) RaiseError("No object " + Shown(dirPath, name) + " on the calculator");
-    return dir;
-}
-
-// From now on Ctrl+C cancels the transfer about to start rather than end the tool at once: the
-// transfer's thread may make its partial file before the view shows.
-void TransferStarts(CliContext& ctx) {
-    if (auto* view = dynamic_cast<TTerminalProgressView*>(ctx.server.Progress.get()))
-        CancelOnInterrupt(view);
-}
-
-// Ends the view's bar; on a failure raises with the transfer's own account of what went wrong
-// on the PC's side, such as a file that cannot be written.
-void TransferEnded(CliContext& ctx, bool succeeded, const std::string& what) {
-    auto* view = dynamic_cast<TTerminalProgressView*>(ctx.server.Progress.get());
-    if (view) view->Finish(succeeded);
-    if (succeeded) return;
-    if (view && view->Cancelled()) RaiseError(what + " was cancelled");
-    if (view && !view->LastError().empty())
-        RaiseError(what + " failed: " + FailureText(view->LastError()));
-    RaiseError(what + " failed");
+// Runs an operation that transfers one object for each of `what` ("Copying Big from the
+// calculator"), in order; a cancel names the one under way.
+template <class T, class Start>
+T AwaitTransfers(CliContext& ctx, const std::vector<std::string>& what, Start start) {
+    const int before = ctx.progress.TransfersStarted();
+    try {
+        return Await<T>(ctx, start);
+    } catch (const Error& e) {
+        const int started = ctx.progress.TransfersStarted() - before;
+        if (e.Kind() != ErrorKind::Cancelled || started < 1 ||
+            started > static_cast<int>(what.size()))
+            throw;
+        throw Error(ErrorKind::Cancelled, what[started - 1] + " was cancelled", false);
+    }
 }
 
 // Where get's objects go. Every word is an object, as put and rm take theirs; the earlier
@@ -78,6 +67,33 @@ Destination DestinationOf(const CommandArguments& args) {
     return d;
 }
 
+// The names of rm grouped by folder, in the order given.
+using Doomed = std::vector<std::pair<Folder, std::vector<std::string>>>;
+
+// Names in several folders take one operation each: everything is looked up before the first
+// goes, as the session does within one folder.
+void CheckAllThere(CliContext& ctx, const Doomed& doomed, bool recursive) {
+    const auto listing = [&](const Folder& folder) {
+        return Await<Listing>(
+            ctx, [&](Callback<Listing> done) { return ctx.session.List(folder, std::move(done)); });
+    };
+    for (const auto& [folder, names] : doomed) {
+        const Listing entries = listing(folder);
+        for (const std::string& name : names) {
+            const kalix::session::Entry* entry = kalix::session::FindEntry(entries, name);
+            if (!entry)
+                Refuse("No object " + kalix::session::ShownPath(folder, name) +
+                       " on the calculator");
+            Folder inside = folder;
+            inside.push_back(name);
+            if (entry->IsDirectory() && !recursive && !listing(inside).empty())
+                Refuse(
+                    kalix::session::ShownPath(folder, name) + " is a directory that is not empty",
+                    ErrorKind::FolderNotEmpty);
+        }
+    }
+}
+
 }  // namespace
 
 void CheckGetWords(const CommandArguments& args) {
@@ -87,109 +103,103 @@ void CheckGetWords(const CommandArguments& args) {
     if (args.plain.size() != 1) throw UsageError("get -o FILE takes one NAME");
 }
 
+void CheckPutWords(const CommandArguments& args) {
+    if (!args.Has("-n")) return;
+    if (args.Value("-n").empty()) throw UsageError("option -n needs a name");
+    if (args.plain.size() != 1) throw UsageError("put -n NAME takes one FILE");
+}
+
 int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
     const Destination d = DestinationOf(args);
-    if (!d.folder.empty() && !fs::is_directory(d.folder)) RaiseError("No folder " + d.folder);
+    if (!d.folder.empty() && !fs::is_directory(d.folder)) Refuse("No folder " + d.folder);
     if (!d.file.empty()) {
         const fs::path parent = fs::path(d.file).parent_path();
-        if (!parent.empty() && !fs::is_directory(parent))
-            RaiseError("No folder " + parent.string());
+        if (!parent.empty() && !fs::is_directory(parent)) Refuse("No folder " + parent.string());
     }
-    struct Fetch {
-        TCalcObject* dir;
-        std::string name, shown, pcPath;
-        int size;
-    };
-    std::vector<Fetch> fetches;
+    std::vector<GetItem> items;
+    std::vector<std::string> shown, what;
     for (const std::string& word : d.names) {
         const auto [dirPath, name] = SplitObjectPath(word);
-        CheckNameForCommandText(name);
-        if (d.file.empty()) CheckNameForFileName(name);
-        TCalcObject* object = nullptr;
-        TCalcObject& dir = FindObject(ctx, dirPath, name, object);
-        if (object->IsDirectory())
-            RaiseError(Shown(dirPath, name) + " is a directory; only objects can be copied");
+        const std::string calcName = ToCalculatorName(name);
+        // The object's own name becomes a file name here: never one that leaves the folder.
+        if (d.file.empty()) kalix::CheckNameForFileName(calcName);
         const std::string pcPath = !d.file.empty()    ? d.file
                                    : d.folder.empty() ? name
                                                       : (fs::path(d.folder) / name).string();
         // Two objects of one name from two directories would land in one file.
-        for (const Fetch& earlier : fetches)
-            if (earlier.pcPath == pcPath)
-                RaiseError(earlier.shown + " and " + Shown(dirPath, name) + " would both go to " +
-                           pcPath);
-        fetches.push_back(
-            {&dir, ToCalculatorName(name), Shown(dirPath, name), pcPath, object->Size});
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].pcPath == pcPath)
+                Refuse(shown[i] + " and " + Shown(dirPath, name) + " would both go to " + pcPath);
+        items.push_back({FolderOf(dirPath), calcName, pcPath});
+        shown.push_back(Shown(dirPath, name));
+        what.push_back("Copying " + shown.back() + " from the calculator");
     }
-    for (const Fetch& f : fetches) {
-        ctx.server.ChangeDir(f.dir->GetPath());
-        TransferStarts(ctx);
-        TransferEnded(ctx, ctx.server.GetFile(f.name, f.pcPath, f.size),
-                      "Copying " + f.shown + " from the calculator");
-    }
+    AwaitTransfers<Nothing>(
+        ctx, what, [&](Callback<Nothing> done) { return ctx.session.Get(items, std::move(done)); });
     return 0;
 }
 
 int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
-    std::vector<std::pair<std::string, std::string>> files;  // PC path, object name
+    std::vector<PutItem> items;
+    std::vector<std::string> what;
+    std::string calcName;
+    if (args.Has("-n")) {
+        const std::string typed = args.Value("-n");
+        if (typed.find('/') != std::string::npos)
+            Refuse("The name " + typed + " must be a name, not a path; -d DIR names the directory");
+        calcName = ToCalculatorName(typed);
+    }
     for (const std::string& path : args.plain) {
         const std::string name = fs::path(path).filename().string();
-        if (name.empty() || name == "." || name == "..") RaiseError(path + " does not name a file");
-        CheckNameForCommandText(name);
-        if (!fs::is_regular_file(path) || ::access(path.c_str(), R_OK) != 0)
-            RaiseError("Cannot read the file " + path);
-        files.emplace_back(path, ToCalculatorName(name));
+        if (name.empty() || name == "." || name == "..") Refuse(path + " does not name a file");
+        items.push_back({path, calcName, args.Has("--replace")});
+        what.push_back("Copying " + path + " to the calculator");
     }
-    TCalcObject& dir = ResolveDirectory(ctx.root, args.Value("-d"));
-    for (const auto& [path, name] : files) {
-        ctx.server.ChangeDir(dir.GetPath());
-        TransferStarts(ctx);
-        TransferEnded(ctx, ctx.server.PutFile(name, path),
-                      "Copying " + path + " to the calculator");
-    }
+    const Folder folder = FolderOf(args.Value("-d"));
+    AwaitTransfers<Listing>(ctx, what, [&](Callback<Listing> done) {
+        return ctx.session.Put(folder, items, std::move(done));
+    });
     return 0;
 }
 
 int RemoveObjects(CliContext& ctx, const CommandArguments& args) {
-    std::vector<std::pair<TCalcObject*, std::string>> doomed;  // directory, name
-    for (const std::string& arg : args.plain) CheckNameForCommandText(SplitObjectPath(arg).second);
+    Doomed doomed;
     for (const std::string& arg : args.plain) {
         const auto [dirPath, name] = SplitObjectPath(arg);
-        TCalcObject* object = nullptr;
-        TCalcObject& dir = FindObject(ctx, dirPath, name, object);
-        // The calculator purges a directory with everything in it: only -r says that is meant.
-        if (object->IsDirectory() && !args.Has("-r") && !object->GetChildren().empty())
-            RaiseError(Shown(dirPath, name) +
-                       " is a directory that is not empty; add -r to delete it with all it holds");
-        doomed.emplace_back(&dir, ToCalculatorName(name));
+        const Folder folder = FolderOf(dirPath);
+        const std::string calcName = ToCalculatorName(name);
+        const auto same = std::ranges::find(doomed, folder, &Doomed::value_type::first);
+        if (same != doomed.end())
+            same->second.push_back(calcName);
+        else
+            doomed.push_back({folder, {calcName}});
     }
-    for (const auto& [dir, name] : doomed) {
-        ctx.server.ChangeDir(dir->GetPath());
-        ctx.server.DeleteObject(name);
-    }
+    // The calculator purges a directory with everything in it: only -r says that is meant.
+    const bool recursive = args.Has("-r");
+    if (doomed.size() > 1) CheckAllThere(ctx, doomed, recursive);
+    for (const auto& [folder, names] : doomed)
+        Await<Listing>(ctx, [&](Callback<Listing> done) {
+            return ctx.session.Delete(
+                folder, names, recursive ? FolderContents::DeleteToo : FolderContents::MustBeEmpty,
+                std::move(done));
+        });
     return 0;
 }
 
 int RenameObject(CliContext& ctx, const CommandArguments& args) {
     const auto [dirPath, oldName] = SplitObjectPath(args.plain[0]);
     const std::string& typed = args.plain[1];
-    if (typed.empty()) RaiseError("The new name is empty");
+    if (typed.empty()) Refuse("The new name is empty");
     if (typed.find('/') != std::string::npos)
-        RaiseError("The new name " + typed + " must be a name, not a path");
+        Refuse("The new name " + typed + " must be a name, not a path");
     const std::optional<std::string> newName = Utf8ToLatin1(typed);
     if (!newName)
-        RaiseError("The new name " + typed +
-                   " holds characters outside Latin-1, which the calculator cannot store");
-    // The rename text purges the old name before it stores the new one: a name the calculator
-    // cannot store under would cost the object.
-    if (const auto why = WhyNotStorable(*newName))
-        RaiseError("The calculator cannot store under the name " + typed + ": " + *why);
-    CheckNameForCommandText(oldName);
-    TCalcObject* object = nullptr;
-    TCalcObject& dir = FindObject(ctx, dirPath, oldName, object);
-    // The calculator would store over an object of that name: nothing is lost silently.
-    if (FindChild(dir, *newName))
-        RaiseError(Shown(dirPath, typed) + " already exists on the calculator");
-    ctx.server.ChangeDir(dir.GetPath());
-    ctx.server.RenameObject(ToCalculatorName(oldName), *newName);
+        Refuse("The new name " + typed +
+               " holds characters outside Latin-1, which the calculator cannot store");
+    const Folder folder = FolderOf(dirPath);
+    const std::string calcName = ToCalculatorName(oldName);
+    Await<Listing>(ctx, [&](Callback<Listing> done) {
+        return ctx.session.Rename(folder, calcName, *newName, std::move(done));
+    });
     return 0;
 }

@@ -3,8 +3,9 @@
 // the arguments are checked already.
 #include "cli/CliContext.h"
 
-// Raises UsageError for get's options that cannot go together.
+// Raise UsageError for options of get and put that cannot go together.
 void CheckGetWords(const CommandArguments& args);
+void CheckPutWords(const CommandArguments& args);
 int CopyFromCalculator(CliContext& ctx, const CommandArguments& args);
 int CopyToCalculator(CliContext& ctx, const CommandArguments& args);
 int RemoveObjects(CliContext& ctx, const CommandArguments& args);

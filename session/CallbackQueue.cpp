@@ -12,19 +12,23 @@ void CallbackQueue::Post(std::function<void()> call) {
 
 void CallbackQueue::RunUntil(const std::function<bool()>& done, const std::function<void()>& poll,
                              std::chrono::milliseconds interval) {
+    using Clock = std::chrono::steady_clock;
+    // The poll keeps its pace while calls come one after another, as a transfer's reports do.
+    auto nextPoll = Clock::now() + interval;
     while (!done()) {
         std::function<void()> call;
         {
             std::unique_lock lock(mutex_);
-            if (!arrived_.wait_for(lock, interval, [&] { return !calls_.empty(); })) {
-                lock.unlock();
-                if (poll) poll();
-                continue;
+            if (arrived_.wait_until(lock, nextPoll, [&] { return !calls_.empty(); })) {
+                call = std::move(calls_.front());
+                calls_.pop_front();
             }
-            call = std::move(calls_.front());
-            calls_.pop_front();
         }
-        call();
+        if (call) call();
+        if (Clock::now() >= nextPoll) {
+            if (poll) poll();
+            nextPoll = Clock::now() + interval;
+        }
     }
 }
 

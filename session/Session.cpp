@@ -10,6 +10,7 @@
 
 #include "backup/CalcTree.h"
 #include "link/CalcObject.h"
+#include "link/Commands.h"
 #include "link/NameRule.h"
 #include "link/Server.h"
 #include "platform/Cancel.h"
@@ -110,6 +111,16 @@ void CheckStorable(const std::string& calcName) {
     if (const auto why = WhyNotStorable(calcName))
         Refuse("The calculator cannot store under the name " + Latin1ToUtf8(calcName) + ": " +
                *why);
+}
+
+// A name travels between quotes in the command texts: one they cannot carry is refused before
+// anything is sent, not half way through an operation.
+void CheckCarried(const std::string& calcName) {
+    try {
+        CheckNameForCommandText(calcName);
+    } catch (const Exception& e) {
+        Refuse(e.Plain());
+    }
 }
 
 std::string CalcNameOfFile(const std::string& pcPath) {
@@ -292,7 +303,7 @@ void Session::Worker::CheckFolder(const Folder& folder) {
         parent.push_back(name);
         if (!entry) Refuse("No directory " + ShownFolder(parent) + " on the calculator");
         if (!entry->IsDirectory())
-            Refuse(ShownFolder(parent).substr(1) + " on the calculator is not a directory");
+            Refuse(ShownFolder(parent) + " on the calculator is not a directory");
     }
 }
 
@@ -341,6 +352,7 @@ std::string Session::Worker::FreeMemory() {
 }
 
 Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
+    for (const GetItem& item : items) CheckCarried(item.calcName);
     for (const GetItem& item : items) {
         const Entry entry = FindObject(item.folder, item.calcName);
         if (entry.IsDirectory())
@@ -410,6 +422,7 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
 
 Listing Session::Worker::Delete(const Folder& folder, const std::vector<std::string>& names,
                                 FolderContents contents) {
+    for (const std::string& name : names) CheckCarried(name);
     for (const std::string& name : names) {
         const Entry entry = FindObject(folder, name);
         if (!entry.IsDirectory() || contents == FolderContents::DeleteToo) continue;
@@ -436,6 +449,7 @@ Listing Session::Worker::Rename(const Folder& folder, const std::string& oldName
     // The rename text purges the old name before it stores the new one: a name the calculator
     // cannot store under would cost the object.
     CheckStorable(newName);
+    CheckCarried(oldName);
     const Entry entry = FindObject(folder, oldName);
     if (FindEntry(List(folder, Freshness::Cached), newName))
         Refuse(ShownPath(folder, newName) + " already exists on the calculator", ErrorKind::Exists);

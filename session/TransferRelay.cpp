@@ -12,6 +12,8 @@ int TransferRelay::ShowTransfer(const std::string& caption, bool showCancel) {
 }
 
 void TransferRelay::Shown(const std::string& caption) {
+    // A stop asked for before the view was shown reached a view that forgets it when it shows.
+    if (platform::CurrentStopToken().stop_requested()) RequestCancel();
     caption_ = caption;
     if (observer_.transferStarted)
         post_([call = observer_.transferStarted, caption] { call(caption); });

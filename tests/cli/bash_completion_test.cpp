@@ -102,6 +102,8 @@ TEST_P(Completion, CommandsOptionsAndTheirValues) {
     // A command's own options go with that command only.
     EXPECT_TRUE(Includes(Complete({"tethra", "get", "-"}), {"-d", "-o", "-p", "--demo"}));
     EXPECT_EQ(Complete({"tethra", "ls", "-"}).count("-d"), 0u);
+    // An option's other name, from the same line of the help.
+    EXPECT_TRUE(Includes(Complete({"tethra", "put", "-"}), {"-d", "-n", "--name", "--replace"}));
     EXPECT_EQ(Complete({"tethra", "-s", ""}), (Set{"9600", "4800", "2400", "1200"}));
     EXPECT_TRUE(Complete({"tethra", "-p", ""}).contains("auto"));
 }
@@ -117,6 +119,8 @@ TEST_P(Completion, CalculatorPathsComeFromTheCalculatorOnTheLine) {
         {{"tethra", "--port=" + Port(), "get", "GAMES/"}, {"GAMES/CHESS/", "GAMES/Tetris"}},
         {{"tethra", "get", "-p", Port(), "GAMES/T"}, {"GAMES/Tetris"}},
         {{"tethra", "-p", Port(), "put", "x", "-d", ""}, {"EMPTY/", "GAMES/"}},
+        // --name takes a value, as -n does: the word after it is no PC file.
+        {{"tethra", "-p", Port(), "put", "x", "--name", "N"}, {"Notes"}},
         {{"tethra", "-p", Port(), "mv", "GAMES/Tetris", ""}, {}},  // the new name is free
         // Without a calculator on the line nothing probes the ports.
         {{"tethra", "get", "GAMES/"}, {}},

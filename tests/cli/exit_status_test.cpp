@@ -102,3 +102,42 @@ TEST(ExitStatus, InterruptDuringATransferCancelsItAndExits130) {
     EXPECT_TRUE(fs::is_empty(dir));
     fs::remove_all(dir);
 }
+
+// Ctrl+C during a backup ends the job: the object under way leaves no partial file, the text says
+// how far the job came, and a quick run next fetches only what is missing.
+TEST(ExitStatus, InterruptDuringABackupKeepsWhatArrivedWhole) {
+    sim::VirtualCalculator calc{sim::Options{.bitRate = 9600, .seed = false}};
+    // The calculator lists the newest first: Small goes first, then Big.
+    calc.Put("", sim::Entry{"Big", false, sim::kStringType, std::string(30000, 'b'), {}});
+    calc.Put("", sim::Entry{"Small", false, sim::kStringType, std::string(40, 's'), {}});
+    char name[] = "/tmp/tethra-interrupt-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const fs::path dir = name;
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(dir)) found.push_back(e.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto bigUnderWay = [&] {
+        for (const std::string& n : names())
+            if (n.starts_with("Big.part-")) return true;
+        return false;
+    };
+    ToolProcess tool({"-p", calc.TerminalPath(), "backup", dir.string()});
+    while (!bigUnderWay() && tool.Running()) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(tool.Running()) << tool.Wait().err;
+    tool.Interrupt();
+    const ToolRun run = tool.Wait();
+    EXPECT_EQ(run.status, 130);
+    EXPECT_TRUE(
+        run.err.ends_with("tethra: The backup was cancelled at object 2 of 2; what arrived "
+                          "whole is kept, and the next run completes it\n"))
+        << run.err;
+    EXPECT_EQ(names(), (std::vector<std::string>{"Small", "manifest.json"}));
+
+    const ToolRun again = RunTethra({"-p", calc.TerminalPath(), "backup", "--quick", dir.string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "2 objects: 1 fetched, 1 kept from the earlier backup without fetching\n");
+    fs::remove_all(dir);
+}

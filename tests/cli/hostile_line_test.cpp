@@ -232,4 +232,44 @@ TEST_F(TethraOnAHostileLine, FetchThatCannotTakeItsPlaceSaysSo) {
     EXPECT_EQ(LocalNames(), std::vector<std::string>{"FastLib"});
 }
 
+// The calculator takes a command text and does not carry it out (it shows an error on its own
+// screen): rm, mv and mkdir find the effect missing in the next listing and fail, and nothing
+// is changed. Once the fault is spent the same commands succeed.
+TEST_F(TethraOnAHostileLine, IgnoredChangesAreFailures) {
+    SimProgram sim({"--fault", "ignore-change:3"});
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"rm", "Notes"}, "tethra: The calculator did not delete Notes\n"},
+        {{"mv", "GAMES/Tetris", "Blocks"},
+         "tethra: The calculator did not rename GAMES/Tetris to Blocks\n"},
+        {{"mkdir", "MATH/NEW"}, "tethra: The calculator did not make the folder MATH/NEW\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome o = Tethra(sim.Path(), c.args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.out, "");
+    }
+    // Each line of a listing starts after a line feed.
+    const auto listing = [&](const std::string& dir) {
+        return "\n" + Tethra(sim.Path(), {"ls", dir}).out;
+    };
+    EXPECT_NE(listing("").find("\nNotes\t"), std::string::npos);
+    EXPECT_NE(listing("GAMES").find("\nTetris\t"), std::string::npos);
+    EXPECT_EQ(listing("MATH").find("\nNEW\t"), std::string::npos);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome o = Tethra(sim.Path(), c.args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+    }
+    EXPECT_EQ(listing("").find("\nNotes\t"), std::string::npos);
+    EXPECT_NE(listing("GAMES").find("\nBlocks\t"), std::string::npos);
+    EXPECT_NE(listing("MATH").find("\nNEW\t0\tdir\n"), std::string::npos);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "cli/Tool.h"
 #include "platform/Clock.h"
@@ -70,18 +71,17 @@ class TransferCommands : public ::testing::Test {
 
 TEST_F(TransferCommands, PutIntoADirectoryThenGetIntoAFolderAndAFile) {
     const std::string a = Pattern(1500), b = Pattern(20);
-    std::ofstream(dir_ / "alpha.bin", std::ios::binary) << a;
+    std::ofstream(dir_ / "alpha", std::ios::binary) << a;
     std::ofstream(dir_ / "beta", std::ios::binary) << b;
-    ASSERT_EQ(Tool({"put", (dir_ / "alpha.bin").string(), "-d", "GAMES", (dir_ / "beta").string()}),
-              0)
+    ASSERT_EQ(Tool({"put", (dir_ / "alpha").string(), "-d", "GAMES", (dir_ / "beta").string()}), 0)
         << err_.str();
-    EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"alpha.bin", "beta"}));
-    EXPECT_TRUE(calc_.Content("GAMES", "alpha.bin") == a);
+    EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_TRUE(calc_.Content("GAMES", "alpha") == a);
 
     const fs::path into = dir_ / "into";
     fs::create_directory(into);
-    ASSERT_EQ(Tool({"get", "GAMES/alpha.bin", into.string()}), 0) << err_.str();
-    EXPECT_TRUE(ReadFile(into / "alpha.bin") == a);
+    ASSERT_EQ(Tool({"get", "GAMES/alpha", into.string()}), 0) << err_.str();
+    EXPECT_TRUE(ReadFile(into / "alpha") == a);
     ASSERT_EQ(Tool({"get", "GAMES/beta", "-o", (dir_ / "copy").string()}), 0) << err_.str();
     EXPECT_TRUE(ReadFile(dir_ / "copy") == b);
 }
@@ -131,7 +131,8 @@ TEST_F(TransferCommands, PutChecksItsArgumentsFirst) {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
-        {{"put", (dir_ / "fine").string(), (dir_ / "it's").string()}, "holds a quote"},
+        {{"put", (dir_ / "fine").string(), (dir_ / "it's").string()},
+         "cannot store under the name it's: A name cannot hold the character '"},
         {{"put", (dir_ / "fine").string(), (dir_ / "absent").string()}, "Cannot read the file"},
         {{"put", (dir_ / "fine").string(), "-d", "NODIR"}, "No directory /NODIR"},
     };
@@ -142,6 +143,65 @@ TEST_F(TransferCommands, PutChecksItsArgumentsFirst) {
     EXPECT_EQ(Names(""), std::vector<std::string>{"GAMES"});  // "fine" was not sent either
 }
 
+// put refuses a name the calculator cannot store under and a name in use before anything of a
+// file goes: a refused put sends what a listing of its directory sends, no block. --replace stores
+// over an object, -n (--name) stores the one file under another name.
+TEST_F(TransferCommands, PutRefusesNamesBeforeSendingAndReplacesOnlyWhenAsked) {
+    calc_.Put("GAMES", Object("Hello", "old hello"));
+    calc_.Put("GAMES", sim::Entry{"LEVELS", true, sim::kDirectoryType, {}, {}});
+    const fs::path hello = dir_ / "Hello", spaced = dir_ / "my file.txt";
+    std::ofstream(hello) << "a new hello";
+    std::ofstream(spaced) << "spaced content";
+    std::uint64_t sent = calc_.BytesReceived();
+    const auto sentSince = [&] {
+        const std::uint64_t now = calc_.BytesReceived();
+        return now - std::exchange(sent, now);
+    };
+    ASSERT_EQ(Tool({"ls", "GAMES"}), 0) << err_.str();
+    const std::uint64_t listing = sentSince();
+
+    const std::string exists =
+        "tethra: GAMES/Hello already exists on the calculator; add --replace to store over it\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"put", spaced.string()},
+         "tethra: The calculator cannot store under the name my file.txt: A name cannot hold "
+         "spaces\n"},
+        {{"put", hello.string()}, exists},
+        {{"put", spaced.string(), "-n", "Hello"}, exists},
+        {{"put", hello.string(), "-n", "2nd"},
+         "tethra: The calculator cannot store under the name 2nd: A name cannot start with a "
+         "digit\n"},
+        {{"put", hello.string(), "--replace", "--name=LEVELS"},
+         "tethra: GAMES/LEVELS is a directory on the calculator\n"},
+        {{"put", hello.string(), "-n", "LEVELS/Hi"},
+         "tethra: The name LEVELS/Hi must be a name, not a path; -d DIR names the directory\n"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-d", "GAMES"});
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(Tool(args), 1);
+        EXPECT_EQ(err_.str(), c.err);
+        // A frame that goes again costs a byte or two; a put sends at least a 128-byte block.
+        EXPECT_LT(sentSince(), listing + 128);
+    }
+    for (const std::string& text : calc_.CommandTextsReceived())
+        EXPECT_TRUE(text.starts_with("HOME")) << text;
+    EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"Hello", "LEVELS"}));
+    EXPECT_EQ(calc_.Content("GAMES", "Hello"), "old hello");
+
+    ASSERT_EQ(Tool({"put", hello.string(), "-d", "GAMES", "--replace"}), 0) << err_.str();
+    EXPECT_EQ(calc_.Content("GAMES", "Hello"), "a new hello");
+    ASSERT_EQ(Tool({"put", spaced.string(), "-n", "Memo"}), 0) << err_.str();
+    ASSERT_EQ(Tool({"put", "--name", "Caf\u00E9", hello.string()}), 0) << err_.str();
+    EXPECT_EQ(Names(""), (std::vector<std::string>{"Caf\xE9", "GAMES", "Memo"}));
+    EXPECT_EQ(calc_.Content("", "Memo"), "spaced content");
+    EXPECT_EQ(calc_.Content("", "Caf\xE9"), "a new hello");
+}
+
 TEST_F(TransferCommands, RemoveAndRename) {
     calc_.Put("GAMES", Object("One", "1111111111"));
     calc_.Put("GAMES", Object("Two", "2222222222"));
@@ -150,6 +210,8 @@ TEST_F(TransferCommands, RemoveAndRename) {
     EXPECT_NE(err_.str().find("GAMES/Two already exists"), std::string::npos) << err_.str();
     EXPECT_EQ(Tool({"rm", "GAMES/Three", "GAMES/Nothing"}), 1);  // nothing removed
     EXPECT_NE(err_.str().find("No object GAMES/Nothing"), std::string::npos) << err_.str();
+    EXPECT_EQ(Tool({"rm", "GAMES/Three", "Nothing"}), 1);  // nor from two directories
+    EXPECT_EQ(err_.str(), "tethra: No object Nothing on the calculator\n");
     EXPECT_EQ(Names("GAMES"), (std::vector<std::string>{"One", "Three", "Two"}));
 
     ASSERT_EQ(Tool({"mv", "GAMES/One", "Uno"}), 0) << err_.str();
@@ -166,7 +228,8 @@ TEST_F(TransferCommands, InterruptCancelsAGet) {
     std::ofstream(target) << "older content";
     std::atomic<bool> done{false};
     std::thread interrupter([&] {
-        // Once the partial file exists the transfer is under way and Ctrl+C is caught.
+        // Once the partial file exists the transfer has just started: Ctrl+C then, before the
+        // first block, must cancel it too.
         while (!done) {
             for (const auto& e : fs::directory_iterator(dir_)) {
                 if (e.path().filename().string().rfind("Big.part-", 0) == 0) {
@@ -202,8 +265,10 @@ TEST_F(TransferCommands, RemoveTakesADirectoryWithContentsOnlyWithR) {
     calc_.Put("", Object("Notes", "some notes"));
     const std::vector<std::string> all = {"EMPTY", "GAMES", "Notes"};
 
+    // Names in two directories are all looked up before the first goes.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"rm", "GAMES"},
                                                  {"rm", "Notes", "EMPTY", "GAMES"},
+                                                 {"rm", "GAMES/Tetris", "GAMES"},
                                                  {"rm", "GAMES/LEVELS"}}) {
         SCOPED_TRACE(args.back());
         EXPECT_EQ(Tool(args), 1);

@@ -128,13 +128,17 @@ TEST_P(SameAsLinux, OutputFilesAndCalculatorMatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, SameAsLinux,
-    ::testing::Values(
-        ToolCase{"version", {"version"}, 0}, ToolCase{"mem", {"mem"}, 0}, ToolCase{"ls", {"ls"}, 0},
-        ToolCase{"ls_nested", {"ls", "GAMES"}, 0}, ToolCase{"get", {"get", "Hello"}, 0},
-        ToolCase{"get_renamed", {"get", "FastLib", "-o", "lib.bin"}, 0},
-        ToolCase{"get_missing", {"get", "Nothing"}, 1}, ToolCase{"put", {"put", "note.bin"}, 0},
-        ToolCase{"put_missing", {"put", "absent.bin"}, 1}, ToolCase{"rm", {"rm", "Notes"}, 0},
-        ToolCase{"mv", {"mv", "Notes", "Memo"}, 0}),
+    ::testing::Values(ToolCase{"version", {"version"}, 0}, ToolCase{"mem", {"mem"}, 0},
+                      ToolCase{"ls", {"ls"}, 0}, ToolCase{"ls_nested", {"ls", "GAMES"}, 0},
+                      ToolCase{"get", {"get", "Hello"}, 0},
+                      ToolCase{"get_renamed", {"get", "FastLib", "-o", "lib.bin"}, 0},
+                      ToolCase{"get_missing", {"get", "Nothing"}, 1},
+                      ToolCase{"put", {"put", "note.bin", "-n", "Note"}, 0},
+                      ToolCase{"put_unstorable", {"put", "note.bin"}, 1},
+                      ToolCase{"put_replace", {"put", "note.bin", "-n", "Notes", "--replace"}, 0},
+                      ToolCase{"put_missing", {"put", "absent"}, 1},
+                      ToolCase{"rm", {"rm", "Notes"}, 0},
+                      ToolCase{"mv", {"mv", "Notes", "Memo"}, 0}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The port list is the registry's serial-port map: a port entered there is listed, once even
