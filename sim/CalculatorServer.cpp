@@ -155,6 +155,10 @@ void VirtualCalculator::Server::Run() {
 
 void VirtualCalculator::Server::Serve(std::uint8_t letter) {
     if (!state_->online || state_->Take(Fault::Silence)) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->commandLetters.push_back(static_cast<char>(letter));
+    }
     switch (letter) {
         case kalix::cmdVersion:
             SendFrame(state_->options.version);
@@ -175,11 +179,12 @@ void VirtualCalculator::Server::Serve(std::uint8_t letter) {
         }
         case kalix::cmdExecute:
             if (auto text = ReadFrame()) {
+                // Take locks the state itself: asked before the lock below is held.
+                const bool changesDirectory = text->starts_with("HOME");
+                const bool ignored = !changesDirectory && state_->Take(Fault::IgnoreChange);
                 std::lock_guard lock(state_->mutex);
                 state_->commandTexts.push_back(*text);
-                const bool changesDirectory = text->starts_with("HOME");
-                if (changesDirectory || !state_->Take(Fault::IgnoreChange))
-                    state_->tree.Execute(*text);
+                if (!ignored) state_->tree.Execute(*text);
             }
             break;
         case kalix::cmdGet:

@@ -23,6 +23,7 @@ class VirtualCalculator::Server {
     ~Server();  // stops the thread
 
     const std::string& Path() const { return line_.Path(); }
+    std::uint64_t BytesReceived() const { return line_.BytesReceived(); }
 
   private:
     // Thrown when the PC starts a new command in the middle of an exchange it gave up.

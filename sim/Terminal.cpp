@@ -111,6 +111,7 @@ bool Terminal::Fill(Clock::time_point deadline) {
         const std::size_t want = byteTime_ == Clock::duration::zero() ? sizeof buffer : readChunk_;
         ssize_t r = ::read(master_, buffer, want);
         if (r > 0) {
+            bytesReceived_ += static_cast<std::uint64_t>(r);
             const auto begin = std::max(Clock::now(), inLineFreeAt_);
             const bool quiet = begin - lastArrival_ >= kQuiet;
             if (byteTime_ != Clock::duration::zero()) {

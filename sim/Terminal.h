@@ -50,6 +50,8 @@ class Terminal {
     void HangUp();
     // Grows each time the PC closes the line.
     int PcCloses() const { return pcCloses_; }
+    // Every byte the PC has sent so far; thread-safe.
+    std::uint64_t BytesReceived() const { return bytesReceived_; }
 
   private:
     bool Fill(Clock::time_point deadline);  // reads what is there into pending_; false on time-out
@@ -69,6 +71,7 @@ class Terminal {
     std::deque<Received> pending_;
     Clock::time_point lastArrival_;
     std::atomic<bool> stopped_{false};
+    std::atomic<std::uint64_t> bytesReceived_{0};
     int pcCloses_ = 0;
 };
 
