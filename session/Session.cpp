@@ -320,16 +320,12 @@ ConnectionInfo Session::Worker::Connect(const PortChoice& port, LineSpeed speed)
     server_.OpenLine("disconnect");
     server_.SetBaudRate(std::to_string(static_cast<int>(speed)));
     if (std::holds_alternative<NoPort>(port)) return {};
-    if (std::holds_alternative<AutoPort>(port)) {
+    // "Auto" that finds nothing has said so in its status; it fails as a port without a
+    // calculator does, with the text both front ends have always shown.
+    if (std::holds_alternative<AutoPort>(port))
         server_.OpenLine("auto");
-        if (server_.LineName.empty() || !server_.PortHandle)
-            throw Error(ErrorKind::NoAnswer,
-                        "No device detected. Check: The cable connection. If the device is "
-                        "turned ON",
-                        false);
-    } else {
+    else
         server_.OpenLine(std::get<std::string>(port));
-    }
     if (!server_.IsConnected())
         throw Error(ErrorKind::NoAnswer,
                     "No device connected. Check you are in Xmodem server (RShift RightArrow)");
