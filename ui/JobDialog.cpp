@@ -1,23 +1,16 @@
 #include "ui/JobDialog.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "link/Blocks.h"
-#include "link/Server.h"
-#include "platform/Thread.h"
-#include "ui/Synchronize.h"
 
-using kalix::ITransferView;
 using kalix::rkDone;
 using kalix::rkProgress;
 
@@ -35,32 +28,16 @@ QString TimeLeft(double seconds) {
     return QString(", about %1 min %2 s left").arg(whole / 60).arg(whole % 60);
 }
 
-// Forwards the server's transfer reports to the dialog, which the server must not own.
-class TForward : public ITransferView {
-  public:
-    explicit TForward(ITransferView& to) : to_(to) {}
-    int ShowTransfer(const std::string& caption, bool showCancel) override {
-        return to_.ShowTransfer(caption, showCancel);
-    }
-    void UpdateProgress(const std::string& text, int kind, int position, int total) override {
-        to_.UpdateProgress(text, kind, position, total);
-    }
-
-  private:
-    ITransferView& to_;
-};
-
 }  // namespace
 
-JobDialog::JobDialog(kalix::TXModemServer& server, const QString& title, QWidget* parent)
+JobDialog::JobDialog(const QString& title, QWidget* parent)
     : QDialog(parent),
       jobLabel(new QLabel(this)),
       jobBytesLabel(new QLabel(this)),
       jobBar(new QProgressBar(this)),
       objectLabel(new QLabel(this)),
       objectBar(new QProgressBar(this)),
-      cancelButton(new QPushButton(this)),
-      server_(server) {
+      cancelButton(new QPushButton(this)) {
     setObjectName("jobDialog");
     setWindowTitle(title);
     setModal(true);
@@ -98,45 +75,24 @@ JobDialog::JobDialog(kalix::TXModemServer& server, const QString& title, QWidget
     layout->addWidget(objectBar);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    ui::InstallSynchronizeWakeUp();
 }
 
 JobDialog::~JobDialog() = default;
 
-void JobDialog::Run(const std::function<void()>& job) {
+void JobDialog::Start() {
     cancelled_ = false;
     jobLabel->setText("Preparing\u2026");
     show();
-    std::unique_ptr<ITransferView> own = std::move(server_.Progress);
-    server_.Progress = std::make_unique<TForward>(*this);
-    struct TRestore {
-        kalix::TXModemServer& server;
-        std::unique_ptr<ITransferView>& own;
-        JobDialog& dialog;
-        ~TRestore() {
-            server.Progress = std::move(own);
-            dialog.hide();
-        }
-    } restore{server_, own, *this};
-    job();
 }
 
-int JobDialog::ShowTransfer(const std::string& caption, bool showCancel) {
-    if (cancelled_) return mrCancel;
+void JobDialog::TransferStarted(const std::string& caption) {
+    if (cancelled_) return;
     objectLabel->setText(QString::fromStdString(caption));
     objectBar->setValue(0);
-    cancelButton->setEnabled(showCancel);
-    // Reports queued before the loop ran are served at once.
-    QTimer::singleShot(0, this, [] { platform::CheckSynchronize(); });
-    return transfer_.exec();
 }
 
 void JobDialog::UpdateProgress(const std::string& text, int kind, int position, int total) {
-    if (!transfer_.isRunning()) return;
-    if (kind == rkDone) {
-        transfer_.exit(mrOk);
-        return;
-    }
+    if (cancelled_ || kind == rkDone) return;
     if (kind == rkProgress) {
         if (total > 0)
             objectBar->setValue(static_cast<int>(
@@ -162,11 +118,11 @@ void JobDialog::JobProgress(const kalix::backup::TJobProgress& progress) {
                                .arg(progress.bytesDone)
                                .arg(progress.bytesTotal)
                                .arg(TimeLeft(progress.secondsLeft)));
-    // Between transfers nothing else lets the window repaint.
-    if (!transfer_.isRunning()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void JobDialog::reject() {
+    // The dialog stays until the job has ended: the window closes it then.
+    if (cancelled_) return;
     cancelled_ = true;
-    if (transfer_.isRunning()) transfer_.exit(mrCancel);
+    emit CancelRequested();
 }

@@ -1,38 +1,32 @@
 #pragma once
 // The progress of a whole job (a backup, a restore, a folder copy): objects i of N, bytes, the
 // time left, the object under way with its own bar, and Cancel. It stands on the screen for the
-// whole job and serves as the server's transfer view meanwhile, so that the objects' transfers
-// show inside it instead of in a dialog of their own each.
+// whole job, shown without waiting; the window feeds it the session's reports, so that the
+// objects' transfers show inside it instead of in a dialog of their own each.
 #include <QDialog>
-#include <QEventLoop>
-#include <functional>
 #include <string>
 
 #include "backup/JobProgress.h"
-#include "link/TransferView.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-namespace kalix {
-class TXModemServer;
-}
 
-class JobDialog : public QDialog, public kalix::ITransferView, public kalix::backup::IJobProgress {
+class JobDialog : public QDialog {
     Q_OBJECT
   public:
-    JobDialog(kalix::TXModemServer& server, const QString& title, QWidget* parent);
+    JobDialog(const QString& title, QWidget* parent);
     ~JobDialog() override;
 
-    // Shows the dialog and runs `job` with it as the server's transfer view; the server's own
-    // view comes back afterwards, also when the job raises.
-    void Run(const std::function<void()>& job);
+    // Shows the dialog for the job that starts.
+    void Start();
     bool Cancelled() const { return cancelled_; }
 
-    int ShowTransfer(const std::string& caption, bool showCancel) override;
-    void UpdateProgress(const std::string& text, int kind, int position, int total) override;
-    void JobProgress(const kalix::backup::TJobProgress& progress) override;
-    bool CancelRequested() override { return cancelled_; }
+    // The session's reports while the job runs: an object's transfer and its reports (kinds of
+    // link/Blocks.h), and the whole job's progress.
+    void TransferStarted(const std::string& caption);
+    void UpdateProgress(const std::string& text, int kind, int position, int total);
+    void JobProgress(const kalix::backup::TJobProgress& progress);
 
     QLabel* jobLabel;
     QLabel* jobBytesLabel;
@@ -41,11 +35,13 @@ class JobDialog : public QDialog, public kalix::ITransferView, public kalix::bac
     QProgressBar* objectBar;
     QPushButton* cancelButton;
 
+  signals:
+    // Cancel, Escape or the close box: the job is to end.
+    void CancelRequested();
+
   public slots:
     void reject() override;  // Cancel, Escape and the close box end the job
 
   private:
-    kalix::TXModemServer& server_;
-    QEventLoop transfer_;
     bool cancelled_ = false;
 };

@@ -4,29 +4,37 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "backup/Backup.h"
-#include "link/CalcObject.h"
-#include "link/Server.h"
 #include "ui/ErrorReport.h"
 #include "ui/JobDialog.h"
 #include "ui/MainWindow.h"
-#include "ui/MainWindowBusy.h"
+#include "ui/MainWindowOperation.h"
 
-std::vector<std::string> MainWindow::ShownFolderPath() const {
-    std::vector<std::string> path;
-    for (const QTreeWidgetItem* node = directoryTree->currentItem(); node && node->parent();
-         node = node->parent())
-        path.insert(path.begin(), ObjectOf(node)->Name);
-    return path;
-}
+namespace session = kalix::session;
 
-bool MainWindow::RunJob(const QString& title, const std::function<void(JobDialog&)>& job) {
-    JobDialog dialog(*server_, title, this);
-    dialog.Run([&] { job(dialog); });
-    return !dialog.Cancelled();
+void MainWindow::RunJob(const QString& title, const StartJob& start,
+                        std::function<void(JobResult&)> done,
+                        std::function<void(const Error&)> failed) {
+    auto* dialog = new JobDialog(title, this);
+    jobDialog_ = dialog;
+    connect(dialog, &JobDialog::CancelRequested, this, [this] { running_.Cancel(); });
+    const auto close = [this, dialog] {
+        if (jobDialog_ == dialog) jobDialog_ = nullptr;
+        dialog->hide();
+        dialog->deleteLater();
+    };
+    dialog->Start();
+    running_ = start(Ended<JobResult>(
+        [close, done](JobResult& result) {
+            close();
+            if (done) done(result);
+        },
+        [close, failed](const Error& error) {
+            close();
+            if (failed) failed(error);
+        }));
 }
 
 QString MainWindow::ChooseFolder(const QString& caption) {
@@ -43,21 +51,23 @@ QString MainWindow::ChooseFolder(const QString& caption) {
 void MainWindow::backUp() {
     const QString folder = ChooseFolder("Back Up the Calculator into a Folder");
     if (folder.isEmpty()) return;
-    TBusy busy(*this);
-    kalix::backup::TJobResult result;
-    const bool whole = RunJob("Backing Up", [&](JobDialog& dialog) {
-        kalix::backup::TBackupOptions options;
-        options.destination = QFile::encodeName(folder).toStdString();
-        result = kalix::backup::RunBackup(*server_, options, &dialog);
-    });
-    if (!whole || result.cancelled) {
-        ShowState("Back up cancelled: the folder holds the objects that arrived whole");
-        return;
-    }
-    ShowState(QString("Backed up %1 objects (%2 fetched, %3 unchanged)")
-                  .arg(result.objects)
-                  .arg(result.transferred)
-                  .arg(result.unchanged));
+    kalix::backup::TBackupOptions options;
+    options.destination = QFile::encodeName(folder).toStdString();
+    RunJob(
+        "Backing Up",
+        [this, options](session::Callback<JobResult> ended) {
+            return session_->Backup(options, std::move(ended));
+        },
+        [this](JobResult& result) {
+            ShowState(QString("Backed up %1 objects (%2 fetched, %3 unchanged)")
+                          .arg(result.objects)
+                          .arg(result.transferred)
+                          .arg(result.unchanged));
+        },
+        [this](const Error& error) {
+            if (error.Kind() == session::ErrorKind::Cancelled)
+                ShowState("Back up cancelled: the folder holds the objects that arrived whole");
+        });
 }
 
 void MainWindow::restore() {
@@ -66,18 +76,28 @@ void MainWindow::restore() {
     if (!QFile::exists(QDir(folder).filePath(kalix::backup::kManifestName)))
         ui::Refuse("\u201C" + QDir::toNativeSeparators(folder) +
                    "\u201D holds no backup: its manifest is missing");
-    TBusy busy(*this);
-    kalix::backup::TJobResult result;
-    // The listings shown are read again afterwards, whatever the job changed.
-    TFinally reread([this] { refreshTimer->start(); });
-    const bool whole = RunJob("Restoring", [&](JobDialog& dialog) {
-        kalix::backup::TRestoreOptions options;
-        options.source = QFile::encodeName(folder).toStdString();
-        result = kalix::backup::RunRestore(*server_, options, &dialog);
-    });
-    if (!whole || result.cancelled) {
-        ShowState("Restore cancelled");
-        return;
-    }
-    ShowState(QString("Restored %1 objects").arg(result.transferred));
+    kalix::backup::TRestoreOptions options;
+    options.source = QFile::encodeName(folder).toStdString();
+    // The folder shown is read again afterwards, whatever the job changed; the job's outcome
+    // stays in the status bar.
+    const auto listAgain = [this](const QString& outcome) {
+        ShowState(outcome);
+        if (!connected_ || !shownFolder) return;
+        ReadFolder(*shownFolder, session::Freshness::Fresh, [this, outcome] {
+            ShowState(outcome);
+            ReadFreeMemory();
+        });
+    };
+    RunJob(
+        "Restoring",
+        [this, options](session::Callback<JobResult> ended) {
+            return session_->Restore(options, std::move(ended));
+        },
+        [listAgain](JobResult& result) {
+            listAgain(QString("Restored %1 objects").arg(result.transferred));
+        },
+        [this, listAgain](const Error& error) {
+            listAgain(error.Kind() == session::ErrorKind::Cancelled ? QString("Restore cancelled")
+                                                                    : StatusText(0));
+        });
 }
