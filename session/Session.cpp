@@ -68,6 +68,10 @@ class Session::Worker {
     Entry FindObject(const Folder& folder, const std::string& name);
     void Keep(const Folder& folder, Listing listing);
     void Drop(const Folder& folder);  // and every folder below it
+    // Runs the part of a change that goes to the calculator and lists the folder after it: cut
+    // off by a failure or a cancel, it leaves the folder otherwise than kept, so its listing
+    // goes.
+    Listing Changing(const Folder& folder, const std::function<void()>& send);
 
     Deliver deliver_;
     Observer observer_;
@@ -286,6 +290,16 @@ void Session::Worker::Drop(const Folder& folder) {
     }
 }
 
+Listing Session::Worker::Changing(const Folder& folder, const std::function<void()>& send) {
+    try {
+        send();
+        return List(folder, Freshness::Fresh);
+    } catch (...) {
+        Drop(folder);
+        throw;
+    }
+}
+
 void Session::Worker::Enter(const Folder& folder) {
     if (current_ == folder) return;
     current_.reset();  // a change that fails half way leaves the calculator anywhere
@@ -331,16 +345,12 @@ ConnectionInfo Session::Worker::Connect(const PortChoice& port, LineSpeed speed)
     server_.OpenLine("disconnect");
     server_.SetBaudRate(std::to_string(static_cast<int>(speed)));
     if (std::holds_alternative<NoPort>(port)) return {};
-    if (std::holds_alternative<AutoPort>(port)) {
+    // "Auto" that finds nothing has said so in its status; it fails as a port without a
+    // calculator does, with the text both front ends have always shown.
+    if (std::holds_alternative<AutoPort>(port))
         server_.OpenLine("auto");
-        if (server_.LineName.empty() || !server_.PortHandle)
-            throw Error(ErrorKind::NoAnswer,
-                        "No device detected. Check: The cable connection. If the device is "
-                        "turned ON",
-                        false);
-    } else {
+    else
         server_.OpenLine(std::get<std::string>(port));
-    }
     if (!server_.IsConnected())
         throw Error(ErrorKind::NoAnswer,
                     "No device connected. Check you are in Xmodem server (RShift RightArrow)");
@@ -400,19 +410,20 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
                 Refuse("Two files would both be stored as " + ShownPath(folder, name));
         names.push_back(name);
     }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        Enter(folder);
-        const bool sent = server_.PutFile(names[i], items[i].pcPath);
-        platform::ThrowIfCancelled();
-        if (!sent) {
-            Drop(folder);
-            const std::string what = "Copying " + items[i].pcPath + " to the calculator failed";
-            if (server_.LastTransferError.empty()) throw Error(ErrorKind::Connection, what);
-            throw Error(server_.LastTransferFailedOnPc ? ErrorKind::PcFile : ErrorKind::Connection,
-                        what + ": " + server_.LastTransferError, true);
+    const Listing after = Changing(folder, [&] {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            Enter(folder);
+            const bool sent = server_.PutFile(names[i], items[i].pcPath);
+            platform::ThrowIfCancelled();
+            if (!sent) {
+                const std::string what = "Copying " + items[i].pcPath + " to the calculator failed";
+                if (server_.LastTransferError.empty()) throw Error(ErrorKind::Connection, what);
+                throw Error(
+                    server_.LastTransferFailedOnPc ? ErrorKind::PcFile : ErrorKind::Connection,
+                    what + ": " + server_.LastTransferError, true);
+            }
         }
-    }
-    const Listing after = List(folder, Freshness::Fresh);
+    });
     for (const std::string& name : names)
         if (!FindEntry(after, name))
             throw Error(ErrorKind::NotDone,
@@ -432,11 +443,12 @@ Listing Session::Worker::Delete(const Folder& folder, const std::vector<std::str
             Refuse(ShownPath(folder, name) + " is a directory that is not empty",
                    ErrorKind::FolderNotEmpty);
     }
-    for (const std::string& name : names) {
-        Enter(folder);
-        server_.DeleteObject(name);
-    }
-    const Listing after = List(folder, Freshness::Fresh);
+    const Listing after = Changing(folder, [&] {
+        for (const std::string& name : names) {
+            Enter(folder);
+            server_.DeleteObject(name);
+        }
+    });
     for (const std::string& name : names)
         if (FindEntry(after, name))
             throw Error(ErrorKind::NotDone,
@@ -462,14 +474,16 @@ Listing Session::Worker::Rename(const Folder& folder, const std::string& oldName
         if (!List(inside, Freshness::Cached).empty())
             Refuse(ShownPath(folder, oldName) +
                    " holds objects: the calculator renames objects and empty folders only");
-        Enter(folder);
-        server_.MakeDirectory(newName);
-        server_.DeleteObject(oldName);
-    } else {
-        Enter(folder);
-        server_.RenameObject(oldName, newName);
     }
-    const Listing after = List(folder, Freshness::Fresh);
+    const Listing after = Changing(folder, [&] {
+        Enter(folder);
+        if (entry.IsDirectory()) {
+            server_.MakeDirectory(newName);
+            server_.DeleteObject(oldName);
+        } else {
+            server_.RenameObject(oldName, newName);
+        }
+    });
     if (FindEntry(after, oldName) || !FindEntry(after, newName))
         throw Error(ErrorKind::NotDone, "The calculator did not rename " +
                                             ShownPath(folder, oldName) + " to " +
@@ -481,9 +495,10 @@ Listing Session::Worker::MakeFolder(const Folder& folder, const std::string& nam
     CheckStorable(name);
     if (FindEntry(List(folder, Freshness::Cached), name))
         Refuse(ShownPath(folder, name) + " already exists on the calculator", ErrorKind::Exists);
-    Enter(folder);
-    server_.MakeDirectory(name);
-    const Listing after = List(folder, Freshness::Fresh);
+    const Listing after = Changing(folder, [&] {
+        Enter(folder);
+        server_.MakeDirectory(name);
+    });
     const Entry* made = FindEntry(after, name);
     if (!made || !made->IsDirectory())
         throw Error(ErrorKind::NotDone,

@@ -155,6 +155,10 @@ void VirtualCalculator::Server::Run() {
 
 void VirtualCalculator::Server::Serve(std::uint8_t letter) {
     if (!state_->online || state_->Take(Fault::Silence)) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->commandLetters.push_back(static_cast<char>(letter));
+    }
     switch (letter) {
         case kalix::cmdVersion:
             SendFrame(state_->options.version);

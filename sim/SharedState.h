@@ -32,6 +32,7 @@ struct VirtualCalculator::State {
     mutable std::mutex mutex;
     Tree tree;
     std::vector<std::string> commandTexts;
+    std::string commandLetters;  // every command letter served, in order
     std::array<int, kFaultKinds> faults{};
     std::array<int, kFaultKinds> spared{};  // occasions that go right before a pending fault
     std::atomic<bool> lineDropped{false};

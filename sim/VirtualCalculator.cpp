@@ -85,6 +85,11 @@ std::vector<std::string> VirtualCalculator::CommandTextsReceived() const {
     return state_->commandTexts;
 }
 
+std::string VirtualCalculator::CommandLettersReceived() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->commandLetters;
+}
+
 std::string VirtualCalculator::CurrentDirectory() const {
     std::lock_guard lock(state_->mutex);
     std::string path;

@@ -126,6 +126,7 @@ class VirtualCalculator {
     // Adds or replaces (by name) an entry; raises std::invalid_argument for a missing directory.
     void Put(const std::string& dirPath, Entry entry);
     std::vector<std::string> CommandTextsReceived() const;  // every "E" text, in order
+    std::string CommandLettersReceived() const;             // every command letter served, in order
     std::uint64_t BytesReceived() const;                    // every byte the PC sent
     std::string CurrentDirectory() const;                   // same form as the paths above
     void SetOnline(bool online);  // false: ignores everything, like a calculator not serving

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "session/Error.h"
+
 namespace ui {
 namespace {
 
@@ -115,6 +117,23 @@ QString ErrorText(const std::string& message) {
 QString FinishedText(QString text) {
     if (!text.isEmpty() && text.back() > QChar('.')) text += '.';
     return text;
+}
+
+QString ErrorText(const kalix::session::Error& error) {
+    const QString text = QString::fromStdString(error.Text());
+    return FinishedText(error.Framed() ? "Error (" + text + ")" : text);
+}
+
+QString ShortErrorText(const kalix::session::Error& error) {
+    return QString::fromStdString(error.Text()).section('\n', 0, 0).trimmed();
+}
+
+void ReportError(const kalix::session::Error& error) {
+    try {
+        Report()(ApplicationTitle(), ErrorText(error));
+    } catch (...) {
+        // A failing report has nowhere left to go.
+    }
 }
 
 void ReportError(const std::string& message) {

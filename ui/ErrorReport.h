@@ -10,6 +10,10 @@ class QWidget;
 #include <stdexcept>
 #include <string>
 
+namespace kalix::session {
+class Error;
+}
+
 namespace ui {
 
 // The program's title, the caption of every error box.
@@ -30,8 +34,13 @@ void KeepWordsWhole(QMessageBox& box);
 QString FinishedText(QString text);
 // The same for a text of the link, whose bytes are Latin-1 characters.
 QString ErrorText(const std::string& message);
+// A session's error as the box shows it: "Error (TEXT)" when it is framed, finished as above.
+QString ErrorText(const kalix::session::Error& error);
+// Its first line, without the frame: what the status bar keeps of it.
+QString ShortErrorText(const kalix::session::Error& error);
 
 void ReportError(const std::string& message);
+void ReportError(const kalix::session::Error& error);
 // Reports the exception that is being handled (call from a catch block only).
 void ReportCurrentException();
 

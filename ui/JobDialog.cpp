@@ -1,26 +1,16 @@
 #include "ui/JobDialog.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <memory>
 
 #include "backup/JobText.h"
 #include "link/Blocks.h"
-#include "link/Server.h"
-#include "platform/Thread.h"
-#include "ui/Synchronize.h"
-
-using kalix::ITransferView;
-using kalix::rkDone;
-using kalix::rkProgress;
 
 namespace {
 
@@ -34,32 +24,16 @@ int Steps(std::int64_t done, std::int64_t total) {
     return static_cast<int>(std::clamp<std::int64_t>(done * kBarSteps / total, 0, kBarSteps));
 }
 
-// Forwards the server's transfer reports to the dialog, which the server must not own.
-class TForward : public ITransferView {
-  public:
-    explicit TForward(ITransferView& to) : to_(to) {}
-    int ShowTransfer(const std::string& caption, bool showCancel) override {
-        return to_.ShowTransfer(caption, showCancel);
-    }
-    void UpdateProgress(const std::string& text, int kind, int position, int total) override {
-        to_.UpdateProgress(text, kind, position, total);
-    }
-
-  private:
-    ITransferView& to_;
-};
-
 }  // namespace
 
-JobDialog::JobDialog(kalix::TXModemServer& server, const QString& title, QWidget* parent)
+JobDialog::JobDialog(const QString& title, QWidget* parent)
     : QDialog(parent),
       jobLabel(new QLabel(this)),
       jobBytesLabel(new QLabel(this)),
       jobBar(new QProgressBar(this)),
       objectLabel(new QLabel(this)),
       objectBar(new QProgressBar(this)),
-      cancelButton(new QPushButton(this)),
-      server_(server) {
+      cancelButton(new QPushButton(this)) {
     setObjectName("jobDialog");
     setWindowTitle(title);
     setModal(true);
@@ -97,43 +71,23 @@ JobDialog::JobDialog(kalix::TXModemServer& server, const QString& title, QWidget
     layout->addWidget(objectBar);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    ui::InstallSynchronizeWakeUp();
 }
 
 JobDialog::~JobDialog() = default;
 
-void JobDialog::Run(const std::function<void()>& job) {
+void JobDialog::Start() {
     cancelled_ = false;
     jobLabel->setText("Preparing\u2026");
     show();
-    std::unique_ptr<ITransferView> own = std::move(server_.Progress);
-    server_.Progress = std::make_unique<TForward>(*this);
-    struct TRestore {
-        kalix::TXModemServer& server;
-        std::unique_ptr<ITransferView>& own;
-        JobDialog& dialog;
-        ~TRestore() {
-            server.Progress = std::move(own);
-            if (dialog.cancelQuestion) dialog.cancelQuestion->close();  // the job ended anyway
-            dialog.hide();
-        }
-    } restore{server_, own, *this};
-    job();
 }
 
-int JobDialog::ShowTransfer(const std::string&, bool showCancel) {
-    if (cancelled_) return mrCancel;
-    cancelButton->setEnabled(showCancel);
-    // Reports queued before the loop ran are served at once.
-    QTimer::singleShot(0, this, [] { platform::CheckSynchronize(); });
-    return transfer_.exec();
+void JobDialog::Finish() {
+    if (cancelQuestion) cancelQuestion->close();
 }
 
-// The lines come from the job (JobProgress), which knows which object a report belongs to; the
-// transfer's own texts would name the object before or after it.
-void JobDialog::UpdateProgress(const std::string&, int kind, int, int) {
-    if (transfer_.isRunning() && kind == rkDone) transfer_.exit(mrOk);
-}
+void JobDialog::TransferStarted(const std::string&) {}
+
+void JobDialog::UpdateProgress(const std::string&, int, int, int) {}
 
 void JobDialog::JobProgress(const kalix::backup::TJobProgress& progress) {
     using kalix::backup::TJobPhase;
@@ -149,8 +103,6 @@ void JobDialog::JobProgress(const kalix::backup::TJobProgress& progress) {
         jobBar->setRange(0, 0);  // busy: how much is left is not known yet
         objectBar->setValue(0);
     }
-    // Between transfers nothing else lets the window repaint.
-    if (!transfer_.isRunning()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void JobDialog::reject() {
@@ -173,6 +125,7 @@ void JobDialog::reject() {
 }
 
 void JobDialog::cancelJob() {
+    if (cancelled_) return;
     cancelled_ = true;
-    if (transfer_.isRunning()) transfer_.exit(mrCancel);
+    emit CancelRequested();
 }

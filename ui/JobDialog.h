@@ -1,41 +1,38 @@
 #pragma once
 // The progress of a whole job (a backup, a restore, a verify, a folder copy) in the backup
 // layer's words (backup/JobText.h): what the job does, its bytes and time left, the object
-// under way with its own bar, and Cancel. It stands on the screen for the whole job and serves
-// as the server's transfer view meanwhile, so that the objects' transfers show inside it
-// instead of in a dialog of their own each. Escape and the close box ask before cancelling.
+// under way with its own bar, and Cancel. It stands on the screen for the whole job, shown
+// without waiting; the window feeds it the session's reports, so that the objects' transfers
+// show inside it instead of in a dialog of their own each. Escape and the close box ask before
+// cancelling.
 #include <QDialog>
-#include <QEventLoop>
 #include <QPointer>
-#include <functional>
 #include <string>
 
 #include "backup/JobProgress.h"
-#include "link/TransferView.h"
 
 class QLabel;
 class QMessageBox;
 class QProgressBar;
 class QPushButton;
-namespace kalix {
-class TXModemServer;
-}
 
-class JobDialog : public QDialog, public kalix::ITransferView, public kalix::backup::IJobProgress {
+class JobDialog : public QDialog {
     Q_OBJECT
   public:
-    JobDialog(kalix::TXModemServer& server, const QString& title, QWidget* parent);
+    JobDialog(const QString& title, QWidget* parent);
     ~JobDialog() override;
 
-    // Shows the dialog and runs `job` with it as the server's transfer view; the server's own
-    // view comes back afterwards, also when the job raises.
-    void Run(const std::function<void()>& job);
+    // Shows the dialog for the job that starts.
+    void Start();
     bool Cancelled() const { return cancelled_; }
 
-    int ShowTransfer(const std::string& caption, bool showCancel) override;
-    void UpdateProgress(const std::string& text, int kind, int position, int total) override;
-    void JobProgress(const kalix::backup::TJobProgress& progress) override;
-    bool CancelRequested() override { return cancelled_; }
+    // The session's reports while the job runs: an object's transfer and its reports (kinds of
+    // link/Blocks.h), and the whole job's progress. The lines come from the job, which knows
+    // which object a report belongs to; the transfer's own texts would name the object before
+    // or after it.
+    void TransferStarted(const std::string& caption);
+    void UpdateProgress(const std::string& text, int kind, int position, int total);
+    void JobProgress(const kalix::backup::TJobProgress& progress);
 
     QLabel* jobLabel;
     QLabel* jobBytesLabel;
@@ -46,12 +43,16 @@ class JobDialog : public QDialog, public kalix::ITransferView, public kalix::bac
     // While Escape's or the close box's question is up: "Continue" (the default) or "Cancel Job".
     QPointer<QMessageBox> cancelQuestion;
 
+  signals:
+    // The Cancel button, or "Cancel Job" in Escape's question: the job is to end.
+    void CancelRequested();
+
   public slots:
     void reject() override;  // Escape and the close box: asks first
     void cancelJob();        // the Cancel button: at once
+    // The job has ended: a question still up has nothing left to ask.
+    void Finish();
 
   private:
-    kalix::TXModemServer& server_;
-    QEventLoop transfer_;
     bool cancelled_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "ui/EntryData.h"
 #include "ui/FileMimeData.h"
 #include "ui/ImageList.h"
 
@@ -137,15 +138,27 @@ void TListView::Clear() {
     model_->removeRows(0, model_->rowCount());
 }
 
-void TListView::AddItem(const QString& caption, const QString& size, int image) {
+kalix::session::Entry TListView::EntryAt(int item) const {
+    return model_->item(item, 0)->data(ui::kEntryRole).value<kalix::session::Entry>();
+}
+
+void TListView::AddItem(const kalix::session::Entry& entry) {
+    const QString caption = ui::ShownName(entry);
+    const int image = ui::ImageOf(entry.kind);
     auto* name = new QStandardItem(ui::ImageListIcon(image), caption);
     name->setData(caption, kCaptionRole);
     name->setData(image, kImageRole);
+    name->setData(QVariant::fromValue(entry), ui::kEntryRole);
     name->setEditable(true);
-    auto* bytes = new QStandardItem(size);
+    auto* bytes = new QStandardItem(QString::number(entry.size));
     bytes->setEditable(false);
     bytes->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     model_->appendRow({name, bytes});
+}
+
+void TListView::ShowListing(const kalix::session::Listing& listing) {
+    Clear();
+    for (const kalix::session::Entry& entry : listing) AddItem(entry);
 }
 
 void TListView::SetCaption(int item, const QString& caption) {

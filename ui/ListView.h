@@ -1,12 +1,15 @@
 #pragma once
-// TListView: the object list in the manner of a shell list view. One model of items (caption,
-// "Size" column, image index) is shown either as a report with columns or as a list of icons;
+// TListView: the object list in the manner of a shell list view. One model of items (the
+// session's entry of each object, shown as its name, its "Size" column and the picture of its
+// kind) is shown either as a report with columns or as a list of icons;
 // both views share one selection. The list is a drop target for file lists while its drops are
 // on (AcceptDrops), and reports the mouse in its views for the window's own drags.
 #include <QEvent>
 #include <QPoint>
 #include <QStackedWidget>
 #include <functional>
+
+#include "session/Entry.h"
 
 class QAbstractItemView;
 class QKeyEvent;
@@ -25,14 +28,19 @@ class TListView : public QStackedWidget {
     explicit TListView(QWidget* parent = nullptr);
 
     int Count() const;
+    // What the item shows: its name, its "Size" column and its picture.
     QString Caption(int item) const;
-    QString SubItem(int item) const;  // the "Size" column
+    QString SubItem(int item) const;
     int ImageIndex(int item) const;
+    // What the item stands for, as the session listed it.
+    kalix::session::Entry EntryAt(int item) const;
     bool Selected(int item) const;
     void SetSelected(int item, bool selected);
     int SelCount() const;
     void Clear();
-    void AddItem(const QString& caption, const QString& size, int image);
+    void AddItem(const kalix::session::Entry& entry);
+    // The entries of a listing in its order, in place of the items shown.
+    void ShowListing(const kalix::session::Listing& listing);
     void SetCaption(int item, const QString& caption);
 
     TViewStyle ViewStyle() const { return viewStyle_; }

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,15 +18,19 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <exception>
+#include <variant>
 
-#include "link/Server.h"
+#include "link/Line.h"
 #include "support/windowsPosSave.h"
+#include "ui/ButtonReleaseWatch.h"
 #include "ui/ErrorReport.h"
 #include "ui/HelpWindow.h"
 #include "ui/ImageList.h"
 #include "ui/ListView.h"
-#include "ui/MainWindowBusy.h"
+#include "ui/MainWindowOperation.h"
 #include "ui/PortList.h"
+#include "ui/TransferDialog.h"
 
 using kalix::ListCommPorts;
 
@@ -36,7 +39,6 @@ QStringList MainWindow::HelpFolders;
 
 namespace {
 
-constexpr int kRefreshInterval = 1000;
 // Long enough to span the repeat of a held key or quick presses, short enough not to be felt.
 constexpr int kTreeMoveDelay = 300;
 constexpr int kTreeWidth = 180;
@@ -65,8 +67,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // The session's thread ends first: nothing it still delivers can reach a window in pieces.
+    session_.reset();
     // The children outlive this part of the window: keep their last signals from arriving.
-    refreshTimer->stop();
+    treeMoveTimer->stop();
     for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
 }
 
@@ -107,7 +111,10 @@ void MainWindow::CreateComponents() {
     speedList = new QComboBox(connectionBar);
     speedList->setObjectName("speedList");
     speedList->setMinimumWidth(72);
-    speedList->addItems({"9600", "4800", "2400", "1200"});
+    for (const kalix::session::LineSpeed speed :
+         {kalix::session::LineSpeed::B9600, kalix::session::LineSpeed::B4800,
+          kalix::session::LineSpeed::B2400, kalix::session::LineSpeed::B1200})
+        speedList->addItem(QString::number(static_cast<int>(speed)), static_cast<int>(speed));
     connectionBar->addWidget(speedList);
 
     splitter = new QSplitter(Qt::Horizontal, this);
@@ -182,9 +189,8 @@ void MainWindow::CreateComponents() {
     waitPanel->setMargin(16);
     waitPanel->hide();
 
-    refreshTimer = new QTimer(this);
-    refreshTimer->setObjectName("refreshTimer");
-    refreshTimer->setInterval(kRefreshInterval);
+    transferDialog = new TransferDialog(this);
+    transferDialog->setObjectName("transferDialog");
 
     treeMoveTimer = new QTimer(this);
     treeMoveTimer->setObjectName("treeMoveTimer");
@@ -218,7 +224,7 @@ std::function<void()> MainWindow::Handler(void (MainWindow::*handler)(), bool ne
     return [this, handler, needsLine] {
         // A command, by its shortcut or a menu, comes before a slow click's rename.
         objectList->CancelPendingEdit();
-        if (needsLine && Busy()) return;
+        if (needsLine && (Busy() || !session_)) return;
         Guard([&] { (this->*handler)(); });
     };
 }
@@ -228,8 +234,7 @@ void MainWindow::ConnectHandlers() {
     connect(speedList, &QComboBox::activated, this, Handler(&MainWindow::onSpeedChosen, true));
     // The cable is the File menu's (Re)Connect; the menu keeps its text without a picture.
     connect(reconnectButton, &QToolButton::clicked, reconnectAction, &QAction::trigger);
-    // A tick during an operation is refused and comes again a second later.
-    connect(refreshTimer, &QTimer::timeout, this, Handler(&MainWindow::refresh, true));
+    connect(transferDialog, &TransferDialog::CancelRequested, this, [this] { running_.Cancel(); });
 
     // The open-folder picture follows the selection, whatever else runs.
     connect(directoryTree, &QTreeWidget::currentItemChanged, this,
@@ -238,10 +243,10 @@ void MainWindow::ConnectHandlers() {
                 if (current) SetNodeOpen(current, true);
             });
     connect(directoryTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
-        // While an operation runs the program changes the selection itself and shows the
-        // directory it means.
-        if (Busy()) return;
-        if (treeKeyMove_) {
+        // The program chose the node itself and shows the directory it means.
+        if (selectingNode_ || !session_) return;
+        // Busy: the operation under way ends first, then the folder chosen meanwhile shows.
+        if (treeKeyMove_ || Busy()) {
             treeKeyMove_ = false;
             treeMoveTimer->start();
             return;
@@ -250,7 +255,7 @@ void MainWindow::ConnectHandlers() {
         Guard([&] { showDirectory(node); });
     });
     connect(treeMoveTimer, &QTimer::timeout, this, [this] {
-        // Busy: the operation under way ends first, then the folder chosen meanwhile shows.
+        if (!session_) return;
         if (Busy()) {
             treeMoveTimer->start();
             return;
@@ -314,16 +319,61 @@ void MainWindow::setVisible(bool visible) {
     QMainWindow::setVisible(visible);
 }
 
-void MainWindow::ProcessMessages() {
-    // During an operation the user's input waits until it has ended, so that nothing the
-    // user does can start a second operation on the line.
-    QCoreApplication::processEvents(Busy() ? QEventLoop::ExcludeUserInputEvents
-                                           : QEventLoop::AllEvents);
-}
-
 void MainWindow::SetBusy(bool busy) {
     menuBar()->setEnabled(!busy);
     connectionBar->setEnabled(!busy);
+}
+
+void MainWindow::BeginOperation() {
+    if (busy_++ == 0) SetBusy(true);
+}
+
+void MainWindow::EndOperation(const std::optional<Error>& report) {
+    if (--busy_ == 0) {
+        SetBusy(false);
+        HideWaitPanel();
+    }
+    // The window behind the box already shows the state the failure left.
+    if (report) ui::ReportError(*report);
+    if (busy_ > 0) return;
+    if (firstAttemptQueued_) firstAttemptDone_ = true;
+    emit OperationsEnded();
+}
+
+bool MainWindow::NoteFailure(const Error& error) {
+    HideWaitPanel();
+    if (error.Kind() == kalix::session::ErrorKind::Cancelled) {
+        ShowState("Cancelled");
+        return false;
+    }
+    if (error.Kind() == kalix::session::ErrorKind::LineLost && connected_) {
+        LineLost();
+        return true;
+    }
+    ShowState(ui::ShortErrorText(error));
+    if (!connected_) ShowNotConnected();
+    return true;
+}
+
+bool MainWindow::Guard(const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        ui::Guarded([&] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                // The state first, so that the window behind the message box already shows it.
+                HideWaitPanel();
+                ShowState(QString::fromUtf8(e.what()).section('\n', 0, 0).trimmed());
+                if (!connected_) ShowNotConnected();
+                throw;
+            }
+        });
+        return false;
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -346,7 +396,6 @@ void MainWindow::ShowWaitPanel(const QString& doing) {
     waitPanel->show();
     waitPanel->raise();
     ShowState(doing);
-    ProcessMessages();
 }
 
 void MainWindow::ShowState(const QString& text) {
@@ -358,10 +407,15 @@ void MainWindow::ShowReady() {
     if (connected_) ShowState("Ready");
 }
 
+void MainWindow::ShowConnectedState() {
+    if (connected_) ShowState(version_);
+}
+
 void MainWindow::ShowNotConnected() {
     statusPanels[1]->setText("Not connected");
     // Old contents stay readable after "disconnect"; after a failure the list says what to do.
-    if (objectList->Count() == 0 || portList->currentText() != "disconnect")
+    if (objectList->Count() == 0 ||
+        !std::holds_alternative<kalix::session::NoPort>(portList->Choice()))
         listArea->setCurrentWidget(noCalculatorHint);
 }
 

@@ -1,20 +1,32 @@
 #pragma once
 // The main window. Connection controls on the tool bar, the calculator's directories as a tree,
 // the objects of the shown directory as a list, status panels and the wait panel.
+//
+// The window talks to the calculator through one session (session/Session.h), which owns the
+// line on a thread of its own: a command starts a session operation and returns; the operation's
+// result comes back as a call on the window's thread, which updates the window. While one runs,
+// the window greys out its commands and takes no other that needs the line, but it repaints and
+// answers; the progress dialogs show without waiting and their Cancel cancels the operation.
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "backup/Backup.h"
+#include "session/Session.h"
 #include "ui/PortList.h"
 
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDrag;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -28,12 +40,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class HelpWindow;
 class JobDialog;
+class TButtonReleaseWatch;
 class TListView;
+class TransferDialog;
 class TWindowPosSave;
-namespace kalix {
-class TCalcObject;
-class TXModemServer;
-}  // namespace kalix
 namespace ui {
 struct TFileList;
 }
@@ -52,16 +62,19 @@ class MainWindow : public QMainWindow {
 
     static QString DeviceName() { return QStringLiteral("Corvane Kalix"); }
 
-    kalix::TXModemServer* Server() const { return server_.get(); }
-    kalix::TCalcObject* Root() const { return root_.get(); }
     QTreeWidgetItem* RootNode() const;
     // The last value given to SetControlsEnabled.
     bool Connected() const { return connected_; }
-    // An operation is under way: the line must not be asked for another one.
+    // What the last connection found; empty while no line is open.
+    const kalix::session::ConnectionInfo& Connection() const { return connection_; }
+    // An operation of the window is under way (or a question about one is up): the line must
+    // not be asked for another one.
     bool Busy() const { return busy_ > 0; }
     QString StatusText(int panel) const;
     // The first connection attempt, queued once the window shows, has ended.
     bool FirstAttemptDone() const { return firstAttemptDone_; }
+    // The calculator folder a node stands for: the names below the top.
+    static kalix::session::Folder FolderOf(const QTreeWidgetItem* node);
 
     // Connection (MainWindowConnection.cpp)
     void startUp();
@@ -70,7 +83,6 @@ class MainWindow : public QMainWindow {
     void onSpeedChosen();
     void reconnect();
     void SetControlsEnabled(bool on);
-    void ServerStatus(kalix::TXModemServer& server, const std::string& text);
     void closeWindow();
 
     // Tree, list and menus (MainWindowBrowse.cpp)
@@ -100,9 +112,8 @@ class MainWindow : public QMainWindow {
     // Commands on the listed objects (MainWindowTransfer.cpp)
     void onListMousePress(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
     void onListMouseRelease(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
+    // Past the drag distance with a button held, fetches the selection and then starts the drag.
     void onListMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& at);
-    // Fetches the objects of the drag source's list; false when a transfer failed.
-    bool fetchDraggedObjects();
     // Sends the files of the last drop on the list.
     void putDroppedFiles();
     // Asks first; nothing goes out before the answer.
@@ -134,10 +145,11 @@ class MainWindow : public QMainWindow {
     QStatusBar* statusLine;
     QLabel* statusPanels[2];
     QLabel* waitPanel;
-    // Reads the shown directory again a second after a change.
-    QTimer* refreshTimer;
-    // Keyboard moves in the tree list only the folder they end on.
+    // Keyboard moves in the tree list only the folder they end on; a folder chosen while an
+    // operation runs shows once it has ended.
     QTimer* treeMoveTimer;
+    // The progress of one transfer, fed by the session while the window waits for none.
+    TransferDialog* transferDialog;
     TWindowPosSave* placementStore;
 
     QMenu* fileMenu;
@@ -171,14 +183,16 @@ class MainWindow : public QMainWindow {
     QActionGroup* viewModes;
     HelpWindow* helpWindow = nullptr;
 
-    // An object leaving the calculator: its file in the temporary folder and its listed size.
+    // An object leaving the calculator: its file in the temporary folder, its listed size and
+    // the entry it comes from.
     struct TSourceFile {
         QString path;
-        int size;
-        QString folder = {};  // the calculator folder's name when the entry is a folder
+        std::int64_t size;
+        kalix::session::Entry entry;
     };
 
-    QString currentPath;
+    // The folder whose objects the list shows; none before the first listing.
+    std::optional<kalix::session::Folder> shownFolder;
     QPoint dragOrigin{-1, -1};
     bool dragging = false;
     // What a drag or a copy hands to the desktop, in list order.
@@ -187,6 +201,14 @@ class MainWindow : public QMainWindow {
     QStringList targetFiles;
     // Entries of that list that are not files on this computer; they refuse the whole list.
     QStringList foreignEntries;
+
+  signals:
+    // A status text of the link, as the status bar shows it.
+    void LinkStatus(const QString& text);
+    // The last operation under way has ended and its result is shown.
+    void OperationsEnded();
+    // A drag of fetched objects has ended; Qt frees its drag object afterwards.
+    void DragEnded(QDrag* drag);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -199,6 +221,17 @@ class MainWindow : public QMainWindow {
   private:
     class TBusy;
     enum class WaitPanel { Shown, Hidden };
+    using Folder = kalix::session::Folder;
+    using Listing = kalix::session::Listing;
+    using Error = kalix::session::Error;
+    using JobResult = kalix::backup::TJobResult;
+    // One PC file or folder of a drop or a paste, as it goes to the calculator.
+    struct TSending {
+        QString path;
+        std::string calcName;
+        bool folder = false;
+        bool replace = false;
+    };
 
     void CreateComponents();
     void CreateActions();
@@ -208,54 +241,91 @@ class MainWindow : public QMainWindow {
     // refused while another operation runs.
     std::function<void()> Handler(void (MainWindow::*handler)(), bool needsLine);
 
-    void Connect(bool speedChange);
-    // Runs a command of the user: its failure is reported, and a line that failed under it
-    // puts the window in its "no line" state. False when it failed.
+    // Operations (MainWindowOperation.h). The callback for a session operation: the window is
+    // busy from this call until the callback has run on the window's thread; `done` shows the
+    // value, `failed` reacts to a failure after the window has shown it (the status bar, the
+    // "no line" state) and before the error box.
+    template <class T>
+    kalix::session::Callback<T> Ended(std::function<void(T&)> done,
+                                      std::function<void(const Error&)> failed = nullptr);
+    void BeginOperation();
+    void EndOperation(const std::optional<Error>& report);
+    // The window's state after a failure; whether it is to be reported in a box.
+    bool NoteFailure(const Error& error);
+    // Runs a command of the user: what it raises is reported. False when it raised.
     bool Guard(const std::function<void()>& command);
-    // The line is gone: it is closed, so that Reconnect opens it afresh, and the browsing
-    // controls are off as after "disconnect".
+
+    void Connect();
+    kalix::session::LineSpeed SpeedChoice() const;
+    // The line is gone: the browsing controls are off as after "disconnect" and Reconnect opens
+    // it afresh.
     void LineLost();
-    // A transfer that failed without the user cancelling it raises its failure text.
-    void RaiseTransferFailure() const;
+    void ServerStatus(const std::string& text);
+    void TransferStarted(const std::string& caption);
+    void TransferReport(const kalix::session::TransferReport& report);
+    void TransferEnded();
+
+    // Reads a folder (from the session's listings unless Fresh), shows it, then runs `then`.
+    void ReadFolder(const Folder& folder, kalix::session::Freshness freshness,
+                    std::function<void()> then = nullptr);
+    // Shows a listing of a folder: the folder's node in the tree gets its sub-folders, and the
+    // list shows the entries when the folder is the one chosen in the tree.
+    void ShowListing(const Folder& folder, const Listing& listing);
+    // After a change failed: the folder as the session keeps it, or read again when the session
+    // keeps nothing of it (the change was cut off half way).
+    void AfterFailedChange(const Folder& folder, const Error& error);
+    // Reads the free memory into the status bar, then runs `then` (also after a failure).
+    void ReadFreeMemory(std::function<void()> then = nullptr);
+    // The node of a folder in the tree, or nullptr.
+    QTreeWidgetItem* NodeOf(const Folder& folder) const;
+    void SyncNodes(QTreeWidgetItem* node, const Listing& listing);
+    // Chooses a node in the tree without showing its folder: the caller shows it.
+    void SelectNode(QTreeWidgetItem* node);
+
     bool TakeDrop(const QMimeData* data, Qt::KeyboardModifiers shift, const QPoint& at);
-    // Puts the PC files of the list that `readList` gives onto the shown directory, then has
-    // the list read again.
-    void PutFiles(const std::function<ui::TFileList()>& readList, WaitPanel panel);
+    // Puts the PC files and folders of the list onto the shown directory: names the calculator
+    // cannot store under are refused and names in use asked about, before anything is sent.
+    void PutFiles(const ui::TFileList& list, WaitPanel panel);
+    // Sends items[from...] in order: runs of files as one put, each folder as a job.
+    void SendItems(const Folder& folder, std::vector<TSending> items, std::size_t from,
+                   bool listAgain);
     // The commands that act on the selection follow it, so that a shortcut works whenever
     // something is selected.
     void EnableSelectionCommands();
-    void RenameEmptyFolder(const QString& oldCaption, const QString& newCaption);
-    // The shown directory as the backup layer names it: names below the top.
-    std::vector<std::string> ShownFolderPath() const;
-    // Runs a job of the backup layer under its progress dialog; false when it was cancelled.
-    bool RunJob(const QString& title, const std::function<void(JobDialog&)>& job);
+    // Runs a job of the backup layer under its progress dialog.
+    using StartJob =
+        std::function<kalix::session::OperationHandle(kalix::session::Callback<JobResult>)>;
+    void RunJob(const QString& title, const StartJob& start, std::function<void(JobResult&)> done,
+                std::function<void(const Error&)> failed = nullptr);
     // The PC folder the user picks, or empty.
     QString ChooseFolder(const QString& caption);
     QList<TSourceFile> SelectedSourceFiles() const;
-    bool FetchSourceFiles();
-    bool PutTargetFiles();
+    // Fetches sourceFiles[from...] into the temporary folder; `done` runs once at the end,
+    // with whether all arrived.
+    void FetchSourceFiles(const Folder& folder, int from, std::function<void(bool)> done);
     void StartDrag();
-    void WaitForPendingRefresh();
     void ShowWaitPanel(const QString& doing);
     // The status bar's first panel: what the window is doing or the state it is in.
     void ShowState(const QString& text);
     // An operation on the calculator's objects has ended as asked.
     void ShowReady();
+    // The calculator's version once a folder has been shown.
+    void ShowConnectedState();
     void ShowNotConnected();
     // Where a window of this size lies when it opens or comes back from off every screen.
     void PlaceOnScreen();
-    void ShowTreeSelection();
     void HideWaitPanel();
-    void ProcessMessages();
     void SetBusy(bool busy);
-    void ShowVersionAndMemory();
-    void ForgetListing(QTreeWidgetItem* node);
-    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, kalix::TCalcObject* object);
-    static kalix::TCalcObject* ObjectOf(const QTreeWidgetItem* node);
     static void SetNodeOpen(QTreeWidgetItem* node, bool open);
 
-    std::unique_ptr<kalix::TXModemServer> server_;
-    std::unique_ptr<kalix::TCalcObject> root_;
+    std::unique_ptr<kalix::session::Session> session_;
+    // The operation under way, which the progress dialogs' Cancel cancels.
+    kalix::session::OperationHandle running_;
+    kalix::session::ConnectionInfo connection_;
+    QString version_;
+    QPointer<JobDialog> jobDialog_;
+    // Watches for the drag's button while its objects are fetched.
+    std::unique_ptr<TButtonReleaseWatch> releaseWatch_;
     bool connected_ = false;
     int busy_ = 0;
     bool creating_ = true;
@@ -264,4 +334,6 @@ class MainWindow : public QMainWindow {
     bool firstAttemptDone_ = false;
     // A key press in the tree is moving its selection.
     bool treeKeyMove_ = false;
+    // The window chooses a node itself and shows its folder on its own.
+    bool selectingNode_ = false;
 };

@@ -6,29 +6,38 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "backup/Backup.h"
-#include "link/CalcObject.h"
-#include "link/Server.h"
 #include "ui/ErrorReport.h"
 #include "ui/JobDialog.h"
 #include "ui/MainWindow.h"
-#include "ui/MainWindowBusy.h"
+#include "ui/MainWindowOperation.h"
 
-std::vector<std::string> MainWindow::ShownFolderPath() const {
-    std::vector<std::string> path;
-    for (const QTreeWidgetItem* node = directoryTree->currentItem(); node && node->parent();
-         node = node->parent())
-        path.insert(path.begin(), ObjectOf(node)->Name);
-    return path;
-}
+namespace session = kalix::session;
 
-bool MainWindow::RunJob(const QString& title, const std::function<void(JobDialog&)>& job) {
-    JobDialog dialog(*server_, title, this);
-    dialog.Run([&] { job(dialog); });
-    return !dialog.Cancelled();
+void MainWindow::RunJob(const QString& title, const StartJob& start,
+                        std::function<void(JobResult&)> done,
+                        std::function<void(const Error&)> failed) {
+    auto* dialog = new JobDialog(title, this);
+    jobDialog_ = dialog;
+    connect(dialog, &JobDialog::CancelRequested, this, [this] { running_.Cancel(); });
+    const auto close = [this, dialog] {
+        if (jobDialog_ == dialog) jobDialog_ = nullptr;
+        dialog->Finish();
+        dialog->hide();
+        dialog->deleteLater();
+    };
+    dialog->Start();
+    running_ = start(Ended<JobResult>(
+        [close, done](JobResult& result) {
+            close();
+            if (done) done(result);
+        },
+        [close, failed](const Error& error) {
+            close();
+            if (failed) failed(error);
+        }));
 }
 
 QString MainWindow::ChooseFolder(const QString& caption) {
@@ -103,20 +112,24 @@ void MainWindow::backUp() {
         if (!quick) return;
         options.quick = *quick;
     }
-    TBusy busy(*this);
-    kalix::backup::TJobResult result;
-    const bool whole = RunJob("Backing Up", [&](JobDialog& dialog) {
-        result = kalix::backup::RunBackup(*server_, options, &dialog);
-    });
-    if (!whole || result.cancelled) {
-        ShowState("Back up cancelled: the folder holds the objects that arrived whole");
-        return;
-    }
-    QString text =
-        QString("Backed up %1 objects (%2 fetched").arg(result.objects).arg(result.transferred);
-    if (result.kept > 0)
-        text += QString(", %1 kept from the earlier backup without fetching").arg(result.kept);
-    ShowState(text + ")");
+    RunJob(
+        "Backing Up",
+        [this, options](session::Callback<JobResult> ended) {
+            return session_->Backup(options, std::move(ended));
+        },
+        [this](JobResult& result) {
+            QString text = QString("Backed up %1 objects (%2 fetched")
+                               .arg(result.objects)
+                               .arg(result.transferred);
+            if (result.kept > 0)
+                text +=
+                    QString(", %1 kept from the earlier backup without fetching").arg(result.kept);
+            ShowState(text + ")");
+        },
+        [this](const Error& error) {
+            if (error.Kind() == session::ErrorKind::Cancelled)
+                ShowState("Back up cancelled: the folder holds the objects that arrived whole");
+        });
 }
 
 void MainWindow::restore() {
@@ -125,24 +138,44 @@ void MainWindow::restore() {
     if (!QFile::exists(QDir(folder).filePath(kalix::backup::kManifestName)))
         ui::Refuse("\u201C" + QDir::toNativeSeparators(folder) +
                    "\u201D holds no backup: its manifest is missing");
-    TBusy busy(*this);
-    kalix::backup::TJobResult result;
-    // The listings shown are read again afterwards, whatever the job changed.
-    TFinally reread([this] { refreshTimer->start(); });
-    const bool whole = RunJob("Restoring", [&](JobDialog& dialog) {
-        kalix::backup::TRestoreOptions options;
-        options.source = QFile::encodeName(folder).toStdString();
-        options.askExisting = [&dialog](const std::vector<std::string>& existing, int objects) {
-            return AskExisting(&dialog, existing, objects);
-        };
-        result = kalix::backup::RunRestore(*server_, options, &dialog);
-    });
-    if (!whole || result.cancelled) {
-        ShowState(QString("Restore cancelled after %1 objects").arg(result.transferred));
-        return;
-    }
-    QString text = QString("Restored %1 objects").arg(result.transferred);
-    if (result.skipped > 0)
-        text += QString(" (%1 skipped: on the calculator already)").arg(result.skipped);
-    ShowState(text);
+    kalix::backup::TRestoreOptions options;
+    options.source = QFile::encodeName(folder).toStdString();
+    // The job asks on the session's thread; the question is the window's, so that thread waits
+    // for the answer while the window shows it.
+    options.askExisting = [this](const std::vector<std::string>& existing, int objects) {
+        std::optional<kalix::backup::TExisting> answer;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                answer = AskExisting(jobDialog_ ? static_cast<QWidget*>(jobDialog_) : this,
+                                     existing, objects);
+            },
+            Qt::BlockingQueuedConnection);
+        return answer;
+    };
+    // The folder shown is read again afterwards, whatever the job changed; the job's outcome
+    // stays in the status bar.
+    const auto listAgain = [this](const QString& outcome) {
+        ShowState(outcome);
+        if (!connected_ || !shownFolder) return;
+        ReadFolder(*shownFolder, session::Freshness::Fresh, [this, outcome] {
+            ShowState(outcome);
+            ReadFreeMemory();
+        });
+    };
+    RunJob(
+        "Restoring",
+        [this, options](session::Callback<JobResult> ended) {
+            return session_->Restore(options, std::move(ended));
+        },
+        [listAgain](JobResult& result) {
+            QString text = QString("Restored %1 objects").arg(result.transferred);
+            if (result.skipped > 0)
+                text += QString(" (%1 skipped: on the calculator already)").arg(result.skipped);
+            listAgain(text);
+        },
+        [this, listAgain](const Error& error) {
+            listAgain(error.Kind() == session::ErrorKind::Cancelled ? QString("Restore cancelled")
+                                                                    : StatusText(0));
+        });
 }

@@ -1,105 +1,161 @@
-// The main window: the directory tree, the object list, the View and Edit menus, help and
-// About.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
-#include "link/CalcObject.h"
-#include "link/Server.h"
 #include "mandel/ViewerWindow.h"
 #include "ui/AboutDialog.h"
 #include "ui/ClipboardFiles.h"
+#include "ui/EntryData.h"
 #include "ui/HelpWindow.h"
 #include "ui/ImageList.h"
 #include "ui/KitInfo.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
-#include "ui/MainWindowBusy.h"
+#include "ui/MainWindowOperation.h"
 #include "ui/PropertiesDialog.h"
 
-using kalix::TCalcObject;
+namespace session = kalix::session;
 
 namespace {
 
-// Calculator names and replies are bytes: Latin-1 keeps each byte as one character.
-QString FromCalculator(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+session::Entry EntryOf(const QTreeWidgetItem* node) {
+    return node->data(0, ui::kEntryRole).value<session::Entry>();
 }
 
 }  // namespace
-
-TCalcObject* MainWindow::ObjectOf(const QTreeWidgetItem* node) {
-    return static_cast<TCalcObject*>(node->data(0, Qt::UserRole).value<void*>());
-}
 
 void MainWindow::SetNodeOpen(QTreeWidgetItem* node, bool open) {
     node->setIcon(0, ui::ImageListIcon(open ? ui::imOpenFolder : ui::imClosedFolder));
 }
 
-QTreeWidgetItem* MainWindow::AddNode(QTreeWidgetItem* parent, TCalcObject* object) {
-    auto* node = new QTreeWidgetItem(parent, QStringList(FromCalculator(object->Name)));
-    node->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(object)));
-    SetNodeOpen(node, false);
+session::Folder MainWindow::FolderOf(const QTreeWidgetItem* node) {
+    session::Folder folder;
+    for (; node && node->parent(); node = node->parent())
+        folder.insert(folder.begin(), EntryOf(node).calcName);
+    return folder;
+}
+
+QTreeWidgetItem* MainWindow::NodeOf(const Folder& folder) const {
+    QTreeWidgetItem* node = RootNode();
+    for (const std::string& name : folder) {
+        QTreeWidgetItem* below = nullptr;
+        for (int i = 0; node && i < node->childCount() && !below; ++i)
+            if (EntryOf(node->child(i)).calcName == name) below = node->child(i);
+        node = below;
+    }
     return node;
 }
 
-void MainWindow::ShowVersionAndMemory() {
-    ShowState(FromCalculator(server_->Version));
-    statusPanels[1]->setText("Free mem: " + FromCalculator(server_->GetFreeMemory()));
+void MainWindow::SelectNode(QTreeWidgetItem* node) {
+    selectingNode_ = true;
+    directoryTree->setCurrentItem(node);
+    selectingNode_ = false;
+}
+
+void MainWindow::SyncNodes(QTreeWidgetItem* node, const Listing& listing) {
+    // Nodes of folders that are gone go; each folder listed has one node, new ones in the
+    // listing's place. Nodes that stay keep what is below them.
+    for (int i = node->childCount() - 1; i >= 0; --i) {
+        const session::Entry* listed =
+            session::FindEntry(listing, EntryOf(node->child(i)).calcName);
+        if (!listed || !listed->IsDirectory()) delete node->child(i);
+    }
+    int place = 0;
+    for (const session::Entry& entry : listing) {
+        if (!entry.IsDirectory()) continue;
+        QTreeWidgetItem* child = nullptr;
+        for (int i = 0; i < node->childCount() && !child; ++i)
+            if (EntryOf(node->child(i)).calcName == entry.calcName) child = node->child(i);
+        if (!child) {
+            child = new QTreeWidgetItem(QStringList(ui::ShownName(entry)));
+            node->insertChild(std::min(place, node->childCount()), child);
+            SetNodeOpen(child, child == directoryTree->currentItem());
+        }
+        child->setData(0, ui::kEntryRole, QVariant::fromValue(entry));
+        ++place;
+    }
+}
+
+void MainWindow::ShowListing(const Folder& folder, const Listing& listing) {
+    if (QTreeWidgetItem* node = NodeOf(folder)) SyncNodes(node, listing);
+    // A folder chosen in the tree meanwhile shows once the operation has ended.
+    const QTreeWidgetItem* chosen = directoryTree->currentItem();
+    if (!chosen || FolderOf(chosen) != folder) return;
+    objectList->ShowListing(listing);
+    shownFolder = folder;
+}
+
+void MainWindow::ReadFolder(const Folder& folder, session::Freshness freshness,
+                            std::function<void()> then) {
+    running_ = session_->List(folder, Ended<Listing>([this, folder, then](Listing& listing) {
+                                  ShowListing(folder, listing);
+                                  if (then) then();
+                              }),
+                              freshness);
+}
+
+void MainWindow::ReadFreeMemory(std::function<void()> then) {
+    running_ = session_->FreeMemory(Ended<std::string>(
+        [this, then](std::string& text) {
+            statusPanels[1]->setText("Free mem: " + QString::fromStdString(text));
+            if (then) then();
+        },
+        [then](const Error&) {
+            if (then) then();
+        }));
+}
+
+void MainWindow::AfterFailedChange(const Folder& folder, const Error& error) {
+    if (error.Kind() == session::ErrorKind::LineLost) return;
+    // Refused before anything was sent, or found not done by the listing after it: the session
+    // keeps what the calculator holds. Cut off half way, it keeps nothing of the folder, which
+    // is read again; the failure stays in the status bar.
+    if (const std::optional<Listing> kept = session_->CachedListing(folder)) {
+        ShowListing(folder, *kept);
+        return;
+    }
+    if (!connected_) return;
+    const QString state = StatusText(0);
+    ReadFolder(folder, session::Freshness::Fresh, [this, state] { ShowState(state); });
 }
 
 void MainWindow::showDirectory(QTreeWidgetItem* node) {
-    TBusy busy(*this);
-    ShowWaitPanel(node ? "Reading " + node->text(0) + "\u2026" : QString("Reading\u2026"));
-    TFinally hide([this] { HideWaitPanel(); });
-    objectList->Clear();
-    if (node) {
-        TCalcObject* directory = ObjectOf(node);
-        currentPath = FromCalculator(directory->GetPath());
-        for (TCalcObject* child : directory->GetChildren()) {
-            const QString name = FromCalculator(child->Name);
-            if (child->IsDirectory()) {
-                bool shown = false;
-                for (int i = 0; i < node->childCount() && !shown; ++i)
-                    shown = node->child(i)->text(0) == name;
-                if (!shown) AddNode(node, child);
-            }
-            objectList->AddItem(name, QString::number(child->Size), child->Kind);
-        }
+    if (!node) {
+        objectList->Clear();
+        shownFolder.reset();
+        return;
     }
-    ShowVersionAndMemory();
-}
-
-void MainWindow::ForgetListing(QTreeWidgetItem* node) {
-    // The nodes go before the objects they refer to.
-    qDeleteAll(node->takeChildren());
-    ObjectOf(node)->ClearChildren();
+    const Folder folder = FolderOf(node);
+    // A folder listed before shows at once, without the line.
+    if (const std::optional<Listing> kept = session_->CachedListing(folder)) {
+        ShowListing(folder, *kept);
+        ShowConnectedState();
+        return;
+    }
+    ShowWaitPanel("Reading " + node->text(0) + "\u2026");
+    ReadFolder(folder, session::Freshness::Cached, [this] { ShowConnectedState(); });
 }
 
 void MainWindow::refresh() {
-    TBusy busy(*this);
     treeMoveTimer->stop();
-    QTreeWidgetItem* selected = directoryTree->currentItem();
-    ShowWaitPanel(selected ? "Reading " + selected->text(0) + "\u2026" : QString("Reading\u2026"));
-    TFinally hide([this] { HideWaitPanel(); });
-    refreshTimer->stop();
     directoryTree->setFocus();
     QTreeWidgetItem* node = directoryTree->currentItem();
-    if (node) ForgetListing(node);
-    // The two selection changes each show what is selected; while busy the tree's own signal
-    // is not followed, so they are shown here.
-    directoryTree->setCurrentItem(nullptr);
-    showDirectory(nullptr);
-    directoryTree->setCurrentItem(node);
-    showDirectory(node);
-    showDirectory(node);
-    ShowVersionAndMemory();
+    const auto shown = [this] { ShowConnectedState(); };
+    if (!node) {
+        showDirectory(nullptr);
+        ReadFreeMemory(shown);
+        return;
+    }
+    ShowWaitPanel("Reading " + node->text(0) + "\u2026");
+    ReadFolder(FolderOf(node), session::Freshness::Fresh, [this, shown] { ReadFreeMemory(shown); });
 }
 
 void MainWindow::prepareViewMenu() {
@@ -185,12 +241,12 @@ void MainWindow::onListDoubleClicked(int item) {
 
 void MainWindow::openFolder(int item) {
     if (item < 0 || item >= objectList->Count() || !objectList->isEnabled()) return;
-    if (objectList->ImageIndex(item) != ui::imClosedFolder) return;
+    const session::Entry entry = objectList->EntryAt(item);
+    if (!entry.IsDirectory()) return;
     QTreeWidgetItem* node = directoryTree->currentItem();
     if (!node) return;
-    const QString name = objectList->Caption(item);
     for (int i = 0; i < node->childCount(); ++i) {
-        if (node->child(i)->text(0) != name) continue;
+        if (EntryOf(node->child(i)).calcName != entry.calcName) continue;
         node->setExpanded(true);
         // The tree's own change shows the folder, as a click on it would.
         directoryTree->setCurrentItem(node->child(i));
@@ -207,14 +263,17 @@ void MainWindow::goUp() {
 void MainWindow::showProperties() {
     if (objectList->SelCount() == 0 || !ThePropertiesDialog) return;
     QString names;
-    std::int32_t total = 0;
+    std::int64_t total = 0;
     for (int i = 0; i < objectList->Count(); ++i) {
         if (!objectList->Selected(i)) continue;
-        names += objectList->Caption(i) + '\n';
-        total += objectList->SubItem(i).toInt();
+        const session::Entry entry = objectList->EntryAt(i);
+        names += ui::ShownName(entry) + '\n';
+        total += entry.size;
     }
-    const int speed = speedList->currentText().toInt();
-    ThePropertiesDialog->ShowProperties(names, total, EstimatedSeconds(total, speed));
+    const int speed = static_cast<int>(SpeedChoice());
+    const auto bytes = static_cast<std::int32_t>(
+        std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
+    ThePropertiesDialog->ShowProperties(names, bytes, EstimatedSeconds(bytes, speed));
 }
 
 void MainWindow::openHelp() {

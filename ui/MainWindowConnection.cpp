@@ -1,44 +1,34 @@
-// The main window: start-up, the connection controls, the status callback and closing.
+// The main window: start-up, the connection controls, the session's reports and closing.
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMetaObject>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
-#include <exception>
-#include <string_view>
+#include <variant>
 
-#include "link/CalcObject.h"
-#include "link/Server.h"
+#include "link/Blocks.h"
 #include "support/windowsPosSave.h"
 #include "ui/ErrorReport.h"
 #include "ui/ImageList.h"
+#include "ui/JobDialog.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
-#include "ui/MainWindowBusy.h"
+#include "ui/MainWindowOperation.h"
 #include "ui/PortList.h"
 #include "ui/TransferDialog.h"
 
-using kalix::TCalcObject;
-using kalix::TXModemServer;
+namespace session = kalix::session;
 
 namespace {
 
-constexpr char kDisconnect[] = "disconnect";
 constexpr char kLineLostText[] = "The line to the calculator was lost";
-
-// A failure in a few words for the status bar: its first line, without the box's wrapping.
-QString ShortText(const QString& text) {
-    QString line = text.section('\n', 0, 0).trimmed();
-    if (line.startsWith("Error (") && line.endsWith(')')) line = line.mid(7, line.size() - 8);
-    return line;
-}
 
 // Whether enough of the window to take hold of it lies on one of the screens.
 bool OnSomeScreen(const QRect& frame) {
@@ -58,20 +48,29 @@ void MainWindow::startUp() {
     ui::SetApplicationTitle(DeviceName() + " Tethra Kit");
     setWindowTitle(DeviceName() + " Tethra Kit");
 
-    server_ = std::make_unique<TXModemServer>(std::make_unique<TransferDialog>());
-    server_->OnStatus = [this](TXModemServer& server, const std::string& text) {
-        ServerStatus(server, text);
+    // Every call of the session comes to the window's thread through its event queue, and goes
+    // with the window.
+    session::Observer observer;
+    observer.status = [this](const std::string& text) { ServerStatus(text); };
+    observer.transferStarted = [this](const std::string& caption) { TransferStarted(caption); };
+    observer.transferReport = [this](const session::TransferReport& r) { TransferReport(r); };
+    observer.transferEnded = [this](bool) { TransferEnded(); };
+    observer.job = [this](const kalix::backup::TJobProgress& progress) {
+        if (jobDialog_) jobDialog_->JobProgress(progress);
     };
-    server_->PortLister = PortLister;
+    session_ = std::make_unique<session::Session>(
+        [this](std::function<void()> call) {
+            QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+        },
+        std::move(observer));
+    session_->SetPortLister(PortLister);
 
     placementStore->LoadPlacement(true, true);
     // A placement stored on a monitor that is gone, or at another scale, would open the window
     // where nobody sees it.
     if (!OnSomeScreen(frameGeometry())) PlaceOnScreen();
 
-    root_ = std::make_unique<TCalcObject>(server_.get(), "\\", 0, 0);
     auto* rootNode = new QTreeWidgetItem(directoryTree, QStringList(DeviceName()));
-    rootNode->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(root_.get())));
     rootNode->setIcon(0, ui::ImageListIcon(ui::imClosedFolder));
 
     objectList->setAcceptDrops(true);
@@ -87,12 +86,13 @@ void MainWindow::startUp() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (firstAttemptQueued_ || !server_) return;
+    if (firstAttemptQueued_ || !session_) return;
     firstAttemptQueued_ = true;
     // Queued, so that the window is on the screen while the first attempt searches the ports.
     QTimer::singleShot(0, this, [this] {
         if (!Busy()) Guard([this] { firstConnect(); });
-        firstAttemptDone_ = true;
+        // Done when its operations have ended (EndOperation), or now when none started.
+        if (!Busy()) firstAttemptDone_ = true;
     });
 }
 
@@ -100,107 +100,55 @@ void MainWindow::firstConnect() {
     onPortChosen();
 }
 
-void MainWindow::WaitForPendingRefresh() {
-    while (refreshTimer->isActive())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::WaitForMoreEvents);
-}
-
 void MainWindow::onPortChosen() {
-    Connect(false);
+    Connect();
 }
 
 void MainWindow::onSpeedChosen() {
-    Connect(true);
+    // The session opens the line anew at the new speed.
+    Connect();
 }
 
 void MainWindow::reconnect() {
-    // A line that failed is opened afresh; an open line of the same name would be kept.
-    if (!connected_) server_->OpenLine(kDisconnect);
-    onPortChosen();
+    // The session closes the line and opens it afresh, also one that failed.
+    Connect();
 }
 
-bool MainWindow::Guard(const std::function<void()>& command) {
-    try {
-        command();
-        return true;
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        bool lineFailed = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const kalix::Exception& e) {
-            lineFailed = std::string_view(e.what()) == kalix::ConnectionError;
-        } catch (...) {
-        }
-        // The state first, so that the window behind the message box already shows it.
-        if (lineFailed || (connected_ && !server_->IsConnected()))
-            ui::Guarded([this] { LineLost(); });
-        ui::Guarded([&] {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                if (!waitPanel->isHidden()) HideWaitPanel();
-                // A lost line keeps its own summary, the cause of the state the window is in.
-                if (!lineFailed) ShowState(ShortText(QString::fromUtf8(e.what())));
-                if (!connected_) ShowNotConnected();
-                throw;
-            }
-        });
-        return false;
-    }
+session::LineSpeed MainWindow::SpeedChoice() const {
+    return session::SpeedOf(speedList->currentData().toInt()).value_or(session::kDefaultSpeed);
 }
 
-void MainWindow::LineLost() {
-    if (!connected_) return;
-    server_->OpenLine(kDisconnect);
+void MainWindow::Connect() {
+    const session::PortChoice port = portList->Choice();
+    const bool closing = std::holds_alternative<session::NoPort>(port);
+    ShowWaitPanel(closing ? QString("Disconnecting\u2026")
+                  : std::holds_alternative<session::AutoPort>(port)
+                      ? QString("Looking for the calculator\u2026")
+                      : "Connecting to " + portList->currentText() + "\u2026");
     SetControlsEnabled(false);
-    ShowState(kLineLostText);
-    ShowNotConnected();
-}
-
-void MainWindow::Connect(bool speedChange) {
-    WaitForPendingRefresh();
-    TBusy busy(*this);
-    const QString portText = portList->currentText();
-    ShowWaitPanel(portText == kDisconnect ? QString("Disconnecting\u2026")
-                  : portText == "Auto"    ? QString("Looking for the calculator\u2026")
-                                          : "Connecting to " + portText + "\u2026");
-    TFinally hide([this] { HideWaitPanel(); });
-    SetControlsEnabled(false);
-
-    if (portText == kDisconnect) {
-        server_->OpenLine(kDisconnect);
-        ShowState("Not connected");
-        statusPanels[1]->clear();
-        return;
-    }
-    TFinally enable([this] {
-        SetControlsEnabled(server_->IsConnected());
-        if (!connected_) ShowNotConnected();
-    });
-    const std::string port = portText.toStdString();
-    const std::string speed = speedList->currentText().toStdString();
-    if (speedChange) {
-        server_->OpenLine(port);
-        server_->SetBaudRate(speed);
-    } else {
-        server_->SetBaudRate(speed);
-        server_->OpenLine(port);
-    }
-
-    // The nodes go before the objects they refer to.
-    QTreeWidgetItem* rootNode = RootNode();
-    qDeleteAll(rootNode->takeChildren());
-    root_->ClearChildren();
-
-    if (speedChange || !server_->NoVersion) {
-        // The top folder is chosen and open, as a file manager starts.
-        directoryTree->setCurrentItem(rootNode);
-        showDirectory(rootNode);
-        rootNode->setExpanded(true);
-        if (!speedChange) ShowVersionAndMemory();
-    }
+    running_ = session_->Connect(port, SpeedChoice(),
+                                 Ended<session::ConnectionInfo>(
+                                     [this, closing](session::ConnectionInfo& info) {
+                                         connection_ = info;
+                                         if (closing) {
+                                             // The contents stay readable, greyed out.
+                                             ShowState("Not connected");
+                                             statusPanels[1]->clear();
+                                             return;
+                                         }
+                                         version_ = QString::fromStdString(info.version);
+                                         QTreeWidgetItem* rootNode = RootNode();
+                                         qDeleteAll(rootNode->takeChildren());
+                                         SetControlsEnabled(true);
+                                         // The top folder is chosen and open, as a file manager
+                                         // starts.
+                                         SelectNode(rootNode);
+                                         rootNode->setExpanded(true);
+                                         ReadFolder({}, session::Freshness::Fresh, [this] {
+                                             ReadFreeMemory([this] { ShowConnectedState(); });
+                                         });
+                                     },
+                                     [this](const Error&) { connection_ = {}; }));
 }
 
 void MainWindow::SetControlsEnabled(bool on) {
@@ -215,9 +163,37 @@ void MainWindow::SetControlsEnabled(bool on) {
     for (QAction* item : {newFolderAction, backUpAction, restoreAction}) item->setEnabled(on);
 }
 
-void MainWindow::ServerStatus(TXModemServer& /*server*/, const std::string& text) {
-    ShowState(QString::fromStdString(text));  // the link's texts are UTF-8
-    ProcessMessages();
+void MainWindow::LineLost() {
+    if (!connected_) return;
+    connection_ = {};
+    SetControlsEnabled(false);
+    ShowState(kLineLostText);
+    ShowNotConnected();
+}
+
+void MainWindow::ServerStatus(const std::string& text) {
+    const QString shown = QString::fromStdString(text);  // the link's texts are UTF-8
+    ShowState(shown);
+    emit LinkStatus(shown);
+}
+
+void MainWindow::TransferStarted(const std::string& caption) {
+    // Inside a job, its dialog shows the object under way.
+    if (jobDialog_)
+        jobDialog_->TransferStarted(caption);
+    else
+        transferDialog->Begin(caption);
+}
+
+void MainWindow::TransferReport(const session::TransferReport& report) {
+    if (jobDialog_)
+        jobDialog_->UpdateProgress(report.text, report.kind, report.position, report.total);
+    else
+        transferDialog->UpdateProgress(report.text, report.kind, report.position, report.total);
+}
+
+void MainWindow::TransferEnded() {
+    transferDialog->End();
 }
 
 void MainWindow::closeWindow() {
@@ -237,7 +213,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             // A placement that cannot be stored must not keep the window open.
             ui::ReportCurrentException();
         }
-        server_->OpenLine("");
+        // The session ends with the window: its thread stops and the line closes.
+        session_.reset();
+        connection_ = {};
         objectList->setAcceptDrops(false);
     });
     event->accept();

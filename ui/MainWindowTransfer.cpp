@@ -1,7 +1,8 @@
 // The main window's commands on the listed objects. Objects leave the calculator by a drag out of
 // the list or a copy, files arrive by a drop on the list or a paste; delete and rename in place.
 //
-// A drag fetches its objects before it starts, under the progress dialog. On X11 the file
+// A drag fetches its objects before it starts, under the progress dialog, and starts once they
+// have all arrived, if the button is still held. On X11 the file
 // managers read the dragged data while the pointer only hovers over them, and copy the files as
 // soon as the button is released, while a Qt target waits only 5 s for the data: a fetch at the
 // drop, or when the target first asks, cannot serve a transfer that takes tens of seconds at
@@ -12,57 +13,37 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 #include <cstdlib>
 #include <optional>
 
-#include "backup/Backup.h"
-#include "backup/CalcTree.h"
 #include "backup/FileNames.h"
 #include "link/Commands.h"
-#include "link/Server.h"
-#include "link/Transfer.h"
+#include "link/NameRule.h"
 #include "platform/TempFolder.h"
-#include "support/Utils.h"
 #include "ui/ButtonReleaseWatch.h"
 #include "ui/ClipboardFiles.h"
 #include "ui/DeleteQuestion.h"
+#include "ui/EntryData.h"
 #include "ui/ErrorReport.h"
 #include "ui/FileMimeData.h"
-#include "ui/ImageList.h"
 #include "ui/JobDialog.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
-#include "ui/MainWindowBusy.h"
+#include "ui/MainWindowOperation.h"
 #include "ui/RenameRule.h"
-#include "ui/TransferDialog.h"
+#include "ui/ReplaceQuestion.h"
 
-using kalix::CheckNameForFileName;
+namespace session = kalix::session;
 
 namespace {
 
 // How far the pointer must move from the press point, along either axis, to start a drag.
 constexpr int kDragThreshold = 10;
 const QPoint kNoPress(-1, -1);
-
-// Calculator names are bytes; the list shows each byte as one Latin-1 character.
-std::string ToCalculator(const QString& name) {
-    return name.toLatin1().toStdString();
-}
-
-// A PC file's name as the calculator stores it. A character that one byte cannot carry would
-// arrive as "?", and two such names would overwrite each other: refused.
-std::string CalculatorNameOf(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    for (QChar c : name) {
-        if (c.unicode() > 0xFF)
-            ui::Refuse("The file name " + name +
-                       " holds characters that the calculator cannot take");
-    }
-    return ToCalculator(name);
-}
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -72,6 +53,21 @@ QStringList PathsOf(const QList<MainWindow::TSourceFile>& files) {
     QStringList paths;
     for (const MainWindow::TSourceFile& file : files) paths.append(file.path);
     return paths;
+}
+
+// The calculator name a PC file or folder goes under, refused when the calculator cannot store
+// under it: a character that one byte cannot carry would arrive as "?", and two such names
+// would overwrite each other.
+std::string CalculatorNameOf(const QFileInfo& file) {
+    const QString name = file.fileName();
+    const std::optional<std::string> calcName =
+        file.isDir() ? kalix::backup::CalcNameOf(name.toStdString()) : ui::CalculatorName(name);
+    if (!calcName)
+        ui::Refuse("The file name " + name + " holds characters that the calculator cannot take");
+    if (const std::optional<std::string> why = kalix::WhyNotStorable(*calcName))
+        ui::Refuse("The calculator cannot store under the name " + name + ": " +
+                   QString::fromStdString(*why));
+    return *calcName;
 }
 
 }  // namespace
@@ -95,33 +91,33 @@ void MainWindow::onListMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers
         return;
     if (objectList->SelCount() == 0) return;
     // The drag reads from the calculator: not while another operation holds the line.
-    if (Busy()) return;
+    if (Busy() || !session_ || !shownFolder) return;
 
     sourceFiles = SelectedSourceFiles();
     dragging = true;
     objectList->setAcceptDrops(false);
-    TFinally after([this] {
+    objectList->NoteDragStarted();
+    releaseWatch_ = std::make_unique<TButtonReleaseWatch>(qApp);
+    // The progress dialog takes the pointer while the objects arrive.
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    HideWaitPanel();
+    const auto ended = [this] {
         objectList->setAcceptDrops(true);
         dragging = false;
+    };
+    FetchSourceFiles(*shownFolder, 0, [this, ended](bool whole) {
+        const bool released = releaseWatch_ && releaseWatch_->Released();
+        releaseWatch_.reset();
+        // Let go during the fetch: a drag started now would hang on the pointer until the next
+        // click. The fetched files stay in the private temporary folder only.
+        if (!whole || released) return ended();
+        ShowReady();
+        // Once the fetch has ended, so that the window is not busy while the drag runs.
+        QTimer::singleShot(0, this, [this, ended] {
+            StartDrag();
+            ended();
+        });
     });
-    objectList->NoteDragStarted();
-    TButtonReleaseWatch release(qApp);
-    if (!fetchDraggedObjects()) return;
-    // Let go during the fetch: a drag started now would hang on the pointer until the next
-    // click. The fetched files stay in the private temporary folder only.
-    if (release.Released()) return;
-    StartDrag();
-}
-
-bool MainWindow::fetchDraggedObjects() {
-    TBusy busy(*this);
-    HideWaitPanel();
-    TFinally hide([this] { HideWaitPanel(); });
-    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    server_->ChangeDir(ToCalculator(currentPath));
-    if (!FetchSourceFiles()) return false;
-    ShowReady();
-    return true;
 }
 
 void MainWindow::StartDrag() {
@@ -129,107 +125,201 @@ void MainWindow::StartDrag() {
     // may be after exec() has returned.
     auto* drag = new QDrag(objectList);
     drag->setMimeData(ui::NewFileListMimeData(PathsOf(sourceFiles)));
+    const QPointer<QDrag> running = drag;
     drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (running) emit DragEnded(running);
 }
 
 bool MainWindow::TakeDrop(const QMimeData* data, Qt::KeyboardModifiers /*shift*/,
                           const QPoint& /*at*/) {
-    if (Busy() || dragging) return false;
+    if (Busy() || dragging || !session_) return false;
     const ui::TFileList list = ui::ReadFileList(data);
     targetFiles = list.files;
     foreignEntries = list.foreign;
-    // The drop ends first, so that its source is not kept waiting while the files go out.
+    // The drop ends first, so that its source is not kept waiting while the files go out; the
+    // window is busy from the drop on.
+    BeginOperation();
     QTimer::singleShot(0, this, [this] {
-        if (Busy()) return;
-        Guard([&] { putDroppedFiles(); });
+        Guard([this] { putDroppedFiles(); });
+        EndOperation(std::nullopt);
     });
     return true;
 }
 
 void MainWindow::putDroppedFiles() {
     // The list was read at the drop, while its data could still be read.
-    PutFiles([this] { return ui::TFileList{targetFiles, foreignEntries}; }, WaitPanel::Shown);
+    PutFiles(ui::TFileList{targetFiles, foreignEntries}, WaitPanel::Shown);
 }
 
 void MainWindow::pasteFiles() {
-    PutFiles(ui::ReadClipboardFileList, WaitPanel::Hidden);
+    PutFiles(ui::ReadClipboardFileList(), WaitPanel::Hidden);
 }
 
-void MainWindow::PutFiles(const std::function<ui::TFileList()>& readList, WaitPanel panel) {
+void MainWindow::PutFiles(const ui::TFileList& list, WaitPanel panel) {
+    if (!objectList->isEnabled() || !shownFolder) return;
+    // Busy from here: the questions below are about the folder as the list shows it.
     TBusy busy(*this);
+    targetFiles = list.files;
+    foreignEntries = list.foreign;
+    // Nothing goes out for a list that names something other than local files.
+    if (!foreignEntries.isEmpty()) ui::Refuse(ui::ForeignEntriesText(foreignEntries));
+    std::vector<TSending> items;
+    for (const QString& path : targetFiles) {
+        const QFileInfo file(path);
+        items.push_back({path, CalculatorNameOf(file), file.isDir(), false});
+    }
+
+    // A name in use is replaced only when the user says so. Where a folder meets an object of
+    // that name, or the other way round, the session refuses the whole list.
+    session::Listing shown;
+    for (int i = 0; i < objectList->Count(); ++i) shown.push_back(objectList->EntryAt(i));
+    std::vector<std::size_t> inUse;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const session::Entry* existing = session::FindEntry(shown, items[i].calcName);
+        if (existing && existing->IsDirectory() == items[i].folder) inUse.push_back(i);
+    }
+    std::optional<ui::ReplaceAnswer> forAll;
+    std::vector<bool> skipped(items.size(), false);
+    for (std::size_t k = 0; k < inUse.size(); ++k) {
+        TSending& item = items[inUse[k]];
+        ui::ReplaceAnswer answer = forAll.value_or(ui::ReplaceAnswer::Cancel);
+        if (!forAll) {
+            const ui::TReplaceChoice choice = ui::AskToReplace(
+                QFileInfo(item.path).fileName(), static_cast<int>(inUse.size() - k - 1), this);
+            answer = choice.answer;
+            if (choice.forAll) forAll = answer;
+        }
+        if (answer == ui::ReplaceAnswer::Cancel) return;
+        item.replace = answer == ui::ReplaceAnswer::Replace;
+        skipped[inUse[k]] = answer == ui::ReplaceAnswer::Skip;
+    }
+    std::vector<TSending> sending;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!skipped[i]) sending.push_back(items[i]);
+    if (sending.empty()) return;
+
     if (panel == WaitPanel::Shown)
         ShowWaitPanel("Copying to the calculator\u2026");
     else
         HideWaitPanel();
-    TFinally hide([this] { HideWaitPanel(); });
-    if (!objectList->isEnabled()) return;
-    const ui::TFileList list = readList();
-    targetFiles = list.files;
-    foreignEntries = list.foreign;
-    if (!PutTargetFiles()) return;
-    HideWaitPanel();
-    ShowReady();
-    refreshTimer->start();
+    SendItems(*shownFolder, std::move(sending), 0, false);
+}
+
+void MainWindow::SendItems(const Folder& folder, std::vector<TSending> items, std::size_t from,
+                           bool listAgain) {
+    if (from == items.size()) {
+        // A folder's job leaves the session without the folder's listing: one listing then.
+        const auto done = [this] {
+            ShowReady();
+            ReadFreeMemory();
+        };
+        if (listAgain)
+            ReadFolder(folder, session::Freshness::Fresh, done);
+        else
+            done();
+        return;
+    }
+    const auto failed = [this, folder](const Error& error) { AfterFailedChange(folder, error); };
+    if (items[from].folder) {
+        const TSending item = items[from];
+        RunJob(
+            "Copying " + QFileInfo(item.path).fileName(),
+            [this, item, folder](session::Callback<JobResult> ended) {
+                return session_->CopyFolderTo(LocalPath(item.path), folder, item.replace,
+                                              std::move(ended));
+            },
+            [this, folder, items, from](JobResult&) { SendItems(folder, items, from + 1, true); },
+            failed);
+        return;
+    }
+    // A run of files goes as one put, which checks every name before it sends any.
+    std::size_t to = from;
+    std::vector<session::PutItem> puts;
+    for (; to < items.size() && !items[to].folder; ++to)
+        puts.push_back({LocalPath(items[to].path), items[to].calcName, items[to].replace});
+    running_ = session_->Put(folder, std::move(puts),
+                             Ended<Listing>(
+                                 [this, folder, items, to](Listing& listing) {
+                                     ShowListing(folder, listing);
+                                     SendItems(folder, items, to, false);
+                                 },
+                                 failed));
 }
 
 void MainWindow::copySelected() {
+    if (!shownFolder) return;
     TBusy busy(*this);
     ShowWaitPanel("Copying to the PC\u2026");
-    TFinally hide([this] { HideWaitPanel(); });
     sourceFiles = SelectedSourceFiles();
-    server_->ChangeDir(ToCalculator(currentPath));
-    if (!FetchSourceFiles()) return;
-    ui::SetClipboardFileList(PathsOf(sourceFiles));
-    ShowReady();
+    FetchSourceFiles(*shownFolder, 0, [this](bool whole) {
+        if (!whole) return;
+        ui::SetClipboardFileList(PathsOf(sourceFiles));
+        ShowReady();
+    });
 }
 
 void MainWindow::deleteSelected() {
-    if (!objectList->isEnabled()) return;
+    if (!objectList->isEnabled() || !shownFolder) return;
     ui::TDeletion deletion;
+    std::vector<std::string> names;
     for (int i = 0; i < objectList->Count(); ++i) {
         if (!objectList->Selected(i)) continue;
-        deletion.names.append(objectList->Caption(i));
-        if (objectList->ImageIndex(i) == ui::imClosedFolder)
-            deletion.folders.append(objectList->Caption(i));
+        const session::Entry entry = objectList->EntryAt(i);
+        deletion.names.append(ui::ShownName(entry));
+        if (entry.IsDirectory()) deletion.folders.append(ui::ShownName(entry));
+        names.push_back(entry.calcName);
     }
-    if (deletion.names.isEmpty()) return;
-    // Busy while the question is up, so that a pending refresh cannot change what it names.
+    if (names.empty()) return;
+    // Busy while the question is up, so that nothing changes what it names.
     TBusy busy(*this);
     if (!ui::AskToDelete(deletion, this)) return;
     ShowWaitPanel("Deleting\u2026");
-    TFinally hide([this] { HideWaitPanel(); });
-    server_->ChangeDir(ToCalculator(currentPath));
-    for (const QString& name : deletion.names) server_->DeleteObject(ToCalculator(name));
-    HideWaitPanel();
-    ShowReady();
-    refreshTimer->start();
+    const Folder folder = *shownFolder;
+    // The question has said that a folder goes with everything in it.
+    running_ = session_->Delete(
+        folder, names, session::FolderContents::DeleteToo,
+        Ended<Listing>(
+            [this, folder](Listing& listing) {
+                ShowListing(folder, listing);
+                ShowReady();
+                ReadFreeMemory();
+            },
+            [this, folder](const Error& error) { AfterFailedChange(folder, error); }));
 }
 
 void MainWindow::newFolder() {
-    if (!objectList->isEnabled()) return;
-    QTreeWidgetItem* node = directoryTree->currentItem();
-    if (!node) return;
-    QString name = "NEWDIR";
-    QStringList taken;
-    for (int i = 0; i < objectList->Count(); ++i) taken.append(objectList->Caption(i));
-    for (int n = 1; taken.contains(name); ++n) name = QString("NEWDIR%1").arg(n);
-    {
-        TBusy busy(*this);
-        ShowWaitPanel("Making the folder " + name + "\u2026");
-        TFinally hide([this] { HideWaitPanel(); });
-        server_->ChangeDir(ToCalculator(currentPath));
-        server_->MakeDirectory(ToCalculator(name));
-        ForgetListing(node);
-        showDirectory(node);
-        node->setExpanded(true);
-    }
-    ShowReady();
-    for (int i = 0; i < objectList->Count(); ++i) {
-        if (objectList->Caption(i) != name) continue;
-        for (int j = 0; j < objectList->Count(); ++j) objectList->SetSelected(j, j == i);
-        objectList->setFocus();
-        objectList->EditCaption(i);
-    }
+    if (!objectList->isEnabled() || !shownFolder) return;
+    const Folder folder = *shownFolder;
+    session::Listing shown;
+    for (int i = 0; i < objectList->Count(); ++i) shown.push_back(objectList->EntryAt(i));
+    std::string name = "NEWDIR";
+    for (int n = 1; session::FindEntry(shown, name); ++n) name = "NEWDIR" + std::to_string(n);
+    const QString caption = QString::fromStdString(name);
+    ShowWaitPanel("Making the folder " + caption + "\u2026");
+    running_ = session_->MakeFolder(
+        folder, name,
+        Ended<Listing>(
+            [this, folder, name](Listing& listing) {
+                ShowListing(folder, listing);
+                if (QTreeWidgetItem* node = NodeOf(folder)) node->setExpanded(true);
+                ShowReady();
+                // Its name's editor opens once the line is free again, so that the new name
+                // can go out at once.
+                ReadFreeMemory([this, folder, name] {
+                    if (shownFolder != folder) return;
+                    for (int i = 0; i < objectList->Count(); ++i) {
+                        if (objectList->EntryAt(i).calcName != name) continue;
+                        for (int j = 0; j < objectList->Count(); ++j)
+                            objectList->SetSelected(j, j == i);
+                        objectList->setFocus();
+                        // After the operation has ended: the editor must not meet a busy window.
+                        QTimer::singleShot(0, this, [this, i] {
+                            if (i < objectList->Count()) objectList->EditCaption(i);
+                        });
+                    }
+                });
+            },
+            [this, folder](const Error& error) { AfterFailedChange(folder, error); }));
 }
 
 void MainWindow::renameSelected() {
@@ -240,48 +330,31 @@ void MainWindow::renameSelected() {
 }
 
 void MainWindow::renameObject(int item, const QString& oldCaption, const QString& newCaption) {
-    // The list shows the new name until it is read again, also after a refused name.
-    TFinally refresh([this] { refreshTimer->start(); });
-    if (Busy()) {
-        if (item < objectList->Count() && objectList->Caption(item) == newCaption)
-            objectList->SetCaption(item, oldCaption);
+    if (item < 0 || item >= objectList->Count()) return;
+    // The item shows the old name again unless the calculator takes the new one.
+    if (Busy() || !session_ || !shownFolder) {
+        if (objectList->Caption(item) == newCaption) objectList->SetCaption(item, oldCaption);
         return;
     }
-    TBusy busy(*this);
+    const session::Entry entry = objectList->EntryAt(item);
     QStringList others;
     for (int i = 0; i < objectList->Count(); ++i) {
-        if (i != item) others.append(objectList->Caption(i));
+        if (i != item) others.append(ui::ShownName(objectList->EntryAt(i)));
     }
-    if (const std::optional<QString> why = ui::WhyNotRenamed(oldCaption, newCaption, others))
+    if (const std::optional<QString> why = ui::WhyNotRenamed(oldCaption, newCaption, others)) {
+        objectList->SetCaption(item, oldCaption);
         ui::Refuse(*why);
-    ShowState("Renaming " + oldCaption + "\u2026");
-    if (item < objectList->Count() && objectList->ImageIndex(item) == ui::imClosedFolder) {
-        RenameEmptyFolder(oldCaption, newCaption);
-    } else {
-        server_->ChangeDir(ToCalculator(currentPath));
-        server_->RenameObject(ToCalculator(oldCaption), ToCalculator(newCaption));
     }
-    ShowReady();
-}
-
-void MainWindow::RenameEmptyFolder(const QString& oldCaption, const QString& newCaption) {
-    // The calculator's rename recalls and stores an object, which a folder is not: an empty
-    // one is made anew under the new name and the old one removed; one with objects in it
-    // would lose them.
-    std::vector<std::string> path = ShownFolderPath();
-    path.push_back(ToCalculator(oldCaption));
-    if (!kalix::backup::ListFolder(*server_, path).empty())
-        ui::Refuse("\u201C" + oldCaption +
-                   "\u201D holds objects: the calculator renames objects and empty folders only");
-    server_->ChangeDir(ToCalculator(currentPath));
-    server_->MakeDirectory(ToCalculator(newCaption));
-    server_->DeleteObject(ToCalculator(oldCaption));
-}
-
-void MainWindow::RaiseTransferFailure() const {
-    const auto* dialog = dynamic_cast<const TransferDialog*>(server_->Progress.get());
-    if (!dialog || dialog->cancelledByUser || dialog->failureText.empty()) return;
-    throw TTransferFailure(dialog->failureText);
+    const Folder folder = *shownFolder;
+    ShowState("Renaming " + oldCaption + "\u2026");
+    running_ = session_->Rename(
+        folder, entry.calcName, *ui::CalculatorName(newCaption),
+        Ended<Listing>(
+            [this, folder](Listing& listing) {
+                ShowListing(folder, listing);
+                ShowReady();
+            },
+            [this, folder](const Error& error) { AfterFailedChange(folder, error); }));
 }
 
 QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
@@ -289,72 +362,44 @@ QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
     QList<TSourceFile> files;
     for (int i = 0; i < objectList->Count(); ++i) {
         if (!objectList->Selected(i)) continue;
-        const QString name = objectList->Caption(i);
-        if (objectList->ImageIndex(i) == ui::imClosedFolder) {
+        const session::Entry entry = objectList->EntryAt(i);
+        if (entry.IsDirectory()) {
             // A folder arrives under its PC file name, which a calculator name may not be.
-            const std::string file = kalix::backup::FileNameOf(ToCalculator(name));
-            files.append({folder + QString::fromStdString(file), 0, name});
+            const std::string file = kalix::backup::FileNameOf(entry.calcName);
+            files.append({folder + QString::fromStdString(file), 0, entry});
             continue;
         }
         // A name must not lead the file out of the temporary folder.
-        CheckNameForFileName(ToCalculator(name));
-        files.append({folder + name, objectList->SubItem(i).toInt()});
+        kalix::CheckNameForFileName(entry.calcName);
+        files.append({folder + ui::ShownName(entry), entry.size, entry});
     }
     return files;
 }
 
-bool MainWindow::FetchSourceFiles() {
-    const std::string temporary = platform::GetTempDir();
-    for (const TSourceFile& file : sourceFiles) {
-        if (!file.folder.isEmpty()) {
-            std::vector<std::string> path = ShownFolderPath();
-            path.push_back(ToCalculator(file.folder));
-            const bool whole = RunJob("Copying " + file.folder, [&](JobDialog& dialog) {
-                kalix::backup::CopyFolderFromCalculator(*server_, path, temporary, &dialog);
-            });
-            if (!whole) {
-                ShowState("Cancelled");
-                return false;
-            }
-            server_->ChangeDir(ToCalculator(currentPath));
-            continue;
-        }
-        const std::string name = ToCalculator(QFileInfo(file.path).fileName());
-        if (!server_->GetFile(name, LocalPath(file.path), file.size)) {
-            RaiseTransferFailure();
-            ShowState("Cancelled");
-            return false;
-        }
+void MainWindow::FetchSourceFiles(const Folder& folder, int from, std::function<void(bool)> done) {
+    if (from >= sourceFiles.size()) return done(true);
+    const auto failed = [done](const Error&) { done(false); };
+    const session::Entry& first = sourceFiles[from].entry;
+    if (first.IsDirectory()) {
+        Folder inside = folder;
+        inside.push_back(first.calcName);
+        RunJob(
+            "Copying " + ui::ShownName(first),
+            [this, inside](session::Callback<JobResult> ended) {
+                return session_->CopyFolderFrom(inside, platform::GetTempDir(), std::move(ended));
+            },
+            [this, folder, from, done](JobResult&) { FetchSourceFiles(folder, from + 1, done); },
+            failed);
+        return;
     }
-    return true;
-}
-
-bool MainWindow::PutTargetFiles() {
-    // Nothing goes out for a list that names something other than local files.
-    if (!foreignEntries.isEmpty()) ui::Refuse(ui::ForeignEntriesText(foreignEntries));
-    std::vector<std::string> names;
-    for (const QString& path : targetFiles)
-        names.push_back(QFileInfo(path).isDir() ? std::string() : CalculatorNameOf(path));
-    server_->ChangeDir(ToCalculator(currentPath));
-    for (qsizetype i = 0; i < targetFiles.size(); ++i) {
-        if (QFileInfo(targetFiles[i]).isDir()) {
-            const bool whole =
-                RunJob("Copying " + QFileInfo(targetFiles[i]).fileName(), [&](JobDialog& dialog) {
-                    kalix::backup::CopyFolderToCalculator(*server_, LocalPath(targetFiles[i]),
-                                                          ShownFolderPath(), false, &dialog);
-                });
-            if (!whole) {
-                ShowState("Cancelled");
-                return false;
-            }
-            server_->ChangeDir(ToCalculator(currentPath));
-            continue;
-        }
-        if (!server_->PutFile(names[static_cast<std::size_t>(i)], LocalPath(targetFiles[i]))) {
-            RaiseTransferFailure();
-            ShowState("Cancelled");
-            return false;
-        }
-    }
-    return true;
+    // A run of objects goes as one fetch, which finds them all listed before it fetches any.
+    int to = from;
+    std::vector<session::GetItem> items;
+    for (; to < sourceFiles.size() && !sourceFiles[to].entry.IsDirectory(); ++to)
+        items.push_back({folder, sourceFiles[to].entry.calcName, LocalPath(sourceFiles[to].path)});
+    running_ = session_->Get(std::move(items), Ended<session::Nothing>(
+                                                   [this, folder, to, done](session::Nothing&) {
+                                                       FetchSourceFiles(folder, to, done);
+                                                   },
+                                                   failed));
 }

@@ -7,6 +7,8 @@ namespace {
 
 constexpr char kAuto[] = "Auto";
 constexpr char kDisconnect[] = "disconnect";
+// What an entry stands for, in its item data.
+enum Word { kPort, kAutoWord, kDisconnectWord };
 
 // The port names one per line, in the case-insensitive order of the user's locale, compared
 // character by character (COM10 before COM2).
@@ -27,16 +29,28 @@ TPortList::TPortList(QWidget* parent) : QComboBox(parent) {}
 
 void TPortList::Reload() {
     const QString selected = currentText();
-    QStringList entries{kAuto};
-    entries += SortedPorts(Lister ? Lister() : std::string());
-    if (!selected.isEmpty() && !entries.contains(selected) && selected != kDisconnect)
-        entries.append(selected);
-    entries.append(kDisconnect);
+    QStringList ports = SortedPorts(Lister ? Lister() : std::string());
+    if (!selected.isEmpty() && !ports.contains(selected) && selected != kAuto &&
+        selected != kDisconnect)
+        ports.append(selected);
     // Rebuilt without signals: a new list is no choice of the user.
     const QSignalBlocker quiet(this);
     clear();
-    addItems(entries);
-    setCurrentIndex(selected.isEmpty() ? 0 : static_cast<int>(entries.indexOf(selected)));
+    addItem(kAuto, kAutoWord);
+    for (const QString& port : ports) addItem(port, kPort);
+    addItem(kDisconnect, kDisconnectWord);
+    setCurrentIndex(selected.isEmpty() ? 0 : findText(selected));
+}
+
+kalix::session::PortChoice TPortList::Choice() const {
+    switch (currentData().toInt()) {
+        case kAutoWord:
+            return kalix::session::AutoPort{};
+        case kDisconnectWord:
+            return kalix::session::NoPort{};
+        default:
+            return currentText().toStdString();
+    }
 }
 
 void TPortList::showPopup() {

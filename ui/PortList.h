@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "session/Connection.h"
+
 class TPortList : public QComboBox {
   public:
     explicit TPortList(QWidget* parent = nullptr);
@@ -15,6 +17,10 @@ class TPortList : public QComboBox {
     // Reads the ports again. The entry selected stays selected, also when its port is gone:
     // only a choice of the user changes the line.
     void Reload();
+
+    // The entry chosen, as the session takes it: "Auto" and "disconnect" are words of this list
+    // only.
+    kalix::session::PortChoice Choice() const;
 
     void showPopup() override;
 };

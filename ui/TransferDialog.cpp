@@ -14,8 +14,6 @@
 #include <chrono>
 
 #include "link/Blocks.h"
-#include "platform/Thread.h"
-#include "ui/Synchronize.h"
 
 using kalix::rkDone;
 using kalix::rkError;
@@ -46,7 +44,6 @@ TransferDialog::TransferDialog(QWidget* parent)
     setObjectName("transferDialog");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setModal(true);
 
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(kLongestCounts);
@@ -88,17 +85,15 @@ TransferDialog::TransferDialog(QWidget* parent)
     repaintTimer->setInterval(kRepaintInterval);
     connect(repaintTimer, &QTimer::timeout, this, [this] { update(); });
     repaintTimer->start();
-
-    ui::InstallSynchronizeWakeUp();
 }
 
 TransferDialog::~TransferDialog() = default;
 
-int TransferDialog::ShowTransfer(const std::string& caption, bool showCancel) {
+void TransferDialog::Begin(const std::string& caption, bool showCancel) {
     setWindowTitle(FromLink(caption));
     statusLabel->clear();
     bytesLabel->clear();
-    failureText.clear();
+    failed_ = false;
     cancelledByUser = false;
     verb_.clear();
     total_ = 0;
@@ -109,9 +104,8 @@ int TransferDialog::ShowTransfer(const std::string& caption, bool showCancel) {
     cancelButton->setEnabled(true);
     adjustSize();
 
-    // Centred over the window the user works in; the dialog has no parent of its own because
-    // the server owns it.
-    QWidget* over = QApplication::activeWindow();
+    // Centred over the window the user works in, which stays usable meanwhile.
+    QWidget* over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
     // Without a window manager no window is active: the program's main window then.
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!over && window != this && window->isVisible() && qobject_cast<QMainWindow*>(window))
@@ -122,24 +116,26 @@ int TransferDialog::ShowTransfer(const std::string& caption, bool showCancel) {
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
-    // Reports queued before the dialog showed are served (and dropped) at once.
-    QTimer::singleShot(0, this, [] { platform::CheckSynchronize(); });
-    return exec();
+    show();
+}
+
+void TransferDialog::End() {
+    if (isVisible()) done(Accepted);
 }
 
 void TransferDialog::UpdateProgress(const std::string& text, int kind, int position, int total) {
     if (!isVisible()) return;
     if (kind == rkDone) {
-        done(mrOk);
+        done(Accepted);
         return;
     }
-    if (kind == rkError) failureText = text;
+    if (kind == rkError) failed_ = true;
     if (kind == rkProgress) {
         ShowBlocks(text, position, total);
         return;
     }
     // The link reports its status once more after the last block has crossed.
-    if (kind == kalix::rkStatus && !verb_.isEmpty() && failureText.empty()) {
+    if (kind == kalix::rkStatus && !verb_.isEmpty() && !failed_) {
         ShowAllThrough();
         return;
     }
@@ -182,6 +178,8 @@ QString TransferDialog::RateText(qint64 bytes) const {
 }
 
 void TransferDialog::reject() {
+    const bool running = isVisible();
     cancelledByUser = true;
-    done(mrCancel);
+    done(Rejected);
+    if (running) emit CancelRequested();
 }

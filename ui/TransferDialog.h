@@ -1,12 +1,11 @@
 #pragma once
-// The modal progress dialog that stands on the screen while a transfer thread runs. The link
-// layer reaches it through ITransferView; the server owns it.
+// The progress of one transfer: its caption, the link's status texts, blocks and bytes that have
+// crossed with the rate, and Cancel. The window shows it without waiting when the session
+// reports a transfer's start and feeds it the session's reports; it hides at the transfer's end.
 #include <QDialog>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
-#include "link/TransferView.h"
 #include "platform/Clock.h"
 
 class QLabel;
@@ -14,21 +13,19 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-// A transfer that failed, with the failure text the link reported (calculator bytes, Latin-1).
-// Unlike a command's connection error, it says nothing of the line itself.
-class TTransferFailure : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-class TransferDialog : public QDialog, public kalix::ITransferView {
+class TransferDialog : public QDialog {
     Q_OBJECT
   public:
     explicit TransferDialog(QWidget* parent = nullptr);
     ~TransferDialog() override;
 
-    int ShowTransfer(const std::string& caption, bool showCancel) override;
-    void UpdateProgress(const std::string& text, int kind, int position, int total) override;
+    // Shows the dialog, empty, for a transfer that starts; it does not wait.
+    void Begin(const std::string& caption, bool showCancel = true);
+    // One report of the transfer (kinds of link/Blocks.h: rkError, rkStatus, rkProgress,
+    // rkDone); rkDone closes the dialog. Reports while it is hidden change nothing.
+    void UpdateProgress(const std::string& text, int kind, int position, int total);
+    // The transfer has ended, however: the dialog goes if it is still there.
+    void End();
 
     // The link's status and failure texts; during the blocks, how many have crossed.
     QLabel* statusLabel;
@@ -38,22 +35,25 @@ class TransferDialog : public QDialog, public kalix::ITransferView {
     QPushButton* cancelButton;
     QTimer* repaintTimer;
 
-    // The last transfer's failure text as the link reported it (empty when none), and whether
-    // the user ended it; a failure must not pass without a word.
-    std::string failureText;
+    // Whether the user ended the last transfer.
     bool cancelledByUser = false;
 
+  signals:
+    // Cancel, Escape or the close box: the transfer is to stop.
+    void CancelRequested();
+
   public slots:
-    void reject() override;  // Cancel, Escape and the close box: the cancel result
+    void reject() override;
 
   private:
     void ShowBlocks(const std::string& text, int position, int total);
     void ShowAllThrough();
     QString RateText(qint64 bytes) const;
 
-    // On the link's clock, like the blocks whose rate it gives.
+    // The rate is reckoned on the transfers' clock.
     std::optional<platform::Clock::time_point> firstBlockAt_;
     // The direction as the link names it in its block reports: "sent" or "received".
     QString verb_;
     int total_ = 0;
+    bool failed_ = false;  // the link reported a failure of this transfer
 };

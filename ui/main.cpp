@@ -9,13 +9,11 @@
 
 #include "link/Line.h"
 #include "mandel/ViewerWindow.h"
-#include "platform/Thread.h"
 #include "sim/VirtualCalculator.h"
 #include "ui/ErrorReport.h"
 #include "ui/KitInfo.h"
 #include "ui/MainWindow.h"
 #include "ui/PropertiesDialog.h"
-#include "ui/Synchronize.h"
 
 using kalix::ListCommPorts;
 
@@ -51,8 +49,6 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    platform::MarkMainThread();
-    ui::InstallSynchronizeWakeUp();
 
     const QStringList arguments = app.arguments().mid(1);
     for (const QString& argument : arguments) {

@@ -79,6 +79,33 @@ TEST(Faults, SilenceIgnoresOneCommandWithItsFrame) {
     EXPECT_TRUE(calc.CommandTextsReceived().empty());
 }
 
+// A change text taken but not carried out: acknowledged and recorded, the tree left as it was;
+// a directory change is no change, and the next change is carried out. The server goes on
+// serving, and records the command letters and every byte the PC sent.
+TEST(Faults, IgnoreChangeTakesTheNextChangeWithoutCarryingItOut) {
+    sim::VirtualCalculator calc(Empty());
+    calc.Put("", sim::Entry{"A", false, sim::kStringType, "first object", {}});
+    calc.Put("", sim::Entry{"B", false, sim::kStringType, "second object", {}});
+    calc.InjectFault(sim::Fault::IgnoreChange);
+    PcDriver pc(calc.TerminalPath());
+    std::uint64_t sent = 0;
+    for (const std::string text :
+         {"HOME  ", "'A' IFERR PURGE THEN PGDIR END", "'B' IFERR PURGE THEN PGDIR END"}) {
+        pc.Letter('E');
+        EXPECT_EQ(pc.SendFrame(text), ACK) << text;
+        sent += 1 + Frame(text).size();
+    }
+    EXPECT_EQ(pc.Exchange('V'), "Kalix XModem server 2.1");
+    sent += 2;  // the letter and the ACK of the reply
+    EXPECT_TRUE(calc.Content("", "A").has_value());
+    EXPECT_FALSE(calc.Content("", "B").has_value());
+    EXPECT_EQ(calc.CommandTextsReceived().size(), 3u);
+    EXPECT_EQ(calc.CommandLettersReceived(), "EEEV");
+    // The ACK may still be on its way.
+    for (int i = 0; i < 100 && calc.BytesReceived() < sent; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(calc.BytesReceived(), sent);
+}
+
 TEST(Faults, NoiseBeforeAReplyIsATornFrameThenTheReplyOnNak) {
     sim::VirtualCalculator calc(Empty());
     calc.InjectFault(sim::Fault::Noise);

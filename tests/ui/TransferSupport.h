@@ -19,10 +19,10 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
-#include "link/Server.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ClipboardFiles.h"
@@ -76,6 +76,12 @@ struct TConnectedWindow {
         return calculator->Content(dir, name).has_value();
     }
     qsizetype CommandTexts() const { return calculator->CommandTextsReceived().size(); }
+    // Every byte the window has sent on the line.
+    std::uint64_t Bytes() const { return calculator->BytesReceived(); }
+    // How many listings the calculator has sent.
+    qsizetype Listings() const {
+        return std::ranges::count(calculator->CommandLettersReceived(), kalix::cmdList);
+    }
     QStringList CommandTextsSince(qsizetype from) const {
         QStringList texts;
         const std::vector<std::string> all = calculator->CommandTextsReceived();
@@ -83,10 +89,9 @@ struct TConnectedWindow {
             texts.append(QString::fromLatin1(all[i].c_str()));
         return texts;
     }
-    // Waits for the refresh that a change starts, and for the list it shows.
-    bool WaitForRefresh(int timeout = 15000) {
-        return QTest::qWaitFor([&] { return !form->refreshTimer->isActive() && !form->Busy(); },
-                               timeout);
+    // Waits until the operations under way have ended and their results are shown.
+    bool WaitForIdle(int timeout = 30000) {
+        return QTest::qWaitFor([&] { return !form->Busy(); }, timeout);
     }
 
     // The mouse in the list's shown view, as the window system delivers it.
@@ -135,8 +140,7 @@ inline bool DropOnList(TListView* list, const QMimeData* data) {
 class TProgressWatch : public QObject {
   public:
     TProgressWatch(MainWindow& form, std::function<void(TransferDialog*)> look = {})
-        : dialog_(dynamic_cast<TransferDialog*>(form.Server()->Progress.get())),
-          look_(std::move(look)) {
+        : dialog_(form.transferDialog), look_(std::move(look)) {
         if (dialog_) dialog_->installEventFilter(this);
     }
     ~TProgressWatch() override {

@@ -59,10 +59,11 @@ class BackupTest : public QObject {
         for (const char* expected : {"NEWDIR", "NEWDIR1"}) {
             view->setFocus();
             QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            // The editor opens once the folder is made and listed.
+            QVERIFY(QTest::qWaitFor([&] { return w.List()->IsEditing(); }, 30000));
             QCOMPARE(errors_.texts, QStringList());
             QVERIFY2(w.calculator->List(expected).empty() && w.Captions().contains(expected),
                      expected);
-            QVERIFY(w.List()->IsEditing());
             // The editor is on the new folder: Escape keeps the name.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QVERIFY(!w.List()->IsEditing());
@@ -76,15 +77,19 @@ class BackupTest : public QObject {
         // A name typed into the editor renames the new folder on the calculator.
         view->setFocus();
         QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(w.List()->IsEditing());
+        QVERIFY(QTest::qWaitFor([&] { return w.List()->IsEditing(); }, 30000));
         QWidget* editor = QApplication::focusWidget();
         QVERIFY(qobject_cast<QLineEdit*>(editor));
         QTest::keyClicks(editor, "PHOTOS");
         QTest::keyClick(editor, Qt::Key_Return);
-        // The editor commits once control is back in the event loop; the list is read again.
+        // The editor commits once control is back in the event loop; the rename's listing shows.
         QVERIFY(QTest::qWaitFor([&] { return !w.List()->IsEditing(); }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return w.form->refreshTimer->isActive(); }, 30000));
-        QVERIFY(w.WaitForRefresh());
+        const auto madeOver = [&] {
+            for (const sim::Entry& e : w.calculator->List(""))
+                if (e.name == "PHOTOS") return e.isDirectory;
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return madeOver() && !w.form->Busy(); }, 30000));
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY2(w.Captions().contains("PHOTOS"), qPrintable(w.Captions().join(',')));
         QVERIFY(!w.Captions().contains("NEWDIR2"));
@@ -121,6 +126,7 @@ class BackupTest : public QObject {
             QObject::connect(&look, &QTimer::timeout, watchJob);
             look.start(10);
             w.form->backUpAction->trigger();
+            QVERIFY(w.WaitForIdle(300000));
             look.stop();
             QVERIFY2(errors_.texts.isEmpty(), qPrintable(errors_.texts.join(" | ")));
             QCOMPARE(answer.times, 1);
@@ -144,7 +150,7 @@ class BackupTest : public QObject {
         QVERIFY(Tree(*w.calculator, "").isEmpty());
         TFolderAnswer answer(folder);
         w.form->restoreAction->trigger();
-        QVERIFY(w.WaitForRefresh());
+        QVERIFY(w.WaitForIdle(300000));
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(Tree(*w.calculator, ""), original);
         QVERIFY(w.Captions().contains("GAMES"));
@@ -172,6 +178,7 @@ class BackupTest : public QObject {
         });
         look.start(5);
         w.form->backUpAction->trigger();
+        QVERIFY(w.WaitForIdle(300000));
         look.stop();
         QVERIFY(pressed);
         QCOMPARE(errors_.texts, QStringList());

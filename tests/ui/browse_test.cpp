@@ -16,9 +16,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
-#include "link/Server.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ListView.h"
@@ -72,7 +72,13 @@ class BrowseTest : public QObject {
     std::unique_ptr<MainWindow> form_;
     std::unique_ptr<PropertiesDialog> form2_;
 
-    qsizetype Listings() const { return calculator_->CommandTextsReceived().size(); }
+    // How many listings the calculator has sent.
+    qsizetype Listings() const {
+        return std::ranges::count(calculator_->CommandLettersReceived(), kalix::cmdList);
+    }
+    bool WaitForIdle() {
+        return QTest::qWaitFor([&] { return !form_->Busy(); }, 30000);
+    }
 
     void CompareList(const QList<TExpectedItem>& expected) {
         TListView* list = form_->objectList;
@@ -128,7 +134,7 @@ class BrowseTest : public QObject {
 
         CompareList(Expected(*calculator_, ""));
         QCOMPARE(NodeTexts(form_->RootNode()), ExpectedDirectories(""));
-        QCOMPARE(form_->currentPath, QString("\\"));
+        QVERIFY(form_->shownFolder == kalix::session::Folder{});
         QCOMPARE(Listings(), 1);
     }
 
@@ -136,15 +142,19 @@ class BrowseTest : public QObject {
         QTreeWidgetItem* games = Node(form_->RootNode(), "GAMES");
         QVERIFY(games);
         form_->directoryTree->setCurrentItem(games);
+        QVERIFY(WaitForIdle());
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(Listings(), 2);
         CompareList(Expected(*calculator_, "GAMES"));
         QCOMPARE(NodeTexts(games), ExpectedDirectories("GAMES"));
-        QCOMPARE(form_->currentPath, QString("\\\\GAMES"));
+        QVERIFY(form_->shownFolder == kalix::session::Folder{"GAMES"});
 
-        // Back to the top: from the cache, in the same order, without a second node for any
-        // directory.
+        // Back to the top: from what the session keeps, in the same order, without a second
+        // node for any directory, and without a byte on the line.
+        const std::uint64_t bytes = calculator_->BytesReceived();
         form_->directoryTree->setCurrentItem(form_->RootNode());
+        QVERIFY(WaitForIdle());
+        QCOMPARE(calculator_->BytesReceived(), bytes);
         QCOMPARE(Listings(), 2);
         CompareList(Expected(*calculator_, ""));
         QCOMPARE(NodeTexts(form_->RootNode()), ExpectedDirectories(""));
@@ -158,17 +168,20 @@ class BrowseTest : public QObject {
         calculator_->Put("", sim::Entry{"games", true, sim::kDirectoryType, {}, {}});
         calculator_->Put("", sim::Entry{"NEWDIR", true, sim::kDirectoryType, {}, {}});
         QVERIFY(!Node(form_->RootNode(), "NEWDIR"));
+        QTreeWidgetItem* games = Node(form_->RootNode(), "GAMES");
         form_->statusPanels[0]->setText("stale");
         form_->statusPanels[1]->setText("stale");
 
         form_->refreshAction->trigger();
+        QVERIFY(WaitForIdle());
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(Listings(), 3);
         CompareList(Expected(*calculator_, ""));
         QCOMPARE(NodeTexts(form_->RootNode()), ExpectedDirectories(""));
         QVERIFY(Node(form_->RootNode(), "games") != Node(form_->RootNode(), "GAMES"));
-        // The refreshed directory's sub-directories are shown afresh, their own nodes gone.
-        QCOMPARE(Node(form_->RootNode(), "GAMES")->childCount(), 0);
+        // A directory still there keeps its node and what was read below it.
+        QCOMPARE(Node(form_->RootNode(), "GAMES"), games);
+        QCOMPARE(NodeTexts(games), ExpectedDirectories("GAMES"));
         QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
         QVERIFY(form_->StatusText(1).startsWith("Free mem: "));
         QCOMPARE(form_->directoryTree->currentItem(), form_->RootNode());
@@ -182,12 +195,14 @@ class BrowseTest : public QObject {
         form_->statusPanels[1]->setText("stale");
         const qsizetype before = Listings();
         form_->refreshAction->trigger();
+        QVERIFY(WaitForIdle());
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(Listings(), before);
         QCOMPARE(form_->objectList->Count(), 0);
         QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
         QVERIFY(form_->StatusText(1).startsWith("Free mem: "));
         form_->directoryTree->setCurrentItem(form_->RootNode());
+        QVERIFY(WaitForIdle());
         QCOMPARE(Listings(), before);
         CompareList(Expected(*calculator_, ""));
     }

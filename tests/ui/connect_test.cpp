@@ -1,5 +1,5 @@
-// The connection controls against the virtual calculator: disconnect, reconnect, the pending
-// refresh, and the guard that keeps a second operation off the line.
+// The connection controls against the virtual calculator: disconnect, reconnect, "Auto", and the
+// guard that keeps a second operation off the line.
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -9,16 +9,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
-#include "link/CalcObject.h"
-#include "link/Server.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
-
-using kalix::TXModemServer;
 
 class ConnectTest : public QObject {
     Q_OBJECT
@@ -28,13 +25,20 @@ class ConnectTest : public QObject {
     std::unique_ptr<MainWindow> form_;
     QStringList statuses_;
 
-    qsizetype Listings() const { return calculator_->CommandTextsReceived().size(); }
+    // How many listings the calculator has sent.
+    qsizetype Listings() const {
+        return std::ranges::count(calculator_->CommandLettersReceived(), kalix::cmdList);
+    }
+    bool WaitForIdle() {
+        return QTest::qWaitFor([&] { return !form_->Busy(); }, 30000);
+    }
 
     void Choose(QComboBox* box, const QString& text) {
         const int index = box->findText(text);
         QVERIFY(index >= 0);
         box->setCurrentIndex(index);
         emit box->activated(index);
+        QVERIFY(WaitForIdle());
     }
 
   private slots:
@@ -44,12 +48,8 @@ class ConnectTest : public QObject {
         MainWindow::PortLister = [terminal] { return terminal; };
         form_ = StartedWindow();
         QVERIFY(form_->FirstAttemptDone());
-        auto previous = form_->Server()->OnStatus;
-        form_->Server()->OnStatus = [this, previous](TXModemServer& server,
-                                                     const std::string& text) {
-            statuses_.append(QString::fromStdString(text));
-            previous(server, text);
-        };
+        connect(form_.get(), &MainWindow::LinkStatus, this,
+                [this](const QString& text) { statuses_.append(text); });
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(form_->Connected());
     }
@@ -66,8 +66,7 @@ class ConnectTest : public QObject {
 
         Choose(form_->portList, "disconnect");
         QCOMPARE(errors_.texts, QStringList());
-        QVERIFY(form_->Server()->LineName.empty());
-        QVERIFY(!form_->Server()->PortHandle.IsOpen());
+        QVERIFY(form_->Connection().port.empty());
         QVERIFY(!form_->Connected());
         QVERIFY(!form_->directoryTree->isEnabled());
         QVERIFY(!form_->objectList->isEnabled());
@@ -91,57 +90,59 @@ class ConnectTest : public QObject {
         QCOMPARE(Listings(), before + 1);
         QVERIFY(statuses_.contains("Opening Comm " + terminal));
         QVERIFY(statuses_.contains("Device connected on " + terminal));
+        QCOMPARE(form_->Connection().port, terminal.toStdString());
 
-        // The same port again: the open line is kept, the top directory still read again.
+        // The same port again: the line is opened afresh and the top directory read again.
         statuses_.clear();
         form_->reconnectButton->click();
+        QVERIFY(WaitForIdle());
         QCOMPARE(errors_.texts, QStringList());
-        QVERIFY(!statuses_.contains("Opening Comm " + terminal));
+        QVERIFY(statuses_.contains("Opening Comm " + terminal));
         QCOMPARE(Listings(), before + 2);
-        QVERIFY(form_->Root()->Listed);
         QCOMPARE(form_->objectList->Count(), static_cast<int>(calculator_->List("").size()));
         QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
         QVERIFY(form_->StatusText(1).startsWith("Free mem: "));
     }
 
-    void connectWaitsForThePendingRefresh() {
+    void autoFindsTheCalculatorThenReadsTheTop() {
         form_->directoryTree->setCurrentItem(form_->RootNode());
         form_->portList->setCurrentIndex(0);  // "Auto": the search reports its opening
         statuses_.clear();
-        form_->refreshTimer->start();
         form_->reconnectAction->trigger();
+        QVERIFY(WaitForIdle());
         QCOMPARE(errors_.texts, QStringList());
-        QVERIFY(!form_->refreshTimer->isActive());
         const qsizetype listed = statuses_.indexOf("Get list of files from device");
         const qsizetype opened = statuses_.indexOf(
             "Opening Comm " + QString::fromStdString(calculator_->TerminalPath()));
-        QVERIFY2(listed >= 0 && opened > listed, qPrintable(statuses_.join(" | ")));
+        QVERIFY2(opened >= 0 && listed > opened, qPrintable(statuses_.join(" | ")));
         QVERIFY(form_->Connected());
+        QCOMPARE(form_->Connection().port, calculator_->TerminalPath());
+        QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
     }
 
     void secondOperationIsRefusedWhileOneRuns() {
         form_->directoryTree->setCurrentItem(form_->RootNode());
         QStringList wrong;
         bool tried = false;
-        auto previous = form_->Server()->OnStatus;
-        form_->Server()->OnStatus = [&](TXModemServer& server, const std::string& text) {
-            previous(server, text);
-            if (tried) return;
-            tried = true;
-            if (form_->menuBar()->isEnabled()) wrong.append("menu bar enabled");
-            if (form_->connectionBar->isEnabled()) wrong.append("tool bar enabled");
-            if (!form_->Busy()) wrong.append("not busy");
-            form_->refreshAction->trigger();
-            form_->reconnectAction->trigger();
-            form_->reconnectButton->click();
-            emit form_->portList->activated(0);
-            emit form_->speedList->activated(0);
-            if (form_->close()) wrong.append("closed");
-        };
+        const QMetaObject::Connection hook =
+            connect(form_.get(), &MainWindow::LinkStatus, this, [&](const QString&) {
+                if (tried) return;
+                tried = true;
+                if (form_->menuBar()->isEnabled()) wrong.append("menu bar enabled");
+                if (form_->connectionBar->isEnabled()) wrong.append("tool bar enabled");
+                if (!form_->Busy()) wrong.append("not busy");
+                form_->refreshAction->trigger();
+                form_->reconnectAction->trigger();
+                form_->reconnectButton->click();
+                emit form_->portList->activated(0);
+                emit form_->speedList->activated(0);
+                if (form_->close()) wrong.append("closed");
+            });
         const qsizetype before = Listings();
         statuses_.clear();
         form_->refreshAction->trigger();
-        form_->Server()->OnStatus = previous;
+        QVERIFY(WaitForIdle());
+        disconnect(hook);
         QVERIFY(tried);
         QCOMPARE(wrong, QStringList());
         QCOMPARE(errors_.texts, QStringList());

@@ -57,6 +57,7 @@ class DesktopTest : public QObject {
         REQUIRE_PROGRAM("xclip");
         w_->SelectOnly({"Notes", "Xv"});
         w_->form->copyAction->trigger();
+        QVERIFY(w_->WaitForIdle());
         QCOMPARE(errors_.texts, QStringList());
         const QStringList paths = {Fetched("Notes"), Fetched("Xv")};
         QCOMPARE(ReadAll(paths[0]), w_->Content("", "Notes"));
@@ -86,7 +87,8 @@ class DesktopTest : public QObject {
         REQUIRE_PROGRAM("xclip");
         QFETCH(QString, target);
         QFETCH(bool, send);
-        const QString file = work_.filePath("From other.txt");
+        // A name the calculator can store under.
+        const QString file = work_.filePath("FromOther");
         QVERIFY(WriteFile(file, "A file another program offers.\n"));
         const QByteArray url = QUrl::fromLocalFile(file).toEncoded();
         const QString list = work_.filePath("list");
@@ -106,10 +108,10 @@ class DesktopTest : public QObject {
         if (!send) return;
 
         w_->form->pasteAction->trigger();
+        QVERIFY(w_->WaitForIdle());
         QCOMPARE(errors_.texts, QStringList());
-        QCOMPARE(w_->Content("", "From other.txt"), ReadAll(file));
-        QVERIFY(w_->WaitForRefresh());
-        QVERIFY(w_->Captions().contains("From other.txt"));
+        QCOMPARE(w_->Content("", "FromOther"), ReadAll(file));
+        QVERIFY(w_->Captions().contains("FromOther"));
     }
 
     // Thunar reads the dragged urls while the pointer hovers and copies the files at the drop:
@@ -187,7 +189,7 @@ sleep 1; xdotool mouseup 1
             [&] { return driver.process.state() == QProcess::NotRunning && copied(); }, 60000));
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(driver.process.exitCode(), 0);
-        QVERIFY(!w_->form->dragging);
+        QVERIFY(QTest::qWaitFor([&] { return !w_->form->dragging; }, 10000));
         QVERIFY(w_->List()->acceptDrops());
         // A copy: the fetched files stay where they were, and nothing else is in the folder.
         for (const QString& path : fetched) QVERIFY(QFile::exists(path));

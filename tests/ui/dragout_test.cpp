@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -14,6 +15,12 @@
 namespace {
 
 const QString kBadName = "bad/name";  // refused before anything goes on the line
+
+// A list item for an entry the calculator does not hold.
+kalix::session::Entry Listed(const QString& name, std::int64_t size) {
+    const std::string bytes = name.toLatin1().toStdString();
+    return {bytes, name.toStdString(), kalix::session::EntryKind::String, sim::kStringType, size};
+}
 
 QByteArray GnomeList(const QStringList& paths) {
     QByteArray text = "copy";
@@ -86,9 +93,9 @@ class DragOutTest : public QObject {
         QFETCH(QPoint, to);
         QFETCH(bool, selected);
         QFETCH(bool, starts);
-        w_->List()->AddItem(kBadName, "10", 1);
+        w_->List()->AddItem(Listed(kBadName, 10));
         const int row = w_->List()->Count() - 1;
-        const qsizetype texts = w_->CommandTexts();
+        const std::uint64_t bytes = w_->Bytes();
         const QPoint press(60, 30);
         w_->form->dragOrigin = QPoint(500, 500);
         if (pressButton) w_->Press(Qt::MouseButton(pressButton), press);
@@ -102,7 +109,8 @@ class DragOutTest : public QObject {
         QCOMPARE(errors_.texts.size(), starts ? 1 : 0);
         if (starts)
             QVERIFY2(errors_.texts[0].contains("path separator"), qPrintable(errors_.texts[0]));
-        QCOMPARE(w_->CommandTexts(), texts);
+        QCOMPARE(w_->Bytes(), bytes);
+        QVERIFY(!w_->form->Busy());
         QVERIFY(!w_->form->dragging);
         QVERIFY(w_->List()->acceptDrops());
     }
@@ -125,7 +133,7 @@ class DragOutTest : public QObject {
         const QStringList names = {"Tiny"};
         QFile::remove(Fetched("Tiny"));
         w_->SelectOnly(names);
-        const qsizetype drags = w_->List()->findChildren<QDrag*>().size();
+        QSignalSpy drags(w_->form.get(), &MainWindow::DragEnded);
         TProgressWatch watch(*w_->form, [&](TransferDialog* dialog) {
             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5),
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -135,10 +143,13 @@ class DragOutTest : public QObject {
         w_->Press(Qt::LeftButton, at);
         w_->SelectOnly(names);
         w_->Move(Qt::LeftButton, at + QPoint(0, 12));
+        QVERIFY(w_->form->dragging);
+        QVERIFY(QTest::qWaitFor([&] { return !w_->form->dragging; }, 30000));
 
         QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(watch.shown, 1);
         QCOMPARE(ReadAll(Fetched("Tiny")), w_->Content("", "Tiny"));  // fetched all the same
-        QCOMPARE(w_->List()->findChildren<QDrag*>().size(), drags);   // but no drag started
+        QCOMPARE(drags.size(), 0);                                    // but no drag started
         QVERIFY(!w_->form->dragging);
         QVERIFY(w_->List()->acceptDrops());
         w_->Release(Qt::LeftButton, at);
@@ -152,6 +163,19 @@ class DragOutTest : public QObject {
 
         int fetches = 0;
         bool ownDropTaken = true;
+        // What the drag offered, looked at before Qt frees it.
+        Qt::DropActions offered;
+        QList<QUrl> urls;
+        QByteArray gnome, kde;
+        int dragsEnded = 0;
+        QObject look;  // the connection ends with the test
+        connect(w_->form.get(), &MainWindow::DragEnded, &look, [&](QDrag* drag) {
+            ++dragsEnded;
+            offered = drag->supportedActions();
+            urls = drag->mimeData()->urls();
+            gnome = drag->mimeData()->data("x-special/gnome-copied-files");
+            kde = drag->mimeData()->data("application/x-kde-cutselection");
+        });
         TProgressWatch watch(*w_->form, [&](TransferDialog*) {
             ++fetches;
             QVERIFY(w_->form->dragging);
@@ -164,6 +188,9 @@ class DragOutTest : public QObject {
         w_->Press(Qt::LeftButton, at);
         w_->SelectOnly(names);
         w_->Move(Qt::LeftButton, at + QPoint(0, 12));
+        // The fetch runs while the window goes on; the drag starts once it has ended.
+        QVERIFY(w_->form->dragging);
+        QVERIFY(QTest::qWaitFor([&] { return !w_->form->dragging; }, 30000));
 
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(fetches, 2);
@@ -173,23 +200,19 @@ class DragOutTest : public QObject {
         QCOMPARE(w_->form->sourceFiles.size(), 2);
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(w_->form->sourceFiles[i].path, Fetched(names[i]));
-            QCOMPARE(w_->form->sourceFiles[i].size, w_->List()->SubItem(w_->Row(names[i])).toInt());
+            QCOMPARE(w_->form->sourceFiles[i].size, w_->List()->EntryAt(w_->Row(names[i])).size);
         }
         // The drag offered the fetched files in every form a file manager reads, for a copy.
-        QDrag* drag = w_->List()->findChild<QDrag*>();
-        QVERIFY(drag);
-        QCOMPARE(drag->supportedActions(), Qt::CopyAction);
-        const QMimeData* data = drag->mimeData();
-        QCOMPARE(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(Fetched("Notes")),
-                                            QUrl::fromLocalFile(Fetched("Xv"))}));
-        QCOMPARE(data->data("x-special/gnome-copied-files"),
-                 GnomeList({Fetched("Notes"), Fetched("Xv")}));
-        QCOMPARE(data->data("application/x-kde-cutselection"), QByteArray("0"));
+        QCOMPARE(dragsEnded, 1);
+        QCOMPARE(offered, Qt::CopyAction);
+        QCOMPARE(urls, (QList<QUrl>{QUrl::fromLocalFile(Fetched("Notes")),
+                                    QUrl::fromLocalFile(Fetched("Xv"))}));
+        QCOMPARE(gnome, GnomeList({Fetched("Notes"), Fetched("Xv")}));
+        QCOMPARE(kde, QByteArray("0"));
 
-        // Only the directory was made current; nothing changed, so nothing is read again.
-        QCOMPARE(w_->CommandTextsSince(texts).size(), 1);
-        QCOMPARE(w_->CommandTextsSince(texts)[0].trimmed(), QString("HOME"));
-        QVERIFY(!w_->form->refreshTimer->isActive());
+        // The calculator is in the folder already: no command text at all.
+        QCOMPARE(w_->CommandTextsSince(texts), QStringList());
+        QVERIFY(!w_->form->Busy());
         QVERIFY(!w_->form->dragging);
         QVERIFY(w_->List()->acceptDrops());
         QVERIFY(w_->form->waitPanel->isHidden());
@@ -207,12 +230,16 @@ class DragOutTest : public QObject {
         bool panelShown = false;
         TProgressWatch watch(
             *w_->form, [&](TransferDialog*) { panelShown = !w_->form->waitPanel->isHidden(); });
+        const qsizetype listings = w_->Listings();
         w_->form->copyAction->trigger();
+        QVERIFY(w_->WaitForIdle());
 
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(panelShown);
         QVERIFY(w_->form->waitPanel->isHidden());
-        QVERIFY(!w_->form->refreshTimer->isActive());
+        // Nothing changed, so nothing is read again.
+        QCOMPARE(w_->Listings(), listings);
+        QCOMPARE(w_->form->StatusText(0), QString("Ready"));
         QStringList paths;
         for (const QString& name : names) {
             paths.append(Fetched(name));
@@ -228,43 +255,70 @@ class DragOutTest : public QObject {
         QCOMPARE(ui::ClipboardFileList(), paths);
     }
 
-    void copyStopsAtTheFirstFailedTransferAndLeavesTheClipboard() {
-        // "Gone" is listed but no longer on the calculator, which cancels its transfer; "Later"
-        // could be fetched, but comes after it.
-        const std::string later = "Later notes: " + std::string(300, 'x');
-        w_->calculator->Put("", sim::Entry{"Later", false, sim::kStringType, later, {}});
-        w_->List()->AddItem("Gone", "20", 1);
-        w_->List()->AddItem("Later", QString::number(later.size() - 9), 1);
-        const QStringList names = {"Tiny", "Gone", "Later"};
+    void copyOfAnObjectNoLongerThereIsRefusedBeforeAnyFetch() {
+        // "Gone" is listed but not on the calculator: nothing is fetched, not even "Tiny".
+        w_->List()->AddItem(Listed("Gone", 20));
+        const QStringList names = {"Tiny", "Gone"};
         for (const QString& name : names) QFile::remove(Fetched(name));
         QGuiApplication::clipboard()->setText("left alone");
         w_->SelectOnly(names);
+        TProgressWatch watch(*w_->form);
+        w_->form->copyAction->trigger();
+        QVERIFY(w_->WaitForIdle());
+        w_->List()->Model()->removeRow(w_->Row("Gone"));
+
+        QCOMPARE(errors_.texts, QStringList{"Error (No object Gone on the calculator)"});
+        QCOMPARE(watch.shown, 0);
+        for (const QString& name : names) QVERIFY(!QFile::exists(Fetched(name)));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("left alone"));
+        QVERIFY(w_->form->waitPanel->isHidden());
+    }
+
+    void copyStopsAtTheFirstFailedTransferAndLeavesTheClipboard() {
+        // The calculator cancels the transfer of "Later"; "Tiny" comes after it in the list.
+        const std::string later = "Later notes: " + std::string(300, 'x');
+        w_->calculator->Put("", sim::Entry{"Later", false, sim::kStringType, later, {}});
+        w_->calculator->Put("", sim::Entry{"First", false, sim::kStringType, "the first one", {}});
+        w_->form->refreshAction->trigger();
+        QVERIFY(w_->WaitForIdle());
+        const QStringList names = {"First", "Later", "Tiny"};
+        // In list order, whatever the order of the selection.
+        QVERIFY(w_->Row("First") < w_->Row("Later") && w_->Row("Later") < w_->Row("Tiny"));
+        for (const QString& name : names) QFile::remove(Fetched(name));
+        QGuiApplication::clipboard()->setText("left alone");
+        w_->SelectOnly(names);
+        w_->calculator->InjectFault(sim::Fault::Cancel, 1, 1);  // First's one block goes right
         QStringList captions;
         TProgressWatch watch(
             *w_->form, [&](TransferDialog* dialog) { captions.append(dialog->windowTitle()); });
         w_->form->copyAction->trigger();
-        w_->List()->Model()->removeRows(w_->List()->Count() - 2, 2);
+        QVERIFY(w_->WaitForIdle(60000));
 
-        QCOMPARE(errors_.texts, QStringList());
-        QCOMPARE(captions, (QStringList{"Copying Tiny", "Copying Gone"}));
-        QCOMPARE(ReadAll(Fetched("Tiny")), w_->Content("", "Tiny"));
-        QVERIFY(!QFile::exists(Fetched("Gone")));
-        QVERIFY(!QFile::exists(Fetched("Later")));
+        QCOMPARE(captions, (QStringList{"Copying First", "Copying Later"}));
+        // A failure says so; only a cancel of the user's passes without a word.
+        QCOMPARE(errors_.texts.size(), 1);
+        QVERIFY2(errors_.texts[0].contains("Copying Later from the calculator failed"),
+                 qPrintable(errors_.texts[0]));
+        QCOMPARE(ReadAll(Fetched("First")), w_->Content("", "First"));
+        QVERIFY(!QFile::exists(Fetched("Tiny")));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("left alone"));
         QVERIFY(
             !QGuiApplication::clipboard()->mimeData()->hasFormat("x-special/gnome-copied-files"));
         QVERIFY(w_->form->waitPanel->isHidden());
-        QVERIFY(!w_->form->Busy());
+        QVERIFY(!w_->form->transferDialog->isVisible());
+        QVERIFY(w_->form->Connected());
     }
 
     void copyWithoutConnectionReportsTheServersError() {
         w_->form->portList->setCurrentIndex(w_->form->portList->count() - 1);
         w_->form->onPortChosen();  // "disconnect"
+        QVERIFY(w_->WaitForIdle());
         QVERIFY(!w_->form->Connected());
         errors_.clear();
         const qsizetype texts = w_->CommandTexts();
         w_->SelectOnly({"Notes"});
         ui::Guarded([&] { w_->form->copySelected(); });
+        QVERIFY(w_->WaitForIdle());
         QCOMPARE(errors_.texts,
                  QStringList{"Error (No device connected. Check you are in Xmodem server "
                              "(RShift RightArrow))"});

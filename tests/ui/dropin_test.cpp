@@ -1,8 +1,12 @@
 // Files arriving on the calculator: dropped on the list or pasted, in either desktop form, local
-// files only, stopping at the first failed transfer, and the list read again a second later.
+// files only, under names the calculator can store under, a name in use replaced only when the
+// user says so, stopping at the first failed transfer, and the listing that checked the effect
+// shown at once.
+#include <QCheckBox>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -42,14 +46,25 @@ class DropInTest : public QObject {
         return WriteFile(path, bytes) ? path : QString();
     }
 
+    // The files go out by the gesture: dropped on the list, or pasted from the clipboard.
+    void Send(const QString& gesture, const QStringList& paths) {
+        if (gesture == "drop") {
+            std::unique_ptr<QMimeData> data(FileListData("urls", paths));
+            QVERIFY(DropOnList(w_->List(), data.get()));
+        } else {
+            QGuiApplication::clipboard()->setMimeData(FileListData("urls", paths));
+            w_->form->pasteAction->trigger();
+        }
+        QVERIFY(w_->WaitForIdle(60000));
+    }
+
     // Nothing of a refused list reaches the line.
-    void ExpectRefused(qsizetype texts, const QString& entry) {
+    void ExpectRefused(std::uint64_t bytes, const QString& entry) {
         QCOMPARE(errors_.texts.size(), 1);
         QVERIFY2(errors_.texts[0].contains("Only files on this computer") &&
                      errors_.texts[0].contains(entry),
                  qPrintable(errors_.texts[0]));
-        QCOMPARE(w_->CommandTexts(), texts);
-        QVERIFY(!w_->form->refreshTimer->isActive());
+        QCOMPARE(w_->Bytes(), bytes);
         QVERIFY(w_->form->waitPanel->isHidden());
         QVERIFY(!w_->form->Busy());
     }
@@ -63,19 +78,12 @@ class DropInTest : public QObject {
     void cleanupTestCase() { w_.reset(); }
     void init() { errors_.clear(); }
 
-    void dropSendsEachFileUnderItsNameAndReadsTheListAgain_data() {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<QStringList>("names");
-        QTest::newRow("urls") << "urls" << QStringList{"prog.txt", "Second"};
-        // The GNOME form of the list comes through the paste below.
-    }
-    void dropSendsEachFileUnderItsNameAndReadsTheListAgain() {
-        QFETCH(QString, form);
-        QFETCH(QStringList, names);
+    void dropSendsEachFileUnderItsNameAndShowsTheListingAtOnce() {
+        const QStringList names = {"Prog", "Second"};
         QStringList paths;
         for (const QString& name : names) paths.append(MakeFile(name, 700));
-        std::unique_ptr<QMimeData> data(FileListData(form, paths));
-        const qsizetype texts = w_->CommandTexts();
+        std::unique_ptr<QMimeData> data(FileListData("urls", paths));
+        const qsizetype listings = w_->Listings();
         bool waitPanel = false;
         TProgressWatch watch(
             *w_->form, [&](TransferDialog*) { waitPanel = !w_->form->waitPanel->isHidden(); });
@@ -83,33 +91,30 @@ class DropInTest : public QObject {
         QVERIFY(DropOnList(w_->List(), data.get()));
         // The source of the drop is not kept waiting: the files go out afterwards.
         QCOMPARE(watch.shown, 0);
-        QVERIFY(QTest::qWaitFor([&] { return w_->form->refreshTimer->isActive(); }, 60000));
-        QElapsedTimer sinceEnd;
-        sinceEnd.start();
+        QVERIFY(w_->form->Busy());
+        QVERIFY(w_->WaitForIdle(60000));
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(watch.shown, names.size());
         QVERIFY(waitPanel);
         QVERIFY(w_->form->waitPanel->isHidden());
+        QVERIFY(!w_->form->transferDialog->isVisible());
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(w_->Content("", names[i].toStdString()), ReadAll(paths[i]));
-        QVERIFY(w_->CommandTextsSince(texts)[0].trimmed() == "HOME");
-
-        // Not yet in the list: it is read again a second after the last transfer.
-        for (const QString& name : names) QVERIFY(!w_->Captions().contains(name));
-        QVERIFY(w_->WaitForRefresh());
-        QVERIFY(sinceEnd.elapsed() >= 900);
+        // The listing that checked the effect is the one shown: no other follows.
+        QCOMPARE(w_->Listings(), listings + 1);
         for (const QString& name : names) QVERIFY2(w_->Captions().contains(name), qPrintable(name));
+        QCOMPARE(w_->form->StatusText(0), QString("Ready"));
     }
 
     void dropOfANonLocalEntryIsRefusedWhole() {
-        const QString local = MakeFile("local.txt", 50);
+        const QString local = MakeFile("Local", 50);
         auto data = std::make_unique<QMimeData>();
         data->setUrls({QUrl::fromLocalFile(local), QUrl("sftp://host/remote.txt")});
-        const qsizetype texts = w_->CommandTexts();
+        const std::uint64_t bytes = w_->Bytes();
         QVERIFY(DropOnList(w_->List(), data.get()));
-        QTest::qWait(50);
-        ExpectRefused(texts, "sftp://host/remote.txt");
-        QVERIFY(!w_->Has("", "local.txt"));
+        QVERIFY(w_->WaitForIdle());
+        ExpectRefused(bytes, "sftp://host/remote.txt");
+        QVERIFY(!w_->Has("", "Local"));
     }
 
     void dropOfSomethingElseThanAFileListIsNotTaken() {
@@ -118,25 +123,87 @@ class DropInTest : public QObject {
         QVERIFY(!DropOnList(w_->List(), &text));
     }
 
-    void dropStopsAtTheFirstFailedTransfer() {
-        // A file that cannot be read fails its transfer; the next one is not sent.
-        const QString missing = files_.filePath("missing.txt");
-        const QString after = MakeFile("after.txt", 40);
-        std::unique_ptr<QMimeData> data(FileListData("urls", {missing, after}));
-        QStringList captions;
-        TProgressWatch watch(
-            *w_->form, [&](TransferDialog* dialog) { captions.append(dialog->windowTitle()); });
-        QVERIFY(DropOnList(w_->List(), data.get()));
-        QVERIFY(QTest::qWaitFor([&] { return !w_->form->Busy() && watch.shown > 0; }, 60000));
-        QTest::qWait(50);
-        QCOMPARE(captions, QStringList{"Copying missing.txt"});
-        QVERIFY(!w_->Has("", "after.txt"));
-        QVERIFY(!w_->form->refreshTimer->isActive());
+    // Every name is checked before anything is sent: a name the calculator cannot store under
+    // (or one it has no characters for), or a file that cannot be read, refuses the whole list.
+    void aNameTheCalculatorCannotStoreUnderIsRefusedWithNothingSent_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("drop, a space") << "drop"
+                                       << "my file"
+                                       << "The calculator cannot store under the name my file: "
+                                          "A name cannot hold spaces.";
+        QTest::newRow("paste, a space") << "paste"
+                                        << "my file"
+                                        << "The calculator cannot store under the name my file: "
+                                           "A name cannot hold spaces.";
+        QTest::newRow("paste, an extension")
+            << "paste"
+            << "notes.txt"
+            << "The calculator cannot store under the name notes.txt: A name cannot hold the "
+               "character .";
+        QTest::newRow("drop, a leading digit")
+            << "drop"
+            << "2nd"
+            << "The calculator cannot store under the name 2nd: A name cannot start with a digit.";
+        QTest::newRow("paste, outside Latin-1")
+            << "paste"
+            << "caf\u00e9\u4e2d"
+            << "The file name caf\u00e9\u4e2d holds characters that the calculator cannot take.";
+    }
+    void aNameTheCalculatorCannotStoreUnderIsRefusedWithNothingSent() {
+        QFETCH(QString, gesture);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QString good = MakeFile("Good", 20);
+        const QString bad = MakeFile(name, 20);
+        const std::uint64_t bytes = w_->Bytes();
+        TProgressWatch watch(*w_->form);
+        Send(gesture, {good, bad});
+        QCOMPARE(errors_.texts, QStringList{reason});
+        QCOMPARE(w_->Bytes(), bytes);
+        QCOMPARE(watch.shown, 0);
+        QVERIFY(!w_->Has("", "Good"));
         QVERIFY(w_->form->waitPanel->isHidden());
     }
 
+    void aFileThatCannotBeReadRefusesTheListBeforeAnythingIsSent() {
+        const QString missing = files_.filePath("Missing");
+        const QString after = MakeFile("After", 40);
+        const std::uint64_t bytes = w_->Bytes();
+        TProgressWatch watch(*w_->form);
+        Send("drop", {after, missing});
+        QCOMPARE(errors_.texts.size(), 1);
+        QVERIFY2(errors_.texts[0].contains(missing), qPrintable(errors_.texts[0]));
+        QCOMPARE(w_->Bytes(), bytes);
+        QCOMPARE(watch.shown, 0);
+        QVERIFY(!w_->Has("", "After"));
+    }
+
+    void dropStopsAtTheFirstFailedTransfer() {
+        // The calculator cancels the first file's transfer; the next one is not sent.
+        const QString first = MakeFile("First", 300);
+        const QString after = MakeFile("Then", 40);
+        w_->calculator->InjectFault(sim::Fault::Cancel);
+        QStringList captions;
+        TProgressWatch watch(
+            *w_->form, [&](TransferDialog* dialog) { captions.append(dialog->windowTitle()); });
+        Send("drop", {first, after});
+        QCOMPARE(captions, QStringList{"Copying First"});
+        QCOMPARE(errors_.texts.size(), 1);
+        QVERIFY2(errors_.texts[0].contains("Copying " + first + " to the calculator failed"),
+                 qPrintable(errors_.texts[0]));
+        QVERIFY(!w_->Has("", "Then"));
+        // The folder is read again, and the list shows what the calculator holds.
+        QCOMPARE(w_->Captions().contains("First"), w_->Has("", "First"));
+        QVERIFY(!w_->Captions().contains("Then"));
+        QVERIFY(w_->form->waitPanel->isHidden());
+        QVERIFY(!w_->form->transferDialog->isVisible());
+        QVERIFY2(w_->form->StatusText(0).contains("failed"), qPrintable(w_->form->StatusText(0)));
+    }
+
     void pasteSendsTheClipboardsFiles() {
-        const QString path = MakeFile("pasted.prg", 1200);
+        const QString path = MakeFile("Pasted", 1200);
         QGuiApplication::clipboard()->setMimeData(FileListData("gnome", {path}));
         emit w_->form->editMenu->aboutToShow();
         QVERIFY(w_->form->pasteAction->isEnabled());
@@ -144,27 +211,23 @@ class DropInTest : public QObject {
         TProgressWatch watch(
             *w_->form, [&](TransferDialog*) { waitPanel = !w_->form->waitPanel->isHidden(); });
         w_->form->pasteAction->trigger();
+        QVERIFY(w_->WaitForIdle(60000));
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(watch.shown, 1);
         QVERIFY(!waitPanel);
-        QCOMPARE(w_->Content("", "pasted.prg"), ReadAll(path));
-        QVERIFY(w_->form->refreshTimer->isActive());
-        QVERIFY(w_->WaitForRefresh());
-        QVERIFY(w_->Captions().contains("pasted.prg"));
+        QCOMPARE(w_->Content("", "Pasted"), ReadAll(path));
+        QVERIFY(w_->Captions().contains("Pasted"));
     }
 
-    void pasteWithoutFileListSendsNothingButReadsTheListAgain() {
+    void pasteWithoutFileListSendsNothing() {
         QGuiApplication::clipboard()->setText("no files here");
-        const qsizetype texts = w_->CommandTexts();
+        const std::uint64_t bytes = w_->Bytes();
         TProgressWatch watch(*w_->form);
         w_->form->pasteAction->trigger();
+        QVERIFY(w_->WaitForIdle());
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(watch.shown, 0);
-        const QStringList sent = w_->CommandTextsSince(texts);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent[0].trimmed(), QString("HOME"));
-        QVERIFY(w_->form->refreshTimer->isActive());
-        QVERIFY(w_->WaitForRefresh());
+        QCOMPARE(w_->Bytes(), bytes);
     }
 
     void pasteRefusesWhatIsNotAFileOnThisComputer_data() {
@@ -175,32 +238,96 @@ class DropInTest : public QObject {
     void pasteRefusesWhatIsNotAFileOnThisComputer() {
         QFETCH(QString, entry);
         auto* data = new QMimeData;
-        data->setData("x-special/gnome-copied-files",
-                      "copy\n" + QUrl::fromLocalFile(MakeFile("ok.txt", 20)).toEncoded() + "\n" +
-                          entry.toUtf8());
+        data->setData(
+            "x-special/gnome-copied-files",
+            "copy\n" + QUrl::fromLocalFile(MakeFile("Ok", 20)).toEncoded() + "\n" + entry.toUtf8());
         QGuiApplication::clipboard()->setMimeData(data);
-        const qsizetype texts = w_->CommandTexts();
+        const std::uint64_t bytes = w_->Bytes();
         w_->form->pasteAction->trigger();
-        ExpectRefused(texts, entry);
+        ExpectRefused(bytes, entry);
     }
 
-    void pasteRefusesANameTheCalculatorCannotTake() {
-        QGuiApplication::clipboard()->setMimeData(
-            FileListData("urls", {MakeFile("ok.txt", 20), MakeFile("caf\u00e9\u4e2d.txt", 20)}));
-        const qsizetype texts = w_->CommandTexts();
-        w_->form->pasteAction->trigger();
-        QCOMPARE(errors_.texts.size(), 1);
-        QVERIFY2(errors_.texts[0].contains("cannot take"), qPrintable(errors_.texts[0]));
-        QCOMPARE(w_->CommandTexts(), texts);
-        QVERIFY(!w_->form->refreshTimer->isActive());
+    // Files named like objects of the folder: each name in use is asked about before anything
+    // is sent, and only Replace stores over the calculator's object.
+    void aNameInUseIsReplacedOnlyWhenTheUserSaysSo_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QStringList>("names");    // the files sent, in order
+        QTest::addColumn<QStringList>("answers");  // to the questions, in turn
+        QTest::addColumn<QStringList>("stored");   // the files that end up on the calculator
+        QTest::newRow("Replace") << "paste" << QStringList{"Tiny"} << QStringList{"Replace"}
+                                 << QStringList{"Tiny"};
+        QTest::newRow("drop, Replace")
+            << "drop" << QStringList{"Notes"} << QStringList{"Replace"} << QStringList{"Notes"};
+        QTest::newRow("Skip") << "paste" << QStringList{"Tiny"} << QStringList{"Skip"}
+                              << QStringList{};
+        QTest::newRow("Cancel") << "paste" << QStringList{"Tiny"} << QStringList{"Cancel"}
+                                << QStringList{};
+        QTest::newRow("Escape") << "paste" << QStringList{"Tiny"} << QStringList{"Escape"}
+                                << QStringList{};
+        QTest::newRow("Replace one, Skip the other")
+            << "paste" << QStringList{"Xv", "Hello", "NewOne"} << QStringList{"Replace", "Skip"}
+            << QStringList{"Xv", "NewOne"};
+        QTest::newRow("Skip for all") << "paste" << QStringList{"Xv", "Hello", "NewTwo"}
+                                      << QStringList{"Skip for all"} << QStringList{"NewTwo"};
+        QTest::newRow("Cancel sends none")
+            << "drop" << QStringList{"NewThree", "Hello"} << QStringList{"Cancel"} << QStringList{};
+    }
+    void aNameInUseIsReplacedOnlyWhenTheUserSaysSo() {
+        QFETCH(QString, gesture);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, stored);
+        QStringList paths;
+        QMap<QString, QByteArray> before;
+        for (const QString& name : names) {
+            paths.append(MakeFile(name, 200 + static_cast<int>(paths.size())));
+            before[name] = w_->Content("", name.toStdString());
+        }
+        const std::uint64_t bytes = w_->Bytes();
+        QStringList asked;
+        QList<bool> offeredForAll;
+        TModalAnswer questions([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box || box->objectName() != "replaceQuestion") return;
+            asked.append(box->text());
+            offeredForAll.append(box->checkBox() != nullptr);
+            const QString answer = answers.value(static_cast<int>(asked.size()) - 1);
+            if (answer == "Escape") return QTest::keyClick(box, Qt::Key_Escape);
+            if (answer.endsWith("for all") && box->checkBox()) box->checkBox()->setChecked(true);
+            const QString button = answer.section(' ', 0, 0).toLower() + "Button";
+            if (auto* own = box->findChild<QPushButton*>(button))
+                return QTest::mouseClick(own, Qt::LeftButton);
+            QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+        });
+        Send(gesture, paths);
+
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(asked.size(), answers.size());
+        for (int i = 0; i < asked.size(); ++i) {
+            QVERIFY2(asked[i].contains("already on the calculator"), qPrintable(asked[i]));
+            // "For all" is offered while more names in use follow.
+            const qsizetype inUse = std::count_if(
+                names.begin(), names.end(), [&](const QString& n) { return !before[n].isEmpty(); });
+            QCOMPARE(offeredForAll[i], i + 1 < inUse);
+        }
+        for (int i = 0; i < names.size(); ++i) {
+            const QByteArray now = w_->Content("", names[i].toStdString());
+            if (stored.contains(names[i]))
+                QCOMPARE(now, ReadAll(paths[i]));
+            else
+                QCOMPARE(now, before[names[i]]);
+            QCOMPARE(w_->Captions().contains(names[i]), !now.isEmpty());
+        }
+        if (stored.isEmpty()) QCOMPARE(w_->Bytes(), bytes);
     }
 
     void withoutConnectionDropAndPasteStopAtOnce() {
         w_->form->portList->setCurrentIndex(w_->form->portList->count() - 1);
         w_->form->onPortChosen();  // "disconnect"
+        QVERIFY(w_->WaitForIdle());
         QVERIFY(!w_->form->Connected());
         errors_.clear();
-        const QString path = MakeFile("late.txt", 20);
+        const QString path = MakeFile("Late", 20);
         QGuiApplication::clipboard()->setMimeData(FileListData("urls", {path}));
         TProgressWatch watch(*w_->form);
         ui::Guarded([&] { w_->form->pasteFiles(); });
@@ -209,7 +336,7 @@ class DropInTest : public QObject {
         ui::Guarded([&] { w_->form->putDroppedFiles(); });
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(watch.shown, 0);
-        QVERIFY(!w_->form->refreshTimer->isActive());
+        QVERIFY(!w_->form->Busy());
         QVERIFY(w_->form->waitPanel->isHidden());
     }
 };

@@ -1,7 +1,7 @@
 // Deleting and renaming objects in the list, through the keys, menus and clicks the user has:
 // a deletion asks first and sends nothing before the answer, a rename refuses every name that
-// would lose an object, the editor opens only when meant, and the list is read again a second
-// after each change or refusal.
+// would lose an object, the editor opens only when meant, the list shows the listing each change
+// returns, and a change the calculator did not carry out is reported as a failure.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -156,46 +156,47 @@ class EditTest : public QObject {
             QVERIFY(w_->Has("", "Tiny") && w_->Has("", "Hello"));
             QCOMPARE(w_->calculator->List("GAMES").size(), gamesBefore.size());
             QCOMPARE(w_->calculator->List("GAMES/CHESS/Openings").size(), std::size_t(2));
-            QVERIFY(!w_->form->refreshTimer->isActive());
             QVERIFY(!w_->form->Busy());
             return;
         }
-        const QStringList sent = w_->CommandTextsSince(texts);
-        QCOMPARE(sent.size(), 3);
-        QCOMPARE(sent[0].trimmed(), QString("HOME"));
-        // In list order; a folder goes the same way.
-        QCOMPARE(sent.mid(1), (QStringList{"'Notes' IFERR PURGE THEN PGDIR END",
-                                           "'EMPTY' IFERR PURGE THEN PGDIR END"}));
-        QVERIFY(!w_->Has("", "Notes"));
-        QVERIFY(w_->form->refreshTimer->isActive());
-        QVERIFY(w_->form->waitPanel->isHidden());
-        QVERIFY(w_->WaitForRefresh());
+        QVERIFY(w_->WaitForIdle());
         QCOMPARE(errors_.texts, QStringList());
+        // In list order, in the folder the calculator is already in; a folder goes the same way.
+        QCOMPARE(w_->CommandTextsSince(texts), (QStringList{"'Notes' IFERR PURGE THEN PGDIR END",
+                                                            "'EMPTY' IFERR PURGE THEN PGDIR END"}));
+        QVERIFY(!w_->Has("", "Notes"));
+        QVERIFY(w_->form->waitPanel->isHidden());
+        QCOMPARE(w_->form->StatusText(0), QString("Ready"));
+        // The listing that showed the effect is shown, the folder's node gone with it.
         for (const QString& name : names)
             QVERIFY2(!w_->Captions().contains(name), qPrintable(name));
         QVERIFY(w_->Captions().contains("Hello"));
+        for (int i = 0; i < w_->form->RootNode()->childCount(); ++i)
+            QVERIFY(w_->form->RootNode()->child(i)->text(0) != "EMPTY");
     }
 
     void editingALabelRenamesTheObject() {
         const QByteArray before = w_->Content("", "Hello");
         const qsizetype texts = w_->CommandTexts();
+        const qsizetype listings = w_->Listings();
         QVERIFY(EditLabel("Hello", "Greet"));
-        QVERIFY(QTest::qWaitFor([&] { return w_->form->refreshTimer->isActive(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return w_->CommandTexts() > texts && !w_->form->Busy(); },
+                                10000));
         QCOMPARE(errors_.texts, QStringList());
-        const QStringList sent = w_->CommandTextsSince(texts);
-        QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent[0].trimmed(), QString("HOME"));
-        QCOMPARE(sent[1], QString("'Hello' DUP RCL SWAP PURGE'Greet' STO"));
+        QCOMPARE(w_->CommandTextsSince(texts),
+                 QStringList{"'Hello' DUP RCL SWAP PURGE'Greet' STO"});
         QCOMPARE(w_->Content("", "Greet"), before);
         QVERIFY(!w_->Has("", "Hello"));
-        QVERIFY(w_->WaitForRefresh());
+        // The one listing that checked the effect is the one shown.
+        QCOMPARE(w_->Listings(), listings + 1);
         QVERIFY(w_->Captions().contains("Greet"));
         QVERIFY(!w_->Captions().contains("Hello"));
+        QCOMPARE(w_->form->StatusText(0), QString("Ready"));
     }
 
     // Each of these would cost an object: the calculator purges the old name before it stores
     // the new one, and storing over a name replaces what was there.
-    void aRefusedNameIsReportedNothingSentAndTheListReadAgain_data() {
+    void aRefusedNameIsReportedAndNothingSent_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");  // as the box shows it
         QTest::newRow("existing name") << "Tiny"
@@ -213,24 +214,21 @@ class EditTest : public QObject {
         QTest::newRow("space") << "two words"
                                << "A name cannot hold spaces.";
     }
-    void aRefusedNameIsReportedNothingSentAndTheListReadAgain() {
+    void aRefusedNameIsReportedAndNothingSent() {
         QFETCH(QString, name);
         QFETCH(QString, reason);
         const QByteArray xv = w_->Content("", "Xv");
         const QByteArray tiny = w_->Content("", "Tiny");
-        const qsizetype texts = w_->CommandTexts();
+        const std::uint64_t bytes = w_->Bytes();
         QVERIFY(EditLabel("Xv", name));
         QVERIFY(QTest::qWaitFor([&] { return !errors_.texts.isEmpty(); }, 10000));
         QCOMPARE(
             errors_.texts,
             QStringList{
                 QString("Cannot rename \u201CXv\u201D to \u201C%1\u201D.\n%2").arg(name, reason)});
-        QCOMPARE(w_->CommandTexts(), texts);
-        QVERIFY(w_->form->refreshTimer->isActive());
-        QVERIFY(w_->WaitForRefresh());
-        // Nothing but the listing went out.
-        for (const QString& text : w_->CommandTextsSince(texts))
-            QCOMPARE(text.trimmed(), QString("HOME"));
+        QVERIFY(w_->WaitForIdle());
+        // Not a byte went out; the list shows the old name again.
+        QCOMPARE(w_->Bytes(), bytes);
         QCOMPARE(w_->Content("", "Xv"), xv);
         QCOMPARE(w_->Content("", "Tiny"), tiny);
         QCOMPARE(w_->Captions().count("Xv"), 1);
@@ -267,6 +265,7 @@ class EditTest : public QObject {
             QVERIFY(w_->List()->EditPending());
             QTest::keyClick(View(), Qt::Key_C, Qt::ControlModifier);
             QVERIFY(!w_->List()->EditPending());
+            QVERIFY(w_->WaitForIdle());
             QCOMPARE(errors_.texts, QStringList());
             QCOMPARE(ui::ClipboardFileList(), QStringList{temp_.FetchFolder() + "Tiny"});
         }
@@ -288,12 +287,60 @@ class EditTest : public QObject {
         // A copy fetches its object but changes nothing; no rename went out.
         for (const QString& text : w_->CommandTextsSince(texts))
             QVERIFY2(!text.contains("STO"), qPrintable(text));
-        QVERIFY(!w_->form->refreshTimer->isActive());
+        QVERIFY(!w_->form->Busy());
+    }
+
+    // The calculator takes a command text without answering it: when it does not carry one out,
+    // the listing that follows shows it, and the window reports the failure, never "Ready".
+    void aChangeTheCalculatorIgnoresIsReportedAsAFailure_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("delete") << "delete"
+                                << "Error (The calculator did not delete Xv)";
+        QTest::newRow("rename") << "rename"
+                                << "Error (The calculator did not rename Xv to Renamed)";
+        QTest::newRow("new folder") << "new folder"
+                                    << "Error (The calculator did not make the folder NEWDIR)";
+    }
+    void aChangeTheCalculatorIgnoresIsReportedAsAFailure() {
+        QFETCH(QString, change);
+        QFETCH(QString, failure);
+        const QByteArray xv = w_->Content("", "Xv");
+        const std::size_t entries = w_->calculator->List("").size();
+        const qsizetype texts = w_->CommandTexts();
+        w_->calculator->InjectFault(sim::Fault::IgnoreChange);
+        if (change == "delete") {
+            w_->SelectOnly({"Xv"});
+            TModalAnswer question([](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box)
+                    QTest::mouseClick(box->findChild<QPushButton*>("deleteButton"), Qt::LeftButton);
+            });
+            Command("Delete key", w_->form->deleteAction);
+            QCOMPARE(question.times, 1);
+        }
+        if (change == "rename") QVERIFY(EditLabel("Xv", "Renamed"));
+        if (change == "new folder") {
+            View()->setFocus();
+            QTest::keyClick(View(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return w_->CommandTexts() > texts && !w_->form->Busy(); },
+                                30000));
+        QCOMPARE(errors_.texts, QStringList{failure});
+        QCOMPARE(w_->form->StatusText(0), failure.mid(7, failure.size() - 8));
+        // The calculator holds what it held, and the list says so.
+        QCOMPARE(w_->Content("", "Xv"), xv);
+        QCOMPARE(w_->calculator->List("").size(), entries);
+        QCOMPARE(w_->Captions().count("Xv"), 1);
+        QVERIFY(!w_->Captions().contains("Renamed"));
+        QVERIFY(!w_->Captions().contains("NEWDIR"));
+        QVERIFY(!w_->List()->IsEditing());
     }
 
     void withoutConnectionDeleteStopsAtOnce() {
         w_->form->portList->setCurrentIndex(w_->form->portList->count() - 1);
         w_->form->onPortChosen();  // "disconnect"
+        QVERIFY(w_->WaitForIdle());
         QVERIFY(!w_->form->Connected());
         w_->SelectOnly({"Xv"});
         TModalAnswer question;
@@ -301,7 +348,7 @@ class EditTest : public QObject {
         QCOMPARE(question.times, 0);
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(w_->Has("", "Xv"));
-        QVERIFY(!w_->form->refreshTimer->isActive());
+        QVERIFY(!w_->form->Busy());
         QVERIFY(w_->form->waitPanel->isHidden());
     }
 };

@@ -66,6 +66,7 @@ class FoldersTest : public QObject {
         look.start(10);
         View()->setFocus();
         QTest::keyClick(View(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(w_->WaitForIdle(60000));
         look.stop();
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(jobs > 0);
@@ -97,7 +98,7 @@ class FoldersTest : public QObject {
                 node = w_->form->RootNode()->child(i);
         QVERIFY(node);
         w_->form->directoryTree->setCurrentItem(node);
-        QVERIFY(w_->WaitForRefresh());
+        QVERIFY(w_->WaitForIdle());
 
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(files_.filePath("Memo")),
@@ -105,19 +106,19 @@ class FoldersTest : public QObject {
         if (gesture == "drop") {
             std::unique_ptr<QMimeData> owned(data);
             QVERIFY(DropOnList(w_->List(), owned.get()));
-            QVERIFY(QTest::qWaitFor([&] { return w_->form->refreshTimer->isActive(); }, 30000));
         } else {
             QGuiApplication::clipboard()->setMimeData(data);
             View()->setFocus();
             QTest::keyClick(View(), Qt::Key_V, Qt::ControlModifier);
         }
-        QVERIFY(w_->WaitForRefresh());
+        QVERIFY(w_->WaitForIdle(60000));
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(w_->Content(into, "Memo"), QByteArray("a file beside the folder"));
         QCOMPARE(w_->Content(into + "/Pictures", "Sunset"), QByteArray("orange and red"));
         QCOMPARE(w_->Content(into + "/Pictures/Summer", "Beach"), QByteArray("sand"));
-        // The list shows the new folder once it is read again.
+        // The list shows the new folder and the file as the calculator lists them now.
         QVERIFY(w_->Captions().contains("Pictures"));
+        QVERIFY(w_->Captions().contains("Memo"));
         QGuiApplication::clipboard()->clear();
     }
 };

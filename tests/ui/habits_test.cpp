@@ -29,12 +29,19 @@ class HabitsTest : public QObject {
     TErrorRecorder errors_;
     std::unique_ptr<TConnectedWindow> w_;
 
-    bool Idle() { return w_->WaitForRefresh() && !w_->form->treeMoveTimer->isActive(); }
+    bool Idle() {
+        return QTest::qWaitFor(
+            [&] { return !w_->form->Busy() && !w_->form->treeMoveTimer->isActive(); }, 15000);
+    }
+    // Whether the list comes to show the folder, its names below the top joined by "/".
     bool Shows(const QString& path) {
+        kalix::session::Folder folder;
+        for (const QString& name : path.split('/', Qt::SkipEmptyParts))
+            folder.push_back(name.toStdString());
         return QTest::qWaitFor(
             [&] {
                 return !w_->form->treeMoveTimer->isActive() && !w_->form->Busy() &&
-                       w_->form->currentPath == path;
+                       w_->form->shownFolder == folder;
             },
             15000);
     }
@@ -65,10 +72,10 @@ class HabitsTest : public QObject {
         QTest::addColumn<QString>("opened");  // empty: nothing opens
         QTest::newRow("double-click on a folder") << "double-click"
                                                   << "GAMES"
-                                                  << "\\\\GAMES";
+                                                  << "GAMES";
         QTest::newRow("Enter on a folder") << "enter"
                                            << "MATH"
-                                           << "\\\\MATH";
+                                           << "MATH";
         QTest::newRow("double-click on an object") << "double-click"
                                                    << "Notes"
                                                    << "";
@@ -94,12 +101,12 @@ class HabitsTest : public QObject {
         QCOMPARE(errors_.texts, QStringList());
         if (opened.isEmpty()) {
             QVERIFY(Idle());
-            QCOMPARE(w_->form->currentPath, QString("\\"));
+            QVERIFY(w_->form->shownFolder == kalix::session::Folder{});
             QCOMPARE(w_->CommandTexts(), listings);
             return;
         }
         QVERIFY(Shows(opened));
-        const QString name = opened.mid(2);
+        const QString name = opened;
         QCOMPARE(w_->form->directoryTree->currentItem(), Node(w_->form->RootNode(), name));
         QCOMPARE(w_->List()->Count(),
                  static_cast<int>(w_->calculator->List(name.toStdString()).size()));
@@ -117,40 +124,39 @@ class HabitsTest : public QObject {
         QTreeWidgetItem* games = Node(w_->form->RootNode(), "GAMES");
         QVERIFY(games);
         w_->form->directoryTree->setCurrentItem(games);
-        QVERIFY(Shows("\\\\GAMES"));
+        QVERIFY(Shows("GAMES"));
         QTreeWidgetItem* chess = Node(games, "CHESS");
         QVERIFY(chess);
         w_->form->directoryTree->setCurrentItem(chess);
-        QVERIFY(Shows("\\\\GAMES\\CHESS"));
+        QVERIFY(Shows("GAMES/CHESS"));
 
         w_->form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w_->form.get()));
         w_->List()->setFocus();
         const auto pressed = static_cast<Qt::KeyboardModifiers>(modifiers);
         QTest::keyClick(w_->List()->CurrentView(), static_cast<Qt::Key>(key), pressed);
-        QVERIFY(Shows("\\\\GAMES"));
+        QVERIFY(Shows("GAMES"));
         QCOMPARE(w_->form->directoryTree->currentItem(), games);
         // From the tree as well.
         w_->form->directoryTree->setFocus();
         QTest::keyClick(w_->form->directoryTree, static_cast<Qt::Key>(key), pressed);
-        QVERIFY(Shows("\\"));
+        QVERIFY(Shows(""));
         // At the top there is nowhere to go.
         QTest::keyClick(w_->form->directoryTree, static_cast<Qt::Key>(key), pressed);
-        QVERIFY(Shows("\\"));
+        QVERIFY(Shows(""));
         QCOMPARE(w_->form->directoryTree->currentItem(), w_->form->RootNode());
         QCOMPARE(errors_.texts, QStringList());
     }
 
     void waitPanelSaysWhatItReads() {
         QStringList panels;
-        auto previous = w_->form->Server()->OnStatus;
-        w_->form->Server()->OnStatus = [&](kalix::TXModemServer& server, const std::string& text) {
-            previous(server, text);
-            if (w_->form->waitPanel->isVisible()) panels.append(w_->form->waitPanel->text());
-        };
+        const QMetaObject::Connection hook =
+            connect(w_->form.get(), &MainWindow::LinkStatus, this, [&](const QString&) {
+                if (w_->form->waitPanel->isVisible()) panels.append(w_->form->waitPanel->text());
+            });
         w_->form->directoryTree->setCurrentItem(Node(w_->form->RootNode(), "GAMES"));
-        QVERIFY(Shows("\\\\GAMES"));
-        w_->form->Server()->OnStatus = previous;
+        QVERIFY(Shows("GAMES"));
+        disconnect(hook);
         QVERIFY(!panels.isEmpty());
         for (const QString& text : panels) QCOMPARE(text, QString("Reading GAMES\u2026"));
         QVERIFY(w_->form->waitPanel->isHidden());
@@ -165,7 +171,7 @@ class HabitsTest : public QObject {
         tree->setFocus();
         const qsizetype listings = w_->CommandTexts();
         for (int i = 0; i < 3; ++i) QTest::keyClick(tree, Qt::Key_Down);
-        QVERIFY(Shows("\\\\EMPTY"));
+        QVERIFY(Shows("EMPTY"));
         QCOMPARE(tree->currentItem(), Node(w_->form->RootNode(), "EMPTY"));
         // One listing, of the folder the moves ended on.
         QCOMPARE(w_->CommandTextsSince(listings).size(), 1);

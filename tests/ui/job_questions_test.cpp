@@ -58,6 +58,7 @@ class JobQuestionsTest : public QObject {
         });
         look.start(5);
         w.form->backUpAction->trigger();
+        QVERIFY(w.WaitForIdle(300000));
         look.stop();
         QCOMPARE(step, 4);  // asked twice; the job went on from object 2 to object 4 between
         QVERIFY2(asked.contains("Cancel"), qPrintable(asked));
@@ -81,11 +82,13 @@ class JobQuestionsTest : public QObject {
         Activate(*w.form);
         TFolderAnswer answer(folder);
         w.form->backUpAction->trigger();
+        QVERIFY(w.WaitForIdle(300000));
         QVERIFY2(w.form->StatusText(0).startsWith("Backed up 2 objects (2 fetched)"),
                  qPrintable(w.form->StatusText(0)));
 
         TQuestionAnswer quick("quickQuestion", "Quick");
         w.form->backUpAction->trigger();
+        QVERIFY(w.WaitForIdle(300000));
         QCOMPARE(quick.texts.size(), 1);
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(w.form->StatusText(0),
@@ -105,8 +108,8 @@ class JobQuestionsTest : public QObject {
         for (const auto& a : answers) {
             TQuestionAnswer existing("existingQuestion", a.button);
             w.form->restoreAction->trigger();
-            const QString status = w.form->StatusText(0);  // before the listing is read again
-            QVERIFY(w.WaitForRefresh());
+            QVERIFY(w.WaitForIdle(300000));
+            const QString status = w.form->StatusText(0);
             QCOMPARE(errors_.texts, QStringList());
             QCOMPARE(existing.texts.size(), 1);
             QVERIFY2(existing.texts[0].startsWith("2 of the backup's 2 objects are on the "

@@ -66,6 +66,8 @@ class LineTest : public QObject {
         MainWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The tool bar is greyed out while the first attempt looks for a calculator.
+        QVERIFY(QTest::qWaitFor([&] { return form.FirstAttemptDone(); }, 60000));
         const QString chosen = form.portList->itemText(selected);
         form.portList->setCurrentIndex(selected);
 
@@ -86,11 +88,14 @@ class LineTest : public QObject {
         MainWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto idle = [&] { return QTest::qWaitFor([&] { return !form.Busy(); }, 30000); };
+        QVERIFY(QTest::qWaitFor([&] { return form.FirstAttemptDone(); }, 60000));
         form.portList->setCurrentIndex(form.portList->findText(port));
         form.onPortChosen();
+        QVERIFY(idle());
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(form.Connected());
-        QCOMPARE(form.Server()->LineName, port.toStdString());
+        QCOMPARE(form.Connection().port, port.toStdString());
         form.directoryTree->setCurrentItem(form.RootNode());
 
         // The terminal closes, as when an adapter is pulled out; the next command finds out.
@@ -98,10 +103,11 @@ class LineTest : public QObject {
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(&form, Qt::Key_F5);
+        QVERIFY(idle());
 
         QCOMPARE(errors_.texts, QStringList{kalix::ConnectionError});
         QVERIFY(!form.Connected());
-        QVERIFY(form.Server()->LineName.empty());
+        QVERIFY(form.Connection().port.empty());
         QCOMPARE(form.StatusText(0), QString("The line to the calculator was lost"));
         QVERIFY(!form.objectList->isEnabled());
         QVERIFY(!form.directoryTree->isEnabled());
@@ -118,6 +124,7 @@ class LineTest : public QObject {
         second.Put("", sim::Entry{"Fresh", false, sim::kStringType, "back again, fresh", {}});
         QVERIFY(PointLink(port, second.TerminalPath()));
         QTest::mouseClick(form.reconnectButton, Qt::LeftButton);
+        QVERIFY(idle());
 
         QCOMPARE(errors_.texts, QStringList{kalix::ConnectionError});
         QVERIFY(form.Connected());
@@ -134,6 +141,7 @@ class LineTest : public QObject {
         w.calculator->Put(
             "", sim::Entry{name, false, sim::kStringType, "a name the PC shows in Latin-1", {}});
         w.form->refresh();
+        QVERIFY(w.WaitForIdle());
         const QString shown = QString::fromLatin1(name.c_str());
         QCOMPARE(shown, QString("Caf\u00E9\u00D6"));
         QVERIFY(w.Captions().contains(shown));
@@ -142,8 +150,7 @@ class LineTest : public QObject {
         QStringList labels;
         QStringList statuses;
         QTimer look;
-        auto* dialog = dynamic_cast<TransferDialog*>(w.form->Server()->Progress.get());
-        QVERIFY(dialog);
+        TransferDialog* dialog = w.form->transferDialog;
         QObject::connect(&look, &QTimer::timeout, [&] {
             if (!dialog->isVisible()) return;
             if (!titles.contains(dialog->windowTitle())) titles.append(dialog->windowTitle());
@@ -154,6 +161,7 @@ class LineTest : public QObject {
         look.start(5);
         w.SelectOnly({shown});
         w.form->copyAction->trigger();
+        QVERIFY(w.WaitForIdle());
         look.stop();
 
         QCOMPARE(errors_.texts, QStringList());

@@ -68,8 +68,11 @@ void FolderOpenedByDoubleClick() {
     const int row = w.Row("GAMES");
     if (row < 0) return Fail("no GAMES in the list");
     DoubleClick(w.List()->CurrentView()->viewport(), w.ItemPoint(row));
-    if (!QTest::qWaitFor([&] { return !w.form->Busy() && w.form->currentPath == "\\\\GAMES"; },
-                         15000))
+    if (!QTest::qWaitFor(
+            [&] {
+                return !w.form->Busy() && w.form->shownFolder == kalix::session::Folder{"GAMES"};
+            },
+            15000))
         return Fail("GAMES did not open");
     w.SelectOnly({"Tetris"});
     Save(Around(w.form.get()), "folder-opened-by-double-click.png");
@@ -81,8 +84,7 @@ void ProgressMidCopy() {
     TConnectedWindow w(paced);
     ShowAt(*w.form);
     w.SelectOnly({"FastLib"});
-    auto* dialog = dynamic_cast<TransferDialog*>(w.form->Server()->Progress.get());
-    if (!dialog) return Fail("no progress dialog");
+    TransferDialog* dialog = w.form->transferDialog;
     bool saved = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
@@ -94,6 +96,7 @@ void ProgressMidCopy() {
     });
     look.start(50);
     w.form->copyAction->trigger();
+    if (!w.WaitForIdle(60000)) Fail("the copy did not end");
     look.stop();
     if (!saved) Fail("the copy ended before its dialog was half way");
 }

@@ -10,12 +10,9 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "link/Server.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
-
-using kalix::TXModemServer;
 
 namespace {
 
@@ -128,12 +125,11 @@ class StartupTest : public QObject {
         // fails.
         form->refreshAction->setEnabled(true);
         form->refreshAction->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !form->Busy(); }, 30000));
         QCOMPARE(errors_.texts, QStringList{kNotConnected});
         QVERIFY(form->waitPanel->isHidden());
-        QVERIFY(!form->Busy());
         QVERIFY(form->menuBar()->isEnabled());
         QVERIFY(form->connectionBar->isEnabled());
-        QVERIFY(!form->refreshTimer->isActive());
     }
 
     void speedChangeWithoutCalculatorReportsNotConnected() {
@@ -141,26 +137,27 @@ class StartupTest : public QObject {
         errors_.clear();
         form->speedList->setCurrentIndex(1);
         emit form->speedList->activated(1);
+        QVERIFY(QTest::qWaitFor([&] { return !form->Busy(); }, 30000));
         QCOMPARE(errors_.texts, QStringList{kNotConnected});
-        QCOMPARE(form->Server()->Speed, std::string("4800"));
+        QCOMPARE(form->speedList->currentText(), QString("4800"));
         QVERIFY(!form->directoryTree->isEnabled());
     }
 
     void reconnectWithAutoSearchesAgain() {
         auto form = Create("");
         QStringList statuses;
-        auto previous = form->Server()->OnStatus;
-        form->Server()->OnStatus = [&](TXModemServer& server, const std::string& text) {
-            statuses.append(QString::fromStdString(text));
-            previous(server, text);
-        };
+        connect(form.get(), &MainWindow::LinkStatus, this,
+                [&](const QString& text) { statuses.append(text); });
+        const auto idle = [&] { return QTest::qWaitFor([&] { return !form->Busy(); }, 30000); };
         errors_.clear();
         form->reconnectAction->trigger();
+        QVERIFY(idle());
         QCOMPARE(statuses, QStringList{kNoDevice});
         QCOMPARE(form->StatusText(0), kNotConnectedShort);
         QCOMPARE(errors_.texts, QStringList{kNotConnected});
         statuses.clear();
         form->reconnectButton->click();
+        QVERIFY(idle());
         QCOMPARE(statuses, QStringList{kNoDevice});
     }
 
@@ -178,8 +175,8 @@ class StartupTest : public QObject {
         QSettings stored("Corvane", "Ferrow Tethra kit");
         QCOMPARE(stored.value("Form1/Left").toString(), QString::number(form->x()));
         QCOMPARE(stored.value("Form1/Visible").toString(), QString("1"));
-        QVERIFY(form->Server()->LineName.empty());
-        QVERIFY(!form->Server()->PortHandle.IsOpen());
+        // The session ended with the window: no line is open.
+        QVERIFY(form->Connection().port.empty());
     }
 
     void storedPlacementIsAppliedAtCreation() {

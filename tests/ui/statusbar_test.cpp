@@ -17,6 +17,10 @@ void Choose(QComboBox* box, const QString& text) {
     emit box->activated(index);
 }
 
+bool Idle(const MainWindow& form) {
+    return QTest::qWaitFor([&] { return !form.Busy(); }, 30000);
+}
+
 }  // namespace
 
 class StatusBarTest : public QObject {
@@ -38,6 +42,7 @@ class StatusBarTest : public QObject {
         TProgressWatch watch(form, [&](TransferDialog*) { during.append(form.StatusText(0)); });
         w.SelectOnly({"Notes"});
         form.copyAction->trigger();
+        QVERIFY(Idle(form));
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(watch.shown, 1);
         QVERIFY2(during.first().contains("Copying"), qPrintable(during.join(" | ")));
@@ -46,14 +51,17 @@ class StatusBarTest : public QObject {
 
         // Reading a folder shows the connected state again.
         form.refreshAction->trigger();
+        QVERIFY(Idle(form));
         QCOMPARE(form.StatusText(0), version);
 
         Choose(form.portList, "disconnect");
+        QVERIFY(Idle(form));
         QCOMPARE(form.StatusText(0), QString("Not connected"));
         QCOMPARE(form.StatusText(1), QString());
 
         const QString terminal = QString::fromStdString(w.calculator->TerminalPath());
         Choose(form.portList, terminal);
+        QVERIFY(Idle(form));
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(form.StatusText(0), version);
         QVERIFY(form.StatusText(1).startsWith("Free mem: "));
@@ -71,6 +79,7 @@ class StatusBarTest : public QObject {
         form.portList->Lister = MainWindow::PortLister;
         form.portList->Reload();
         Choose(form.portList, missing);
+        QVERIFY(Idle(form));
         QCOMPARE(errors_.texts.size(), 1);
         QVERIFY(!form.Connected());
         // The failure's first line, as the box showed it.

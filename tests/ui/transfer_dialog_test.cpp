@@ -1,15 +1,15 @@
-// The progress dialog driven by a real worker thread whose reports are synchronized.
+// The progress dialog as the session feeds it: it shows without waiting, takes the reports of
+// one transfer in turn on the window's thread, and its Cancel asks for the transfer to stop.
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "link/Blocks.h"
-#include "platform/Thread.h"
 #include "ui/TransferDialog.h"
 
 using namespace kalix;
@@ -44,62 +44,21 @@ QByteArray Describe(const std::vector<TSeen>& seen) {
     return text.toLocal8Bit();
 }
 
-// A transfer thread in miniature: waits for the dialog, reports its script, then (when told
-// to) waits for the stop request and reports what a stopped transfer reports.
-class TScriptedTransfer : public platform::TThread {
-  public:
-    TScriptedTransfer(TransferDialog& view, std::vector<TReport> script,
-                      std::vector<TReport> afterStop = {}, bool waitForStop = false)
-        : view_(view),
-          script_(std::move(script)),
-          afterStop_(std::move(afterStop)),
-          waitForStop_(waitForStop) {
-        Start();
-    }
-    ~TScriptedTransfer() override {
-        Terminate();
-        WaitFor();
-    }
-    std::vector<TSeen> seen;  // written on the main thread only, inside synchronized calls
+TSeen Look(const TransferDialog& view) {
+    return {view.statusLabel->text(), view.progressBar->value(), view.progressBar->maximum(),
+            view.isVisible(), view.bytesLabel->text()};
+}
 
-  protected:
-    void Execute() override {
-        bool visible = false;
-        while (!visible && !Terminated()) {
-            Synchronize([&] { visible = view_.isVisible(); });
-            if (!visible) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        for (const TReport& r : script_) Report(r);
-        if (!waitForStop_) return;
-        while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        for (const TReport& r : afterStop_) Report(r);
+// Hands the dialog the reports in turn, each after the event loop has run, as the session
+// delivers them, and notes what it shows after each.
+std::vector<TSeen> Feed(TransferDialog& view, const std::vector<TReport>& reports) {
+    std::vector<TSeen> seen;
+    for (const TReport& r : reports) {
+        QTest::qWait(0);
+        if (r.kind != kProbe) view.UpdateProgress(r.text, r.kind, r.position, r.total);
+        seen.push_back(Look(view));
     }
-
-  private:
-    void Report(const TReport& r) {
-        Synchronize([&] {
-            if (r.kind != kProbe) view_.UpdateProgress(r.text, r.kind, r.position, r.total);
-            seen.push_back({view_.statusLabel->text(), view_.progressBar->value(),
-                            view_.progressBar->maximum(), view_.isVisible(),
-                            view_.bytesLabel->text()});
-        });
-    }
-    TransferDialog& view_;
-    std::vector<TReport> script_;
-    std::vector<TReport> afterStop_;
-    bool waitForStop_;
-};
-
-// Runs `action` on the dialog once its label shows `text`.
-void WhenLabelShows(TransferDialog& view, const QString& text, std::function<void()> action) {
-    auto* poll = new QTimer(&view);
-    QObject::connect(poll, &QTimer::timeout, &view, [&view, poll, text, action] {
-        if (!view.isVisible() || view.statusLabel->text() != text) return;
-        poll->deleteLater();
-        poll->stop();
-        action();
-    });
-    poll->start(10);
+    return seen;
 }
 
 }  // namespace
@@ -108,18 +67,32 @@ class TransferDialogTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void reportsShowInTurnAndDoneClosesWithOk() {
+    void showsWithoutWaitingAndKeepsTheWindowUsable() {
+        QWidget window;
+        window.show();
+        TransferDialog view(&window);
+        view.Begin("Copying Notes");
+        // Begin has returned with the dialog on the screen.
+        QVERIFY(view.isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.windowTitle(), QString("Copying Notes"));
+        QVERIFY(!view.isModal());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        view.End();
+        QVERIFY(!view.isVisible());
+    }
+
+    void reportsShowInTurnAndDoneClosesIt() {
         TransferDialog view;
         const std::string failure = "Connection error.\r\nPlease check your connections.";
-        TScriptedTransfer transfer(view, {{"", kProbe, 0, 0},
-                                          {"Connecting ...", rkStatus, 0, 0},
-                                          {"Copying \\\\GAMES\\Tetris", rkStatus, 0, 0},
-                                          {"Block 1", rkProgress, 1024, 5000},
-                                          {"Block 2", rkProgress, 2048, 5000},
-                                          {failure, rkError, 0, 0},
-                                          {"", rkDone, 0, 0}});
-        QCOMPARE(view.ShowTransfer("Copying Tetris", true), int(ITransferView::mrOk));
-        transfer.WaitFor();
+        view.Begin("Copying Tetris");
+        const std::vector<TSeen> seen = Feed(view, {{"", kProbe, 0, 0},
+                                                    {"Connecting ...", rkStatus, 0, 0},
+                                                    {"Copying \\\\GAMES\\Tetris", rkStatus, 0, 0},
+                                                    {"Block 1", rkProgress, 1024, 5000},
+                                                    {"Block 2", rkProgress, 2048, 5000},
+                                                    {failure, rkError, 0, 0},
+                                                    {"", rkDone, 0, 0}});
         QCOMPARE(view.windowTitle(), QString("Copying Tetris"));
         const std::vector<TSeen> expected = {
             {"", 0, 1, true},
@@ -130,24 +103,23 @@ class TransferDialogTest : public QObject {
             {QString::fromStdString(failure), 2048, 5000, true},
             {QString::fromStdString(failure), 2048, 5000, false},
         };
-        QVERIFY2(transfer.seen == expected, Describe(transfer.seen).constData());
+        QVERIFY2(seen == expected, Describe(seen).constData());
+        QCOMPARE(view.result(), int(QDialog::Accepted));
+        QVERIFY(!view.cancelledByUser);
     }
 
     void secondTransferStartsWithEmptyLabelAndBar() {
         TransferDialog view;
-        {
-            TScriptedTransfer first(view,
-                                    {{"Block 5", rkProgress, 5000, 5000}, {"", rkDone, 0, 0}});
-            QCOMPARE(view.ShowTransfer("Copying A", true), int(ITransferView::mrOk));
-        }
-        TScriptedTransfer second(
+        view.Begin("Copying A");
+        Feed(view, {{"Block 5", rkProgress, 5000, 5000}, {"", rkDone, 0, 0}});
+        view.Begin("Copying B");
+        const std::vector<TSeen> seen = Feed(
             view, {{"", kProbe, 0, 0}, {"Block 2", rkProgress, 2048, 5000}, {"", rkDone, 0, 0}});
-        QCOMPARE(view.ShowTransfer("Copying B", true), int(ITransferView::mrOk));
-        second.WaitFor();
         const std::vector<TSeen> expected = {{"", 0, 1, true},
                                              {"2 of 5 blocks received", 2048, 5000, true},
                                              {"2 of 5 blocks received", 2048, 5000, false}};
-        QVERIFY2(second.seen == expected, Describe(second.seen).constData());
+        QVERIFY2(seen == expected, Describe(seen).constData());
+        QCOMPARE(view.windowTitle(), QString("Copying B"));
     }
 
     void blockAndByteCountsAgreeAndTheEndIsWhole_data() {
@@ -169,32 +141,31 @@ class TransferDialogTest : public QObject {
                                std::to_string(done) + "/3810 bytes\r\n(0%)\r\n0 byte/s",
                            rkProgress, done, 3810};
         };
-        TScriptedTransfer transfer(view, {{"Copying Hello", rkStatus, 0, 0},
-                                          block(1),
-                                          block(2),
-                                          block(3),
-                                          block(4),
-                                          {"Hello at 960 byte/s", rkStatus, 0, 0},
-                                          {"", rkDone, 0, 0}});
-        QCOMPARE(view.ShowTransfer("Copying Hello", true), int(ITransferView::mrOk));
-        transfer.WaitFor();
-        QCOMPARE(transfer.seen.size(), std::size_t(7));
-        QCOMPARE(transfer.seen[0].label, QString("Copying Hello"));
+        view.Begin("Copying Hello");
+        const std::vector<TSeen> seen = Feed(view, {{"Copying Hello", rkStatus, 0, 0},
+                                                    block(1),
+                                                    block(2),
+                                                    block(3),
+                                                    block(4),
+                                                    {"Hello at 960 byte/s", rkStatus, 0, 0},
+                                                    {"", rkDone, 0, 0}});
+        QCOMPARE(seen.size(), std::size_t(7));
+        QCOMPARE(seen[0].label, QString("Copying Hello"));
         for (int n = 1; n <= 4; ++n) {
-            const TSeen& seen = transfer.seen[static_cast<std::size_t>(n)];
-            QCOMPARE(seen.label, QString("%1 of 4 blocks %2").arg(n - 1).arg(verb));
-            QVERIFY2(seen.bytes.startsWith(QString("%1 of 3810 bytes (%2 %)")
-                                               .arg((n - 1) * 1024)
-                                               .arg((n - 1) * 1024 * 100 / 3810)),
-                     qPrintable(seen.bytes));
+            const TSeen& one = seen[static_cast<std::size_t>(n)];
+            QCOMPARE(one.label, QString("%1 of 4 blocks %2").arg(n - 1).arg(verb));
+            QVERIFY2(one.bytes.startsWith(QString("%1 of 3810 bytes (%2 %)")
+                                              .arg((n - 1) * 1024)
+                                              .arg((n - 1) * 1024 * 100 / 3810)),
+                     qPrintable(one.bytes));
         }
         // The status after the last block: all of it has crossed.
-        const TSeen& end = transfer.seen[5];
+        const TSeen& end = seen[5];
         QCOMPARE(end.label, QString("4 of 4 blocks %1").arg(verb));
         QVERIFY2(end.bytes.startsWith("3810 of 3810 bytes (100 %)"), qPrintable(end.bytes));
         QCOMPARE(end.value, end.maximum);
-        for (const TSeen& seen : transfer.seen)
-            QVERIFY2(!seen.bytes.contains("byte/s"), qPrintable(seen.bytes));
+        for (const TSeen& one : seen)
+            QVERIFY2(!one.bytes.contains("byte/s"), qPrintable(one.bytes));
     }
 
     void sizeFitsTheLongestTexts() {
@@ -225,42 +196,44 @@ class TransferDialogTest : public QObject {
 
     void progressSetsMaximumBeforePosition() {
         TransferDialog view;
-        TScriptedTransfer transfer(view, {{"Block 1", rkProgress, 100, 100},
-                                          {"Block 3", rkProgress, 2048, 5000},
-                                          {"Block 1", rkProgress, 1024, 1000},
-                                          {"", rkDone, 0, 0}});
-        view.ShowTransfer("Copying C", true);
-        transfer.WaitFor();
-        QCOMPARE(transfer.seen.at(1).value, 2048);
-        QCOMPARE(transfer.seen.at(1).maximum, 5000);
+        view.Begin("Copying C");
+        const std::vector<TSeen> seen = Feed(view, {{"Block 1", rkProgress, 100, 100},
+                                                    {"Block 3", rkProgress, 2048, 5000},
+                                                    {"Block 1", rkProgress, 1024, 1000},
+                                                    {"", rkDone, 0, 0}});
+        QCOMPARE(seen.at(1).value, 2048);
+        QCOMPARE(seen.at(1).maximum, 5000);
         // A position past the end stands at the end, as a bar's position is kept in range.
-        QCOMPARE(transfer.seen.at(2).value, 1000);
-        QCOMPARE(transfer.seen.at(2).maximum, 1000);
+        QCOMPARE(seen.at(2).value, 1000);
+        QCOMPARE(seen.at(2).maximum, 1000);
     }
 
-    void userCancelEndsWithCancelAndLaterReportsAreDropped_data() {
+    void userCancelAsksOnceAndLaterReportsAreDropped_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Cancel button") << "button";
         QTest::newRow("Escape") << "escape";
         QTest::newRow("close box") << "close";
     }
-    void userCancelEndsWithCancelAndLaterReportsAreDropped() {
+    void userCancelAsksOnceAndLaterReportsAreDropped() {
         QFETCH(QString, how);
         TransferDialog view;
-        TScriptedTransfer transfer(view, {{"Connecting ...", rkStatus, 0, 0}},
-                                   {{"Connection error.", rkError, 0, 0}, {"", rkDone, 0, 0}},
-                                   true);
-        WhenLabelShows(view, "Connecting ...", [&view, how] {
-            if (how == "button") QTest::mouseClick(view.cancelButton, Qt::LeftButton);
-            if (how == "escape") QTest::keyClick(&view, Qt::Key_Escape);
-            if (how == "close") view.close();
-        });
-        QCOMPARE(view.ShowTransfer("Copying D", true), int(ITransferView::mrCancel));
-        transfer.Terminate();
-        transfer.WaitFor();
-        QCOMPARE(transfer.seen.size(), std::size_t(3));
-        QCOMPARE(transfer.seen.back().label, QString("Connecting ..."));
-        QVERIFY(!transfer.seen.back().visible);
+        QSignalSpy cancels(&view, &TransferDialog::CancelRequested);
+        view.Begin("Copying D");
+        Feed(view, {{"Connecting ...", rkStatus, 0, 0}});
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        if (how == "button") QTest::mouseClick(view.cancelButton, Qt::LeftButton);
+        if (how == "escape") QTest::keyClick(&view, Qt::Key_Escape);
+        if (how == "close") view.close();
+        QCOMPARE(cancels.size(), 1);
+        QVERIFY(view.cancelledByUser);
+        QVERIFY(!view.isVisible());
+        // What the stopped transfer still reports, and its end, change nothing.
+        const std::vector<TSeen> seen =
+            Feed(view, {{"Connection error.", rkError, 0, 0}, {"", rkDone, 0, 0}});
+        view.End();
+        QCOMPARE(seen.back().label, QString("Connecting ..."));
+        QVERIFY(!seen.back().visible);
+        QCOMPARE(cancels.size(), 1);
     }
 
     void reportsWhileHiddenChangeNothing() {
@@ -275,11 +248,11 @@ class TransferDialogTest : public QObject {
 
     void cancelButtonFollowsShowCancelAndTimerRepaints() {
         TransferDialog view;
-        bool buttonShown = true;
-        TScriptedTransfer transfer(view, {{"", rkDone, 0, 0}});
-        QTimer::singleShot(0, &view, [&] { buttonShown = view.cancelButton->isVisible(); });
-        view.ShowTransfer("Copying E", false);
-        QVERIFY(!buttonShown);
+        view.Begin("Copying E", false);
+        QVERIFY(!view.cancelButton->isVisible());
+        view.End();
+        view.Begin("Copying F", true);
+        QVERIFY(view.cancelButton->isVisible());
         QVERIFY(view.repaintTimer->isActive());
         QCOMPARE(view.repaintTimer->interval(), 1000);
         QCOMPARE(view.cancelButton->text(), QString("Cancel"));

@@ -109,7 +109,7 @@ class WaylandTest : public QObject {
         QVERIFY(ClickAt(OnOutput(tree->viewport(), mathPoint)));
         QVERIFY2(QTest::qWaitFor([&] { return w.Captions().contains("Primes"); }, 20000),
                  qPrintable(w.Captions().join(", ")));
-        QVERIFY(w.WaitForRefresh());
+        QVERIFY(w.WaitForIdle());
         QCOMPARE(tree->currentItem(), math);
 
         QWidget* viewport = w.List()->CurrentView()->viewport();

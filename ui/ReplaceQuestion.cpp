@@ -1,0 +1,53 @@
+#include "ui/ReplaceQuestion.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <memory>
+
+#include "ui/ErrorReport.h"
+
+namespace ui {
+
+QMessageBox* NewReplaceQuestion(const QString& name, int later, QWidget* parent) {
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, ApplicationTitle(),
+        QString("\u201C%1\u201D is already on the calculator in this folder. Replace it?")
+            .arg(name),
+        QMessageBox::NoButton, parent);
+    box->setObjectName("replaceQuestion");
+    // Names are shown as they are, never read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(
+        "Replace stores the file over the calculator's object, which is lost; Skip leaves the "
+        "object and does not send the file; Cancel sends nothing.");
+    box->addButton("&Replace", QMessageBox::DestructiveRole)->setObjectName("replaceButton");
+    box->addButton("&Skip", QMessageBox::NoRole)->setObjectName("skipButton");
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    if (later > 0) {
+        auto* forAll = new QCheckBox(
+            later == 1 ? QString("Do the same for the other name in use")
+                       : QString("Do the same for the other %1 names in use").arg(later),
+            box);
+        forAll->setObjectName("forAllBox");
+        box->setCheckBox(forAll);
+    }
+    return box;
+}
+
+TReplaceChoice AskToReplace(const QString& name, int later, QWidget* parent) {
+    std::unique_ptr<QMessageBox> box(NewReplaceQuestion(name, later, parent));
+    box->exec();
+    TReplaceChoice choice;
+    const QAbstractButton* clicked = box->clickedButton();
+    if (clicked == box->findChild<QPushButton*>("replaceButton"))
+        choice.answer = ReplaceAnswer::Replace;
+    else if (clicked == box->findChild<QPushButton*>("skipButton"))
+        choice.answer = ReplaceAnswer::Skip;
+    choice.forAll = box->checkBox() && box->checkBox()->isChecked();
+    return choice;
+}
+
+}  // namespace ui
