@@ -124,13 +124,12 @@ bool Terminal::Fill(Clock::time_point deadline) {
         if (r > 0) {
             const auto begin = std::max(Clock::now(), inLineFreeAt_);
             const bool quiet = begin - lastArrival_ >= kQuiet;
-            // When the last byte has crossed; a late wake-up from the pacing is no part of it.
-            lastArrival_ = begin + byteTime_ * static_cast<long>(r);
             if (byteTime_ != Clock::duration::zero()) {
-                inLineFreeAt_ = lastArrival_;
+                inLineFreeAt_ = begin + byteTime_ * static_cast<long>(r);
                 SleepUntil(inLineFreeAt_);
             }
             for (ssize_t i = 0; i < r; ++i) pending_.push_back({buffer[i], quiet && i == 0});
+            lastArrival_ = std::max(Clock::now(), inLineFreeAt_);
             return true;
         }
         if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;

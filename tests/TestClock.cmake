@@ -16,6 +16,8 @@ set(TETHRA_REAL_TIME_TESTS
     "the framing's time-outs and the pause before a letter, measured on the wall clock"
   "^SerialPort\\.ShortReadEndsAtTheTotalTimeout$"
     "the serial line's total time-out, measured on the wall clock"
+  "^SlowLine\\."
+    "block waits that grow with a slow line, whose margins a sped-up clock eats"
   "^Size/LrzszTest\\."
     "lrzsz is an independent peer that keeps real time"
 )

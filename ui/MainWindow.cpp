@@ -320,7 +320,8 @@ void MainWindow::setVisible(bool visible) {
 }
 
 void MainWindow::SetBusy(bool busy) {
-    menuBar()->setEnabled(!busy);
+    // Help and About need no line: their menu stays open to the user while the line works.
+    for (QMenu* menu : {fileMenu, editMenu, viewMenu}) menu->menuAction()->setEnabled(!busy);
     connectionBar->setEnabled(!busy);
 }
 

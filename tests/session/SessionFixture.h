@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "session/CallbackQueue.h"
 #include "session/Session.h"
@@ -55,6 +57,17 @@ class SessionTest : public ::testing::Test {
 
     Result<Listing> List(const Folder& folder, Freshness freshness = Freshness::Cached) {
         return Await<Listing>([&](auto done) { return session->List(folder, done, freshness); });
+    }
+
+    // What the PC has sent, once the terminal has handed over its last byte: the kernel moves
+    // a byte across a pseudo-terminal a moment after the write that sent it.
+    std::uint64_t SettledBytes() const {
+        for (std::uint64_t before = calc->BytesReceived();;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::uint64_t now = calc->BytesReceived();
+            if (now == before) return now;
+            before = now;
+        }
     }
 
     CallbackQueue queue;

@@ -34,14 +34,14 @@ TEST_F(BrowseTest, EntriesCarryTheirKindTypeAndListedSize) {
 
 TEST_F(BrowseTest, ShowingAListedFolderAgainSendsNothing) {
     ASSERT_TRUE(List({"GAMES", "CHESS"}));
-    const std::uint64_t sent = calc->BytesReceived();
+    const std::uint64_t sent = SettledBytes();
     for (const Folder& folder : {Folder{"GAMES", "CHESS"}, Folder{"GAMES"}, Folder{}}) {
         const Result<Listing> again = List(folder);
         ASSERT_TRUE(again) << again.Failure().Text();
         EXPECT_FALSE(again.Value().empty());
         EXPECT_TRUE(session->CachedListing(folder).has_value());
     }
-    EXPECT_EQ(calc->BytesReceived(), sent);
+    EXPECT_EQ(SettledBytes(), sent);
 }
 
 TEST_F(BrowseTest, AFolderIsChangedToOnlyWhenAnotherIsNeeded) {
@@ -69,7 +69,7 @@ TEST_F(BrowseTest, AMissingFolderOnTheWayIsRefusedNotListedInstead) {
     for (const Case& c :
          {Case{{"NOPE"}, "No directory /NOPE on the calculator"},
           Case{{"GAMES", "NOPE"}, "No directory /GAMES/NOPE on the calculator"},
-          Case{{"GAMES", "Tetris"}, "GAMES/Tetris on the calculator is not a directory"}}) {
+          Case{{"GAMES", "Tetris"}, "/GAMES/Tetris on the calculator is not a directory"}}) {
         const Result<Listing> listed = List(c.folder);
         ASSERT_FALSE(listed);
         EXPECT_EQ(listed.Failure().Kind(), ErrorKind::Refused);

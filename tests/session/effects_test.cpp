@@ -57,7 +57,7 @@ TEST_F(EffectsTest, APutThatWouldLoseOrStrandAnObjectIsRefusedWithNothingSent) {
     };
     ASSERT_TRUE(List({}));
     const std::string hello = *calc->Content("", "Hello");
-    const std::uint64_t sent = calc->BytesReceived();
+    const std::uint64_t sent = SettledBytes();
     for (const Case& c : cases) {
         const Result<Listing> put = Put({}, {c.item});
         ASSERT_FALSE(put) << c.item.pcPath;
@@ -70,7 +70,7 @@ TEST_F(EffectsTest, APutThatWouldLoseOrStrandAnObjectIsRefusedWithNothingSent) {
     WriteFile(dir.path / "Fine", "fine");
     EXPECT_FALSE(Put({}, {{(dir.path / "Fine").string(), "", false},
                           {(dir.path / "Hello").string(), "", false}}));
-    EXPECT_EQ(calc->BytesReceived(), sent);
+    EXPECT_EQ(SettledBytes(), sent);
     EXPECT_EQ(*calc->Content("", "Hello"), hello);
     EXPECT_FALSE(calc->Content("", "Fine"));
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -128,7 +129,9 @@ class ConnectTest : public QObject {
             connect(form_.get(), &MainWindow::LinkStatus, this, [&](const QString&) {
                 if (tried) return;
                 tried = true;
-                if (form_->menuBar()->isEnabled()) wrong.append("menu bar enabled");
+                for (QMenu* menu : {form_->fileMenu, form_->editMenu, form_->viewMenu})
+                    if (menu->menuAction()->isEnabled()) wrong.append(menu->title() + " enabled");
+                if (!form_->helpMenu->menuAction()->isEnabled()) wrong.append("Help disabled");
                 if (form_->connectionBar->isEnabled()) wrong.append("tool bar enabled");
                 if (!form_->Busy()) wrong.append("not busy");
                 form_->refreshAction->trigger();
