@@ -236,7 +236,7 @@ class InstallTest : public QObject {
     // The installed program on a real X server: its window shows, with the application icon.
     void installedProgramShowsItsWindowWithTheIcon() {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server: runs under xvfb-run (tests/ui/run-under-xvfb)");
+            QSKIP("needs an X server: runs under Xvfb (tests/ui/run-under-xvfb)");
         REQUIRE_PROGRAM("xdotool");
         REQUIRE_PROGRAM("xprop");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -45,7 +45,7 @@ class DesktopTest : public QObject {
   private slots:
     void initTestCase() {
         if (QGuiApplication::platformName() != "xcb")
-            QSKIP("needs an X server: runs under xvfb-run (tests/ui/run-under-xvfb)");
+            QSKIP("needs an X server: runs under Xvfb (tests/ui/run-under-xvfb)");
         w_ = std::make_unique<TConnectedWindow>();
         QCOMPARE(errors_.texts, QStringList());
         w_->form->activateWindow();
