@@ -73,11 +73,13 @@ Terminal::Terminal(int bitRate) {
         readChunk_ = std::max<std::size_t>(1, Ms(5) / byteTime_);
     }
     lastArrival_ = Clock::now() - kQuiet;
+    receiver_ = std::thread([this] { Receive(); });
 }
 
 Terminal::~Terminal() {
-    ::close(master_);
-    ::close(slave_);
+    StopReceiving();
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
     ::close(wake_);
     ::close(closes_);
 }
@@ -85,7 +87,7 @@ Terminal::~Terminal() {
 std::uint64_t Terminal::BytesReceived() const {
     const std::lock_guard lock(readMutex_);
     int waiting = 0;
-    if (::ioctl(master_, FIONREAD, &waiting) != 0) waiting = 0;
+    if (master_ < 0 || ::ioctl(master_, FIONREAD, &waiting) != 0) waiting = 0;
     return received_ + static_cast<std::uint64_t>(waiting);
 }
 
@@ -93,54 +95,101 @@ void Terminal::Stop() {
     stopped_ = true;
     const std::uint64_t one = 1;
     [[maybe_unused]] auto r = ::write(wake_, &one, sizeof one);
+    const std::lock_guard lock(pendingMutex_);
+    arrived_.notify_all();
+}
+
+void Terminal::StopReceiving() {
+    Stop();
+    if (receiver_.joinable()) receiver_.join();
 }
 
 bool Terminal::WaitFor(short events, Clock::time_point deadline) {
     for (;;) {
         if (stopped_) throw Stopped{};
-        pollfd p[3] = {{master_, events, 0}, {wake_, POLLIN, 0}, {closes_, POLLIN, 0}};
-        const int r = platform::PollUntil(p, 3, deadline);
+        pollfd p[2] = {{master_, events, 0}, {wake_, POLLIN, 0}};
+        const int r = platform::PollUntil(p, 2, deadline);
         if (stopped_) throw Stopped{};
         if (r < 0) Fail("Cannot wait on the terminal");
         if (r == 0) return false;
-        if (p[2].revents & POLLIN) ReleaseExclusive();
         if (p[0].revents & (events | POLLERR | POLLHUP)) return true;
     }
 }
 
-bool Terminal::Fill(Clock::time_point deadline) {
+bool Terminal::WaitForInput() {
     for (;;) {
-        if (!WaitFor(POLLIN, deadline)) return false;
-        std::uint8_t buffer[4096];
-        // Paced, bytes are taken no faster than the line carries them, so a sender's write
-        // lasts as long as it would on a real line.
-        const std::size_t want = byteTime_ == Clock::duration::zero() ? sizeof buffer : readChunk_;
-        ssize_t r = 0;
-        {
-            const std::lock_guard lock(readMutex_);
-            r = ::read(master_, buffer, want);
-            if (r > 0) received_ += static_cast<std::uint64_t>(r);
-        }
-        if (r > 0) {
-            const auto begin = std::max(Clock::now(), inLineFreeAt_);
+        if (stopped_) return false;
+        pollfd p[3] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}, {closes_, POLLIN, 0}};
+        const int r = platform::PollUntil(p, 3, Clock::now() + std::chrono::seconds(1));
+        if (stopped_) return false;
+        if (r <= 0) continue;
+        if (p[2].revents & POLLIN) ReleaseExclusive();
+        if (p[0].revents & (POLLIN | POLLERR | POLLHUP)) return true;
+    }
+}
+
+void Terminal::Receive() {
+    const bool paced = byteTime_ != Clock::duration::zero();
+    // After a paced chunk, bytes already waiting came right behind it on the line.
+    bool queued = false;
+    try {
+        for (;;) {
+            if (!queued && !WaitForInput()) return;
+            std::uint8_t buffer[4096];
+            // Paced, bytes are taken no faster than the line carries them, so a sender's write
+            // lasts as long as it would on a real line.
+            const std::size_t want = paced ? readChunk_ : sizeof buffer;
+            ssize_t r = 0;
+            {
+                const std::lock_guard lock(readMutex_);
+                r = ::read(master_, buffer, want);
+                if (r > 0) received_ += static_cast<std::uint64_t>(r);
+            }
+            if (r <= 0) {
+                queued = false;
+                if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                // A hang-up cannot happen while we hold the slave open; should it, wait rather
+                // than spin.
+                SleepUntil(Clock::now() + Ms(10));
+                continue;
+            }
+            const auto now = Clock::now();
+            const auto begin = queued ? inLineFreeAt_ : std::max(now, inLineFreeAt_);
             const bool quiet = begin - lastArrival_ >= kQuiet;
-            if (byteTime_ != Clock::duration::zero()) {
+            if (paced) {
                 inLineFreeAt_ = begin + byteTime_ * static_cast<long>(r);
                 SleepUntil(inLineFreeAt_);
+                // The model's time, not the wake-up's: a late wake-up must not open a gap.
+                lastArrival_ = inLineFreeAt_;
+            } else {
+                lastArrival_ = now;
             }
-            for (ssize_t i = 0; i < r; ++i) pending_.push_back({buffer[i], quiet && i == 0});
-            lastArrival_ = std::max(Clock::now(), inLineFreeAt_);
-            return true;
+            {
+                const std::lock_guard lock(pendingMutex_);
+                for (ssize_t i = 0; i < r; ++i) pending_.push_back({buffer[i], quiet && i == 0});
+            }
+            arrived_.notify_all();
+            queued = paced;
         }
-        if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (r < 0 && errno != EIO) Fail("Cannot read the terminal");
-        // A hang-up cannot happen while we hold the slave open; should it, wait rather than spin.
-        SleepUntil(Clock::now() + Ms(10));
+    } catch (const Stopped&) {
+    }
+}
+
+bool Terminal::AwaitPending(Clock::time_point deadline) {
+    std::unique_lock lock(pendingMutex_);
+    for (;;) {
+        if (stopped_) throw Stopped{};
+        if (!pending_.empty()) return true;
+        const auto left = Clock::RealUntil(deadline);
+        if (left == std::chrono::nanoseconds::zero()) return false;
+        // In slices, so that a change of the clock's rate is followed.
+        arrived_.wait_for(lock, std::min<std::chrono::nanoseconds>(left, Ms(50)));
     }
 }
 
 std::optional<Received> Terminal::ReadByte(Clock::time_point deadline) {
-    if (pending_.empty() && !Fill(deadline)) return std::nullopt;
+    if (!AwaitPending(deadline)) return std::nullopt;
+    const std::lock_guard lock(pendingMutex_);
     Received r = pending_.front();
     pending_.pop_front();
     return r;
@@ -158,10 +207,14 @@ std::string Terminal::ReadBytes(std::size_t n, Ms gap) {
 
 void Terminal::Drain(Ms quiet, Ms limit) {
     const auto end = Clock::now() + limit;
-    pending_.clear();
-    while (Clock::now() < end) {
-        if (!Fill(std::min(end, Clock::now() + quiet))) return;
+    const auto discard = [this] {
+        const std::lock_guard lock(pendingMutex_);
         pending_.clear();
+    };
+    discard();
+    while (Clock::now() < end) {
+        if (!AwaitPending(std::min(end, Clock::now() + quiet))) return;
+        discard();
     }
 }
 
@@ -200,19 +253,19 @@ void Terminal::Write(const std::string& bytes) {
 void Terminal::SleepUntil(Clock::time_point end) {
     for (;;) {
         if (stopped_) throw Stopped{};
-        pollfd p[2] = {{wake_, POLLIN, 0}, {closes_, POLLIN, 0}};
-        const int r = platform::PollUntil(p, 2, end);
+        pollfd p = {wake_, POLLIN, 0};
+        const int r = platform::PollUntil(&p, 1, end);
         if (r < 0) Fail("Cannot wait on the terminal");
         if (r == 0) return;
-        if (p[1].revents & POLLIN) ReleaseExclusive();
     }
 }
 
 void Terminal::HangUp() {
+    StopReceiving();
+    const std::lock_guard lock(readMutex_);
     ::close(master_);
     ::close(slave_);
     master_ = slave_ = -1;
-    stopped_ = true;
 }
 
 void Terminal::ReleaseExclusive() {

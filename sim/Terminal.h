@@ -4,12 +4,14 @@
 // serial line, and reads that tell whether a byte came after a quiet spell.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/Clock.h"
 
@@ -58,10 +60,16 @@ class Terminal {
     std::uint64_t BytesReceived() const;
 
   private:
-    bool Fill(Clock::time_point deadline);  // reads what is there into pending_; false on time-out
+    // The arrival side runs on a thread of its own, so that a byte's arrival time is when it
+    // came and not when the calculator got round to reading: the quiet spell before a command
+    // letter must hold however busy the calculator's thread is, also on a sped-up clock.
+    void Receive();
+    bool WaitForInput();                            // false once stopped
+    bool AwaitPending(Clock::time_point deadline);  // false on time-out
     bool WaitFor(short events, Clock::time_point deadline);
     void WriteNow(const char* data, std::size_t n);
     void ReleaseExclusive();  // after the PC closed the line
+    void StopReceiving();
 
     int master_ = -1;
     int slave_ = -1;
@@ -69,15 +77,23 @@ class Terminal {
     int closes_ = -1;  // inotify: the PC closing the line
     std::string path_;
     Clock::duration byteTime_{};
-    Clock::time_point lineFreeAt_{};    // our side's sending is done
-    Clock::time_point inLineFreeAt_{};  // the PC's last byte taken has fully arrived
+    Clock::time_point lineFreeAt_{};  // our side's sending is done
     std::size_t readChunk_ = 1;
-    std::deque<Received> pending_;
-    Clock::time_point lastArrival_;
     std::atomic<bool> stopped_{false};
+
+    // The receiving thread's own: when the PC's last byte taken has fully arrived, and when the
+    // byte before it came.
+    Clock::time_point inLineFreeAt_{};
+    Clock::time_point lastArrival_;
+
     mutable std::mutex readMutex_;  // a read and its count are one step for BytesReceived
     std::uint64_t received_ = 0;
-    int pcCloses_ = 0;
+    std::atomic<int> pcCloses_{0};
+
+    std::mutex pendingMutex_;
+    std::condition_variable arrived_;
+    std::deque<Received> pending_;  // taken, not yet read by the calculator
+    std::thread receiver_;
 };
 
 }  // namespace sim

@@ -12,6 +12,10 @@ set(TETHRA_REAL_TIME_TESTS
     "the virtual calculator's bit rate, measured on the wall clock"
   "^OpenLineFixture\\.(EveryReadWaits150MsFirstEvenForNothing|ResyncOnAQuietLineTakesOnePass)"
     "the link's read pause and drain, measured on the wall clock"
+  "^OpenLineFixture\\.ResyncOnALineThatNeverFallsQuietGivesUp$"
+    "a peer whose noise must never leave a gap as long as a quiet pass, kept by its own sleeps"
+  "^SenderTest\\.SilentReplyWaitsBeforeSendingAgain$"
+    "the gap between two sendings of a block, measured by the peer as the bytes come"
   "^Framing\\.(SilentLineCostsFourNaksThenRaises|CommandLetterFollowsADrainOfTheLine)$"
     "the framing's time-outs and the pause before a letter, measured on the wall clock"
   "^SerialPort\\.ShortReadEndsAtTheTotalTimeout$"
@@ -20,6 +24,8 @@ set(TETHRA_REAL_TIME_TESTS
     "block waits that grow with a slow line, whose margins a sped-up clock eats"
   "^Size/LrzszTest\\."
     "lrzsz is an independent peer that keeps real time"
+  "^windows_wine_tool$"
+    "Wine's serial driver and process start-up: at a faster clock tethra.exe hung there on a loaded machine"
 )
 
 # The rate of one test (1 in the real-time set) and whether it is in that set.
