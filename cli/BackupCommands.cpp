@@ -182,14 +182,15 @@ int RestoreBackup(CliContext& ctx, const CommandArguments& args) {
 
 void CheckBackupWords(const CommandArguments& args) {
     if (args.Has("--verify") && (args.Has("--quick") || args.Has("--full")))
-        throw UsageError("--verify writes nothing; it takes neither --quick nor --full");
+        throw UsageError("Option --verify writes nothing; it takes neither --quick nor --full");
     if (args.Has("--quick") && args.Has("--full"))
-        throw UsageError("--quick and --full cannot go together");
+        throw UsageError("Options --quick and --full cannot go together");
 }
 
 void CheckRestoreWords(const CommandArguments& args) {
     if (args.Has("--replace") && args.Has("--skip-existing"))
-        throw UsageError("--replace and --skip-existing cannot go together");
+        throw UsageError("Options --replace and --skip-existing cannot go together");
     if (args.Has("--verify") && (args.Has("--replace") || args.Has("--skip-existing")))
-        throw UsageError("--verify sends nothing; it takes neither --replace nor --skip-existing");
+        throw UsageError(
+            "Option --verify sends nothing; it takes neither --replace nor --skip-existing");
 }

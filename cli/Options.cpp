@@ -140,7 +140,7 @@ Options Parse(const std::vector<std::string>& argv, bool toolOptions) {
     }
     if (o.help || o.version) return o;
     if (o.batch && o.command)
-        throw UsageError("-b FILE takes no command: the commands are in FILE");
+        throw UsageError("No command goes with -b FILE: the commands are in FILE");
     if (o.batch) return o;
     if (!o.command) throw UsageError("no command given");
     CheckArguments(*o.command, o.args);

@@ -102,17 +102,17 @@ void CheckAllThere(CliContext& ctx, const Doomed& doomed, bool recursive) {
 
 void CheckGetWords(const CommandArguments& args) {
     if (args.Has("-n") && args.Has("-r"))
-        throw UsageError("get -n keeps PC files of single objects; it cannot go with -r");
+        throw UsageError("Option -n cannot go with -r: it keeps the PC files of single objects");
     if (!args.Has("-o")) return;
     if (args.Value("-o").empty()) throw UsageError("option -o needs a file name");
-    if (args.Has("-d")) throw UsageError("get takes -o FILE or -d DEST, not both");
-    if (args.plain.size() != 1) throw UsageError("get -o FILE takes one NAME");
+    if (args.Has("-d")) throw UsageError("Either -o FILE or -d DEST, not both");
+    if (args.plain.size() != 1) throw UsageError("Only one NAME goes with -o FILE");
 }
 
 void CheckPutWords(const CommandArguments& args) {
     if (!args.Has("-n")) return;
     if (args.Value("-n").empty()) throw UsageError("option -n needs a name");
-    if (args.plain.size() != 1) throw UsageError("put -n NAME takes one FILE");
+    if (args.plain.size() != 1) throw UsageError("Only one FILE goes with -n NAME");
 }
 
 void CheckGetFiles(const CommandArguments& args) {
@@ -158,13 +158,19 @@ int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
         const auto [dirPath, name] = SplitObjectPath(word);
         const std::string calcName = ToCalculatorName(name);
         const Folder folder = FolderOf(ctx.current, dirPath);
+        // "get NAME FILE" where FILE is no folder: the earlier form that -o replaced.
+        const bool meantFile = d.names.size() == 2 && i == 1 && d.folder.empty() && d.file.empty();
         // The listing the session needs for the fetch anyway: looked up here, it costs nothing.
-        const kalix::session::Entry* entry = nullptr;
-        const Listing listing = Await<Listing>(
-            ctx, [&](Callback<Listing> done) { return ctx.session.List(folder, std::move(done)); });
-        entry = kalix::session::FindEntry(listing, calcName);
-        // "get NAME FILE" with a file that is no folder: the earlier form meant -o.
-        if (!entry && d.names.size() == 2 && i == 1 && d.folder.empty() && d.file.empty())
+        Listing listing;
+        try {
+            listing = Await<Listing>(ctx, [&](Callback<Listing> done) {
+                return ctx.session.List(folder, std::move(done));
+            });
+        } catch (const Error& e) {
+            if (!meantFile || e.Kind() != ErrorKind::Refused) throw;
+        }
+        const kalix::session::Entry* entry = kalix::session::FindEntry(listing, calcName);
+        if (!entry && meantFile)
             Refuse("No object " + word + " on the calculator; to copy " + d.names[0] +
                    " into the PC file " + word + ", add -o: get " + d.names[0] + " -o " + word);
         if (entry && entry->IsDirectory()) {
