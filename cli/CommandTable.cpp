@@ -97,9 +97,10 @@ constexpr Command kCommands[] = {
      nullptr,
      "c"},
     {"backup", "[DIR] DEST", 1, 2, kBackupOptions, BackUpCalculator,
-     "copy every object below DIR (default: the top) into\n"
-     "the PC folder DEST, a folder per directory, with a\n"
-     "manifest; run again, it fetches every object again",
+     "copy every object below DIR (default: the current\n"
+     "directory) into the PC folder DEST, a folder per\n"
+     "directory, with a manifest; run again, it fetches\n"
+     "every object again",
      CheckBackupWords, "cp"},
     {"restore", "SRC [-d DIR]", 1, 1, kRestoreOptions, RestoreBackup,
      "put the backup SRC back: its directories made, every\n"
