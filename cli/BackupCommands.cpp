@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <optional>
+#include <vector>
 
 #include "backup/Backup.h"
 #include "backup/JobText.h"
@@ -22,13 +23,17 @@ using namespace kalix::backup;
 
 namespace {
 
-// "GAMES/CHESS" as calculator names; "" and "/" are the top.
-TCalcPath CalculatorPath(const std::string& typed) {
-    TCalcPath path;
-    std::istringstream names(typed);
-    for (std::string name; std::getline(names, name, '/');)
-        if (!name.empty()) path.push_back(ToCalculatorName(name));
-    return path;
+// A restore that would store over objects refuses with the option that would let it.
+std::optional<TExisting> RefuseExisting(const std::vector<std::string>& existing, int) {
+    std::string names;
+    for (std::size_t i = 0; i < existing.size() && i < 5; ++i)
+        names += (i ? ", " : "") + existing[i];
+    if (existing.size() > 5) names += " and " + std::to_string(existing.size() - 5) + " more";
+    throw Error(ErrorKind::Exists,
+                "Already on the calculator: " + names +
+                    "; nothing was sent. Add --replace to store over them, or --skip-existing "
+                    "to send only the rest",
+                false);
 }
 
 // The job's lines, as the window's dialog shows them, on one line of a terminal: "Object 3 of
@@ -130,7 +135,7 @@ int ReportDifferences(CliContext& ctx, const TJobResult& r) {
 int MakeCalculatorDirectory(CliContext& ctx, const CommandArguments& args) {
     const auto [dirPath, name] = SplitObjectPath(args.plain[0]);
     const std::string calcName = ToCalculatorName(name);
-    const kalix::session::Folder folder = FolderOf(dirPath);
+    const kalix::session::Folder folder = FolderOf(ctx.current, dirPath);
     Await<kalix::session::Listing>(ctx, [&](Callback<kalix::session::Listing> done) {
         return ctx.session.MakeFolder(folder, calcName, std::move(done));
     });
@@ -139,7 +144,8 @@ int MakeCalculatorDirectory(CliContext& ctx, const CommandArguments& args) {
 
 int BackUpCalculator(CliContext& ctx, const CommandArguments& args) {
     TBackupOptions options;
-    if (args.plain.size() == 2) options.top = CalculatorPath(args.plain[0]);
+    // Without DIR: the current directory, which is the top unless a shell's cd moved it.
+    options.top = args.plain.size() == 2 ? FolderOf(ctx.current, args.plain[0]) : ctx.current;
     options.destination = args.plain.back();
     options.quick = args.Has("--quick");  // --full is the default
     options.verify = args.Has("--verify");
@@ -157,9 +163,10 @@ int BackUpCalculator(CliContext& ctx, const CommandArguments& args) {
 int RestoreBackup(CliContext& ctx, const CommandArguments& args) {
     TRestoreOptions options;
     options.source = args.plain[0];
-    if (args.Has("-d")) options.target = CalculatorPath(args.Value("-d"));
+    if (args.Has("-d")) options.target = FolderOf(ctx.current, args.Value("-d"));
     if (args.Has("--replace")) options.existing = TExisting::Replace;
     if (args.Has("--skip-existing")) options.existing = TExisting::Skip;
+    if (options.existing == TExisting::Refuse) options.askExisting = RefuseExisting;
     options.verify = args.Has("--verify");
     TJobViews views(ctx);
     const TJobResult r = RunJob(
@@ -175,14 +182,15 @@ int RestoreBackup(CliContext& ctx, const CommandArguments& args) {
 
 void CheckBackupWords(const CommandArguments& args) {
     if (args.Has("--verify") && (args.Has("--quick") || args.Has("--full")))
-        throw UsageError("--verify writes nothing; it takes neither --quick nor --full");
+        throw UsageError("Option --verify writes nothing; it takes neither --quick nor --full");
     if (args.Has("--quick") && args.Has("--full"))
-        throw UsageError("--quick and --full cannot go together");
+        throw UsageError("Options --quick and --full cannot go together");
 }
 
 void CheckRestoreWords(const CommandArguments& args) {
     if (args.Has("--replace") && args.Has("--skip-existing"))
-        throw UsageError("--replace and --skip-existing cannot go together");
+        throw UsageError("Options --replace and --skip-existing cannot go together");
     if (args.Has("--verify") && (args.Has("--replace") || args.Has("--skip-existing")))
-        throw UsageError("--verify sends nothing; it takes neither --replace nor --skip-existing");
+        throw UsageError(
+            "Option --verify sends nothing; it takes neither --replace nor --skip-existing");
 }

@@ -21,6 +21,8 @@ struct CliContext {
     std::ostream& out;
     std::ostream& err;
     bool verbose;
+    // Where paths without a leading "/" start: the top, or the shell's current directory.
+    kalix::session::Folder current = {};
 };
 
 // The words of a command, once checked against the command's row.

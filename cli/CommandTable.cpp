@@ -2,7 +2,10 @@
 
 #include "cli/BackupCommands.h"
 #include "cli/InfoCommands.h"
+#include "cli/NearestName.h"
 #include "cli/Options.h"
+#include "cli/SessionCommands.h"
+#include "cli/Shell.h"
 #include "cli/TransferCommands.h"
 
 namespace {
@@ -14,13 +17,17 @@ constexpr CommandOption kLsOptions[] = {
     {"--json", nullptr, "--json: a JSON array of {name, size, kind, type_code}"},
 };
 constexpr CommandOption kGetOptions[] = {
-    {"-d", "a folder", "-d DEST: the PC folder (default: the current one)"},
-    {"-o", "a file name", "-o FILE: copy the one NAME into the PC file FILE"},
+    {"-d", "a folder", "-d DEST: the PC folder (default: the current one)", nullptr, 'p'},
+    {"-o", "a file name", "-o FILE: copy the one NAME into the PC file FILE", nullptr, 'p'},
+    {"-r", nullptr, "-r: a directory comes too, with all it holds"},
+    {"-n", nullptr, "-n, --no-clobber: keep PC files that exist (by\ndefault they are replaced)",
+     "--no-clobber"},
 };
 constexpr CommandOption kPutOptions[] = {
-    {"-d", "a directory", "-d DIR: the calculator directory to copy into"},
+    {"-d", "a directory", "-d DIR: the calculator directory to copy into", nullptr, 'c'},
     {"-n", "a name", "-n NAME, --name NAME: store the one FILE under NAME", "--name"},
     {"--replace", nullptr, "--replace: store over objects of the same name"},
+    {"-r", nullptr, "-r: a PC folder goes too, with all it holds"},
 };
 constexpr CommandOption kRmOptions[] = {
     {"-r", nullptr,
@@ -40,7 +47,8 @@ constexpr CommandOption kBackupOptions[] = {
 };
 constexpr CommandOption kRestoreOptions[] = {
     {"-d", "a directory",
-     "-d DIR: the calculator directory to restore into\n(default: the one backed up)"},
+     "-d DIR: the calculator directory to restore into\n(default: the one backed up)", nullptr,
+     'c'},
     {"--replace", nullptr, "--replace: store over objects that exist"},
     {"--skip-existing", nullptr,
      "--skip-existing: leave objects that exist as they\nare; send the rest"},
@@ -55,19 +63,19 @@ constexpr Command kCommands[] = {
     {"version", "", 0, 0, {}, PrintVersion, "print the calculator's version text"},
     {"mem", "", 0, 0, {}, PrintFreeMemory, "print the calculator's free memory"},
     {"ls", "[--json] [DIR]", 0, 1, kLsOptions, ListDirectory,
-     "list DIR: name, size in bytes, dir|prog|obj (tab-separated)"},
+     "list DIR: name, size in bytes, dir|prog|obj (tab-separated)", nullptr, "c"},
     {"get", "NAME... [-d DEST]", 1, kMany, kGetOptions, CopyFromCalculator,
      "copy objects ([DIR/]NAME) into a PC folder, each\n"
      "under its name; a last word that is an existing\n"
      "PC folder counts as -d DEST",
-     CheckGetWords},
+     CheckGetWords, "c", CheckGetFiles},
     {"put", "FILE... [-d DIR]", 1, kMany, kPutOptions, CopyToCalculator,
      "copy PC files to DIR, each under its file name;\n"
      "refused when a name is in DIR already or is no\n"
      "name the calculator can store under",
-     CheckPutWords},
+     CheckPutWords, "p", CheckPutFiles},
     {"rm", "[-r] [DIR/]NAME...", 1, kMany, kRmOptions, RemoveObjects,
-     "delete objects and empty directories"},
+     "delete objects and empty directories", nullptr, "c"},
     {"mv",
      "[DIR/]OLD NEW",
      2,
@@ -75,7 +83,9 @@ constexpr Command kCommands[] = {
      {},
      RenameObject,
      "rename an object; refused when NEW is in DIR already\n"
-     "or is no name the calculator can store under"},
+     "or is no name the calculator can store under",
+     nullptr,
+     "c-"},
     {"mkdir",
      "[DIR/]NAME",
      1,
@@ -83,17 +93,72 @@ constexpr Command kCommands[] = {
      {},
      MakeCalculatorDirectory,
      "make an empty directory; refused when NAME is in DIR\n"
-     "already or is no name the calculator can store under"},
+     "already or is no name the calculator can store under",
+     nullptr,
+     "c"},
     {"backup", "[DIR] DEST", 1, 2, kBackupOptions, BackUpCalculator,
-     "copy every object below DIR (default: the top) into\n"
-     "the PC folder DEST, a folder per directory, with a\n"
-     "manifest; run again, it fetches every object again",
-     CheckBackupWords},
+     "copy every object below DIR (default: the current\n"
+     "directory) into the PC folder DEST, a folder per\n"
+     "directory, with a manifest; run again, it fetches\n"
+     "every object again",
+     CheckBackupWords, "cp"},
     {"restore", "SRC [-d DIR]", 1, 1, kRestoreOptions, RestoreBackup,
      "put the backup SRC back: its directories made, every\n"
      "object sent; refused before anything is sent when an\n"
      "object exists or a file does not match the manifest",
-     CheckRestoreWords},
+     CheckRestoreWords, "p"},
+    {"shell",
+     "",
+     0,
+     0,
+     {},
+     RunShell,
+     "a prompt for these commands and those below on one\n"
+     "connection, with line editing, history and Tab"},
+};
+
+// A batch and the shell run the commands above and these; paths without a leading "/" start
+// at the current directory.
+constexpr Command kSessionCommands[] = {
+    {"cd",
+     "[DIR]",
+     0,
+     1,
+     {},
+     ChangeFolder,
+     "make DIR the current calculator directory (default:\nthe top)",
+     nullptr,
+     "c"},
+    {"pwd", "", 0, 0, {}, PrintFolder, "print the current calculator directory"},
+    {"lcd",
+     "FOLDER",
+     1,
+     1,
+     {},
+     ChangeLocalFolder,
+     "make FOLDER the current PC folder",
+     nullptr,
+     "p"},
+    {"lpwd", "", 0, 0, {}, PrintLocalFolder, "print the current PC folder"},
+    {"lls",
+     "[FOLDER]",
+     0,
+     1,
+     {},
+     ListLocalFolder,
+     "list a PC folder (default: the current one)",
+     nullptr,
+     "p"},
+    {"help",
+     "[COMMAND]",
+     0,
+     1,
+     {},
+     PrintCommandHelp,
+     "show the commands, or one command",
+     nullptr,
+     "k"},
+    {"quit", "", 0, 0, {}, Quit, "end the session (Ctrl+D at the prompt, too)"},
 };
 
 }  // namespace
@@ -108,10 +173,25 @@ std::span<const Command> Commands() {
     return kCommands;
 }
 
-const Command& FindCommand(const std::string& name) {
-    for (const Command& command : kCommands)
+std::span<const Command> SessionCommands() {
+    return kSessionCommands;
+}
+
+const Command& FindCommand(const std::string& name, bool inSession) {
+    std::vector<std::string> names;
+    for (const Command& command : kCommands) {
         if (name == command.name) return command;
-    throw UsageError("unknown command " + name);
+        names.push_back(command.name);
+    }
+    if (inSession) {
+        for (const Command& command : kSessionCommands) {
+            if (name == command.name) return command;
+            names.push_back(command.name);
+        }
+    }
+    const std::string nearest = NearestName(name, names);
+    throw UsageError("unknown command " + name +
+                     (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
 }
 
 void CheckArguments(const Command& command, const CommandArguments& args) {

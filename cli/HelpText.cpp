@@ -11,9 +11,11 @@ namespace {
 constexpr std::size_t kSynopsisWidth = 26;
 const std::string kIndent = "  ";
 
+}  // namespace
+
 // "  ls [DIR]   list DIR: ...", the summary's further lines and the command's options under
 // its first.
-std::string CommandLine(const Command& command) {
+std::string CommandHelp(const Command& command) {
     std::string synopsis = command.name;
     if (*command.synopsis) synopsis = synopsis + " " + command.synopsis;
     synopsis.resize(std::max(synopsis.size(), kSynopsisWidth), ' ');
@@ -24,11 +26,11 @@ std::string CommandLine(const Command& command) {
     return text + "\n";
 }
 
-}  // namespace
-
 std::string HelpText() {
-    std::string text = "Usage: tethra [-p PORT|auto] [-s " + SpeedWords("|", "|") +
-                       "] [-v] [-q] [--demo] COMMAND [ARGS]\n";
+    const std::string options =
+        "tethra [-p PORT|auto] [-s " + SpeedWords("|", "|") + "] [-v] [-q] [--demo]";
+    std::string text = "Usage: " + options + " COMMAND [ARGS]\n";
+    text += "       " + options + " -b FILE\n";
     text += R"(
 Talks to a Corvane Kalix calculator whose XModem server runs (RShift RightArrow).
 
@@ -36,7 +38,10 @@ Options (before or after the command):
   -p PORT   serial port, e.g. /dev/ttyUSB0; "auto" (default) tries every port
 )";
     text += "  -s SPEED  line speed in bit/s: " + SpeedWords(", ", " or ", " (default)") + "\n";
-    text += R"(  -v        print each status text on standard error as it happens
+    text += R"(  -b FILE   run the commands of FILE ("-": standard input) on one connection, one
+            per line; "#" starts a comment; the first failure ends the batch and
+            names its line, unless the line starts with "-"
+  -v        print each status text on standard error as it happens
   -q        no progress bar (it is drawn only when standard error is a terminal)
   --demo    use a virtual calculator inside this process instead of a port
   -h, --help  show this text
@@ -45,13 +50,28 @@ Options (before or after the command):
 
 Commands:
 )";
-    for (const Command& command : Commands()) text += CommandLine(command);
+    for (const Command& command : Commands()) text += CommandHelp(command);
+    text += "\nIn a batch (-b) and the shell, besides:\n";
+    for (const Command& command : SessionCommands()) text += CommandHelp(command);
     text += R"(
-DIR is directory names below the top directory joined by "/" (empty or "/": the top).
+DIR is directory names joined by "/"; without a leading "/" it starts at the current
+directory: the top on the command line, the one cd chose in a batch and the shell; ".."
+is the directory above.
 get takes every word as an object on the calculator, as put and rm do; the earlier form
 "get NAME DEST" still works where DEST is an existing folder; for a file name, use -o.
+get replaces PC files that exist, as cp does; -n keeps them.
 Exit status: 0 done, 1 failure, 2 usage error, 130 interrupted (Ctrl+C); every failure
 is one "tethra: TEXT" on standard error.
 )";
+    return text;
+}
+
+std::string SessionHelpText() {
+    std::string text =
+        "Commands (a path without a leading \"/\" starts at the current directory):\n";
+    for (const Command& command : Commands())
+        if (std::string_view(command.name) != "shell") text += CommandHelp(command);
+    for (const Command& command : SessionCommands()) text += CommandHelp(command);
+    text += "Ctrl+C cancels the command that runs; Ctrl+D or quit ends the session.\n";
     return text;
 }

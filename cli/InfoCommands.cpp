@@ -46,7 +46,7 @@ int PrintFreeMemory(CliContext& ctx, const CommandArguments&) {
 }
 
 int ListDirectory(CliContext& ctx, const CommandArguments& args) {
-    const auto folder = FolderOf(args.plain.empty() ? "" : args.plain[0]);
+    const auto folder = FolderOf(ctx.current, args.plain.empty() ? "" : args.plain[0]);
     const Listing listing = Await<Listing>(
         ctx, [&](Callback<Listing> done) { return ctx.session.List(folder, std::move(done)); });
     const bool json = args.Has("--json");

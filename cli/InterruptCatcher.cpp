@@ -31,3 +31,7 @@ InterruptCatcher::~InterruptCatcher() {
 bool InterruptCatcher::Interrupted() {
     return interrupted;
 }
+
+void InterruptCatcher::Clear() {
+    interrupted = false;
+}

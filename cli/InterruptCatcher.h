@@ -16,4 +16,6 @@ class InterruptCatcher {
 
     // Whether Ctrl+C came during this run.
     static bool Interrupted();
+    // Forgets a Ctrl+C that has been dealt with: the shell goes on after it.
+    static void Clear();
 };

@@ -29,3 +29,7 @@ InterruptCatcher::~InterruptCatcher() {
 bool InterruptCatcher::Interrupted() {
     return interrupted;
 }
+
+void InterruptCatcher::Clear() {
+    interrupted = false;
+}

@@ -81,6 +81,9 @@ bool TakeToolOption(const std::string& word, Words& words, Options& o) {
         o.help = true;
     } else if (word == "--version") {
         o.version = true;
+    } else if (word == "-b" || word == "--batch") {
+        o.batch = words.Value(word, "a file (\"-\": standard input)");
+        return true;
     } else {
         return false;
     }
@@ -102,7 +105,10 @@ std::string SpeedWords(std::string_view separator, std::string_view lastSeparato
     return words;
 }
 
-Options ParseOptions(const std::vector<std::string>& argv) {
+namespace {
+
+// The tool's command line (toolOptions) or one command of a session.
+Options Parse(const std::vector<std::string>& argv, bool toolOptions) {
     Options o;
     Words words(argv);
     bool optionsEnded = false;
@@ -123,17 +129,30 @@ Options ParseOptions(const std::vector<std::string>& argv) {
         } else if (isOption) {
             // A value-taking option takes its value here, before the value could pass for the
             // command's name.
-            if (!TakeToolOption(word, words, o))
+            if (!toolOptions || !TakeToolOption(word, words, o))
                 throw UsageError(o.command ? "unknown option " + word + " for " + o.command->name
                                            : "unknown option " + word);
         } else if (!o.command) {
-            o.command = &FindCommand(word);
+            o.command = &FindCommand(word, !toolOptions);
         } else {
             o.args.plain.push_back(word);
         }
     }
     if (o.help || o.version) return o;
+    if (o.batch && o.command)
+        throw UsageError("No command goes with -b FILE: the commands are in FILE");
+    if (o.batch) return o;
     if (!o.command) throw UsageError("no command given");
     CheckArguments(*o.command, o.args);
     return o;
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& argv) {
+    return Parse(argv, true);
+}
+
+Options ParseCommandWords(const std::vector<std::string>& words) {
+    return Parse(words, false);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@ struct Options {
     bool demo = false;
     bool help = false;
     bool version = false;
+    std::optional<std::string> batch;  // -b FILE: the commands of FILE ("-": standard input)
     const Command* command = nullptr;  // none with --help or --version alone
     CommandArguments args;             // the command's own, checked against its row
 };
@@ -32,6 +34,10 @@ struct Options {
 // command's own anywhere after its name; "--" ends the options, so that a name may start
 // with "-"; "--name=VALUE" is "--name VALUE".
 Options ParseOptions(const std::vector<std::string>& argv);
+
+// One command of a batch or the shell, as its words: the session's own commands count, the
+// tool's options do not.
+Options ParseCommandWords(const std::vector<std::string>& words);
 
 // The calculator's line speeds as words, fastest first, e.g. "9600, 4800, 2400 or 1200"; the
 // default speed is followed by defaultMark.

@@ -4,7 +4,10 @@
 #include "cli/TransferCommands.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "cli/Await.h"
@@ -30,7 +33,8 @@ namespace fs = std::filesystem;
 
 // "[DIR/]NAME" as the user wrote it, for messages.
 std::string Shown(const std::string& dirPath, const std::string& name) {
-    return dirPath.empty() ? name : dirPath + "/" + name;
+    if (dirPath.empty()) return name;
+    return dirPath.ends_with('/') ? dirPath + name : dirPath + "/" + name;
 }
 
 // Runs an operation that transfers one object for each of `what` ("Copying Big from the
@@ -97,51 +101,120 @@ void CheckAllThere(CliContext& ctx, const Doomed& doomed, bool recursive) {
 }  // namespace
 
 void CheckGetWords(const CommandArguments& args) {
+    if (args.Has("-n") && args.Has("-r"))
+        throw UsageError("Option -n cannot go with -r: it keeps the PC files of single objects");
     if (!args.Has("-o")) return;
     if (args.Value("-o").empty()) throw UsageError("option -o needs a file name");
-    if (args.Has("-d")) throw UsageError("get takes -o FILE or -d DEST, not both");
-    if (args.plain.size() != 1) throw UsageError("get -o FILE takes one NAME");
+    if (args.Has("-d")) throw UsageError("Either -o FILE or -d DEST, not both");
+    if (args.plain.size() != 1) throw UsageError("Only one NAME goes with -o FILE");
 }
 
 void CheckPutWords(const CommandArguments& args) {
     if (!args.Has("-n")) return;
     if (args.Value("-n").empty()) throw UsageError("option -n needs a name");
-    if (args.plain.size() != 1) throw UsageError("put -n NAME takes one FILE");
+    if (args.plain.size() != 1) throw UsageError("Only one FILE goes with -n NAME");
 }
 
-int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
+void CheckGetFiles(const CommandArguments& args) {
     const Destination d = DestinationOf(args);
     if (!d.folder.empty() && !fs::is_directory(d.folder)) Refuse("No folder " + d.folder);
     if (!d.file.empty()) {
         const fs::path parent = fs::path(d.file).parent_path();
         if (!parent.empty() && !fs::is_directory(parent)) Refuse("No folder " + parent.string());
+        if (fs::is_directory(d.file))
+            Refuse(d.file + " is a folder; -o names the file to write, -d the folder to write into",
+                   ErrorKind::PcFile);
     }
+}
+
+void CheckPutFiles(const CommandArguments& args) {
+    for (const std::string& path : args.plain) {
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (!fs::exists(status)) Refuse("No file " + path + " on this computer", ErrorKind::PcFile);
+        if (fs::is_directory(status)) {
+            if (!args.Has("-r"))
+                Refuse(path + " is a folder; add -r to copy it with all it holds",
+                       ErrorKind::PcFile);
+            if (args.Has("-n"))
+                Refuse("-n NAME names a file; the folder " + path + " keeps its own name",
+                       ErrorKind::PcFile);
+            continue;
+        }
+        if (!fs::is_regular_file(status))
+            Refuse(path + " is not a file that can be copied", ErrorKind::PcFile);
+        if (!std::ifstream(path, std::ios::binary))
+            Refuse("Cannot read the file " + path + ": " + std::strerror(errno), ErrorKind::PcFile);
+    }
+}
+
+int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
+    const Destination d = DestinationOf(args);
     std::vector<GetItem> items;
     std::vector<std::string> shown, what;
-    for (const std::string& word : d.names) {
+    std::vector<Folder> folders;  // directories that -r copies whole
+    for (std::size_t i = 0; i < d.names.size(); ++i) {
+        const std::string& word = d.names[i];
         const auto [dirPath, name] = SplitObjectPath(word);
         const std::string calcName = ToCalculatorName(name);
+        const Folder folder = FolderOf(ctx.current, dirPath);
+        // "get NAME FILE" where FILE is no folder: the earlier form that -o replaced.
+        const bool meantFile = d.names.size() == 2 && i == 1 && d.folder.empty() && d.file.empty();
+        // The listing the session needs for the fetch anyway: looked up here, it costs nothing.
+        Listing listing;
+        try {
+            listing = Await<Listing>(ctx, [&](Callback<Listing> done) {
+                return ctx.session.List(folder, std::move(done));
+            });
+        } catch (const Error& e) {
+            if (!meantFile || e.Kind() != ErrorKind::Refused) throw;
+        }
+        const kalix::session::Entry* entry = kalix::session::FindEntry(listing, calcName);
+        if (!entry && meantFile)
+            Refuse("No object " + word + " on the calculator; to copy " + d.names[0] +
+                   " into the PC file " + word + ", add -o: get " + d.names[0] + " -o " + word);
+        if (entry && entry->IsDirectory()) {
+            if (!args.Has("-r"))
+                Refuse(Shown(dirPath, name) + " is a directory; add -r to copy it whole (get -r " +
+                       word + "), or use backup");
+            if (!d.file.empty())
+                Refuse(Shown(dirPath, name) +
+                       " is a directory; -o names a file, -d the folder to copy it into");
+            Folder inside = folder;
+            inside.push_back(calcName);
+            folders.push_back(inside);
+            continue;
+        }
         // The object's own name becomes a file name here: never one that leaves the folder.
         if (d.file.empty()) kalix::CheckNameForFileName(calcName);
         const std::string pcPath = !d.file.empty()    ? d.file
                                    : d.folder.empty() ? name
                                                       : (fs::path(d.folder) / name).string();
         // Two objects of one name from two directories would land in one file.
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].pcPath == pcPath)
-                Refuse(shown[i] + " and " + Shown(dirPath, name) + " would both go to " + pcPath);
-        items.push_back({FolderOf(dirPath), calcName, pcPath});
+        for (std::size_t j = 0; j < items.size(); ++j)
+            if (items[j].pcPath == pcPath)
+                Refuse(shown[j] + " and " + Shown(dirPath, name) + " would both go to " + pcPath);
+        // cp -n: a PC file that exists stays as it is.
+        if (args.Has("-n") && fs::exists(pcPath)) continue;
+        items.push_back({folder, calcName, pcPath});
         shown.push_back(Shown(dirPath, name));
         what.push_back("Copying " + shown.back() + " from the calculator");
     }
-    AwaitTransfers<Nothing>(
-        ctx, what, [&](Callback<Nothing> done) { return ctx.session.Get(items, std::move(done)); });
+    if (!items.empty())
+        AwaitTransfers<Nothing>(ctx, what, [&](Callback<Nothing> done) {
+            return ctx.session.Get(items, std::move(done));
+        });
+    const std::string parent = d.folder.empty() ? "." : d.folder;
+    for (const Folder& folder : folders)
+        Await<kalix::backup::TJobResult>(ctx, [&](Callback<kalix::backup::TJobResult> done) {
+            return ctx.session.CopyFolderFrom(folder, parent, std::move(done));
+        });
     return 0;
 }
 
 int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
     std::vector<PutItem> items;
-    std::vector<std::string> what;
+    std::vector<std::string> what, folders;
     std::string calcName;
     if (args.Has("-n")) {
         const std::string typed = args.Value("-n");
@@ -150,15 +223,25 @@ int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
         calcName = ToCalculatorName(typed);
     }
     for (const std::string& path : args.plain) {
+        if (args.Has("-r") && fs::is_directory(path)) {
+            folders.push_back(path);
+            continue;
+        }
         const std::string name = fs::path(path).filename().string();
         if (name.empty() || name == "." || name == "..") Refuse(path + " does not name a file");
         items.push_back({path, calcName, args.Has("--replace")});
         what.push_back("Copying " + path + " to the calculator");
     }
-    const Folder folder = FolderOf(args.Value("-d"));
-    AwaitTransfers<Listing>(ctx, what, [&](Callback<Listing> done) {
-        return ctx.session.Put(folder, items, std::move(done));
-    });
+    const Folder folder = FolderOf(ctx.current, args.Value("-d"));
+    if (!items.empty())
+        AwaitTransfers<Listing>(ctx, what, [&](Callback<Listing> done) {
+            return ctx.session.Put(folder, items, std::move(done));
+        });
+    for (const std::string& pcFolder : folders)
+        Await<kalix::backup::TJobResult>(ctx, [&](Callback<kalix::backup::TJobResult> done) {
+            return ctx.session.CopyFolderTo(pcFolder, folder, args.Has("--replace"),
+                                            std::move(done));
+        });
     return 0;
 }
 
@@ -166,7 +249,7 @@ int RemoveObjects(CliContext& ctx, const CommandArguments& args) {
     Doomed doomed;
     for (const std::string& arg : args.plain) {
         const auto [dirPath, name] = SplitObjectPath(arg);
-        const Folder folder = FolderOf(dirPath);
+        const Folder folder = FolderOf(ctx.current, dirPath);
         const std::string calcName = ToCalculatorName(name);
         const auto same = std::ranges::find(doomed, folder, &Doomed::value_type::first);
         if (same != doomed.end())
@@ -196,7 +279,7 @@ int RenameObject(CliContext& ctx, const CommandArguments& args) {
     if (!newName)
         Refuse("The new name " + typed +
                " holds characters outside Latin-1, which the calculator cannot store");
-    const Folder folder = FolderOf(dirPath);
+    const Folder folder = FolderOf(ctx.current, dirPath);
     const std::string calcName = ToCalculatorName(oldName);
     Await<Listing>(ctx, [&](Callback<Listing> done) {
         return ctx.session.Rename(folder, calcName, *newName, std::move(done));

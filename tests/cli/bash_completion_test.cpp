@@ -93,14 +93,16 @@ TEST_P(Completion, CommandsOptionsAndTheirValues) {
     for (const std::string& c : commands) EXPECT_NE(c[0], '-') << c;
 
     EXPECT_EQ(Complete({"tethra", "l"}), Set{"ls"});
+    EXPECT_EQ(Complete({"tethra", "sh"}), Set{"shell"});
     EXPECT_TRUE(Includes(Complete({"tethra", "-"}),
-                         {"-p", "-s", "-v", "-q", "--demo", "--help", "--version"}));
+                         {"-p", "-s", "-v", "-q", "--demo", "--help", "--version", "-b"}));
     EXPECT_EQ(Complete({"tethra", "ls", "--j"}), Set{"--json"});
     EXPECT_TRUE(Includes(Complete({"tethra", "backup", "--"}), {"--quick", "--verify", "--full"}));
     EXPECT_TRUE(Includes(Complete({"tethra", "restore", "--"}),
                          {"--replace", "--skip-existing", "--verify"}));
     // A command's own options go with that command only.
-    EXPECT_TRUE(Includes(Complete({"tethra", "get", "-"}), {"-d", "-o", "-p", "--demo"}));
+    EXPECT_TRUE(Includes(Complete({"tethra", "get", "-"}),
+                         {"-d", "-o", "-p", "--demo", "-r", "-n", "--no-clobber"}));
     EXPECT_EQ(Complete({"tethra", "ls", "-"}).count("-d"), 0u);
     // An option's other name, from the same line of the help.
     EXPECT_TRUE(Includes(Complete({"tethra", "put", "-"}), {"-d", "-n", "--name", "--replace"}));
@@ -127,6 +129,8 @@ TEST_P(Completion, CalculatorPathsComeFromTheCalculatorOnTheLine) {
         // PC sides: get's -d a folder, put's words files and folders.
         {{"tethra", "-p", Port(), "get", "Notes", "-d", pc + "/s"}, {pc + "/sub"}},
         {{"tethra", "-p", Port(), "put", pc + "/s"}, {pc + "/sfile", pc + "/sub"}},
+        // A batch is a PC file.
+        {{"tethra", "-p", Port(), "-b", pc + "/s"}, {pc + "/sfile", pc + "/sub"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));

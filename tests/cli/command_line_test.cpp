@@ -188,16 +188,16 @@ TEST(CommandLineUsage, WordsThatDoNotFitAreUsageErrors) {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
-        {{"get", "A", "B", "-o", "file"}, "get -o FILE takes one NAME"},
-        {{"get", "A", "-o", "file", "-d", "."}, "get takes -o FILE or -d DEST, not both"},
-        {{"get", "A", "-o"}, "option -o needs a file name"},
-        {{"get", "A", "-o", ""}, "option -o needs a file name"},
-        {{"ls", "-r"}, "unknown option -r for ls"},
-        {{"-r", "rm", "A"}, "unknown option -r"},
-        {{"ls", "--json=yes"}, "option --json takes no value"},
-        {{"-q=1", "ls"}, "unknown option -q=1"},
-        {{"ls", "--demo", "--port"}, "option --port needs a value"},
-        {{"--version", "frobnicate"}, "unknown command frobnicate"},
+        {{"get", "A", "B", "-o", "file"}, "Only one NAME goes with -o FILE"},
+        {{"get", "A", "-o", "file", "-d", "."}, "Either -o FILE or -d DEST, not both"},
+        {{"get", "A", "-o"}, "Option -o needs a file name"},
+        {{"get", "A", "-o", ""}, "Option -o needs a file name"},
+        {{"ls", "-r"}, "Unknown option -r for ls"},
+        {{"-r", "rm", "A"}, "Unknown option -r"},
+        {{"ls", "--json=yes"}, "Option --json takes no value"},
+        {{"-q=1", "ls"}, "Unknown option -q=1"},
+        {{"ls", "--demo", "--port"}, "Option --port needs a value"},
+        {{"--version", "frobnicate"}, "Unknown command frobnicate"},
     };
     for (const auto& c : cases) {
         const Result r = Tethra(c.args);

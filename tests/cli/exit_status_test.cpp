@@ -31,11 +31,11 @@ TEST(ExitStatus, EachOutcomeHasItsStatusAndText) {
         {{"-p", "PORT", "ls"}, 0, ""},
         {{"--version"}, 0, ""},
         {{"--help"}, 0, ""},
-        {{}, 2, "tethra: no command given" + kHint},
-        {{"frobnicate"}, 2, "tethra: unknown command frobnicate" + kHint},
-        {{"ls", "--bogus"}, 2, "tethra: unknown option --bogus for ls" + kHint},
-        {{"-s", "300", "ls"}, 2, "tethra: unknown speed 300 (9600, 4800, 2400 or 1200)" + kHint},
-        {{"mv", "A"}, 2, "tethra: missing arguments for mv" + kHint},
+        {{}, 2, "tethra: No command given" + kHint},
+        {{"frobnicate"}, 2, "tethra: Unknown command frobnicate" + kHint},
+        {{"ls", "--bogus"}, 2, "tethra: Unknown option --bogus for ls" + kHint},
+        {{"-s", "300", "ls"}, 2, "tethra: Unknown speed 300 (9600, 4800, 2400 or 1200)" + kHint},
+        {{"mv", "A"}, 2, "tethra: Missing arguments for mv" + kHint},
         {{"-p", "PORT", "ls", "NOPE"}, 1, "tethra: No directory /NOPE on the calculator\n"},
         {{"-p", "PORT", "get", "Nothing", "-d", "/"},
          1,
@@ -74,7 +74,7 @@ TEST(ExitStatus, InterruptWhileWaitingForTheCalculatorExits130) {
     const ToolRun run = tool.Wait();
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 130);
-    EXPECT_EQ(run.err, "tethra: interrupted\n");
+    EXPECT_EQ(run.err, "tethra: Interrupted\n");
     EXPECT_EQ(run.out, "");
 }
 

@@ -133,24 +133,24 @@ TEST(Tethra, EachCommandChecksItsArguments) {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
-        {{"ports", "x"}, "too many arguments for ports"},
-        {{"version", "x"}, "too many arguments for version"},
-        {{"mem", "x"}, "too many arguments for mem"},
-        {{"ls", "A", "B"}, "too many arguments for ls"},
-        {{"get"}, "missing arguments for get"},
-        {{"get", "A", "B", "-o", "F"}, "get -o FILE takes one NAME"},
-        {{"put"}, "missing arguments for put"},
-        {{"put", "-d", "GAMES"}, "missing arguments for put"},
-        {{"put", "FILE", "-d"}, "option -d needs a directory"},
-        {{"put", "A", "B", "-n", "NAME"}, "put -n NAME takes one FILE"},
-        {{"put", "A", "-n", ""}, "option -n needs a name"},
-        {{"put", "A", "--name"}, "option --name needs a name"},
-        {{"put", "A", "--replace=yes"}, "option --replace takes no value"},
-        {{"rm"}, "missing arguments for rm"},
-        {{"mv", "OLD"}, "missing arguments for mv"},
-        {{"mv", "OLD", "NEW", "MORE"}, "too many arguments for mv"},
-        {{"-v", "frobnicate", "x"}, "unknown command frobnicate"},
-        {{"-s", "300", "ls"}, "unknown speed 300 (9600, 4800, 2400 or 1200)"},
+        {{"ports", "x"}, "Too many arguments for ports"},
+        {{"version", "x"}, "Too many arguments for version"},
+        {{"mem", "x"}, "Too many arguments for mem"},
+        {{"ls", "A", "B"}, "Too many arguments for ls"},
+        {{"get"}, "Missing arguments for get"},
+        {{"get", "A", "B", "-o", "F"}, "Only one NAME goes with -o FILE"},
+        {{"put"}, "Missing arguments for put"},
+        {{"put", "-d", "GAMES"}, "Missing arguments for put"},
+        {{"put", "FILE", "-d"}, "Option -d needs a directory"},
+        {{"put", "A", "B", "-n", "NAME"}, "Only one FILE goes with -n NAME"},
+        {{"put", "A", "-n", ""}, "Option -n needs a name"},
+        {{"put", "A", "--name"}, "Option --name needs a name"},
+        {{"put", "A", "--replace=yes"}, "Option --replace takes no value"},
+        {{"rm"}, "Missing arguments for rm"},
+        {{"mv", "OLD"}, "Missing arguments for mv"},
+        {{"mv", "OLD", "NEW", "MORE"}, "Too many arguments for mv"},
+        {{"-v", "frobnicate", "x"}, "Unknown command frobnicate"},
+        {{"-s", "300", "ls"}, "Unknown speed 300 (9600, 4800, 2400 or 1200)"},
     };
     for (const auto& c : cases) {
         Result r = Tethra(c.args);
@@ -177,12 +177,14 @@ TEST(Tethra, HelpListsTheCommandsItTakesInOneColumn) {
         if (line.find_first_not_of(' ') == kColumn) continue;  // a summary's further line
         const std::string name = line.substr(2, line.find(' ', 2) - 2);
         named.push_back(name);
-        // A port that is not there: whatever the command does, nothing is opened.
+        // A port that is not there: whatever the command does, nothing is opened. The shell
+        // would wait for a line typed at this test's terminal.
+        if (name == "shell") continue;
         const Result r = Tethra({"-p", "/dev/tethra-missing", name});
-        EXPECT_EQ(r.err.find("unknown command"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Unknown command"), std::string::npos) << r.err;
     }
     EXPECT_EQ(named, (std::vector<std::string>{"ports", "version", "mem", "ls", "get", "put", "rm",
-                                               "mv", "mkdir", "backup", "restore"}));
+                                               "mv", "mkdir", "backup", "restore", "shell"}));
 }
 
 // ports needs no calculator: the port named with -p is never opened.

@@ -133,7 +133,8 @@ TEST_F(TransferCommands, PutChecksItsArgumentsFirst) {
     } cases[] = {
         {{"put", (dir_ / "fine").string(), (dir_ / "it's").string()},
          "cannot store under the name it's: A name cannot hold the character '"},
-        {{"put", (dir_ / "fine").string(), (dir_ / "absent").string()}, "Cannot read the file"},
+        {{"put", (dir_ / "fine").string(), (dir_ / "absent").string()},
+         "tethra: No file " + (dir_ / "absent").string() + " on this computer"},
         {{"put", (dir_ / "fine").string(), "-d", "NODIR"}, "No directory /NODIR"},
     };
     for (const auto& c : cases) {
