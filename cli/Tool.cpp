@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "cli/Await.h"
+#include "cli/ClassSet.h"
 #include "cli/CliContext.h"
 #include "cli/CommandTable.h"
 #include "cli/DemoCalculator.h"
@@ -22,6 +23,7 @@ namespace session = kalix::session;
 namespace {
 
 int Run(const Options& o, std::ostream& out, std::ostream& err) {
+    if (IsClassSet(o)) return RunClassSet(o, out, err);
     const Command& command = *o.command;
     if (!command.NeedsCalculator()) return std::get<OfflineHandler>(command.handler)(o.args, out);
 
