@@ -27,8 +27,8 @@ std::string CommandLine(const Command& command) {
 }  // namespace
 
 std::string HelpText() {
-    std::string text = "Usage: tethra [-p PORT|auto|PORT,PORT,...|all] [--labels FILE] [-s " +
-                       SpeedWords("|", "|") + "] [-v] [-q] [--demo] COMMAND [ARGS]\n";
+    std::string text = "Usage: tethra [-p PORT|auto|PORT,...|all] [-s " + SpeedWords("|", "|") +
+                       "] [-v] [-q]\n              [--demo] [--labels FILE] COMMAND [ARGS]\n";
     text += R"(
 Talks to a Corvane Kalix calculator whose XModem server runs (RShift RightArrow).
 
