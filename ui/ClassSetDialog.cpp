@@ -26,8 +26,8 @@ struct ClassSetDialog::Seat {
     State state = State::Looking;
     QProgressBar* bar = nullptr;
     QPushButton* cancel = nullptr;
-    // SendFiles: the bytes of the files sent whole, and of the one under way.
-    qint64 sent = 0, moving = 0;
+    // SendFiles: the bytes of the files sent whole, and of the one under way (of its total).
+    qint64 sent = 0, moving = 0, movingTotal = 0;
 };
 
 namespace {
@@ -138,11 +138,13 @@ void ClassSetDialog::Probe(Seat& seat) {
     observer.transferReport = [this, &seat](const session::TransferReport& report) {
         if (job_.kind != ClassSetJob::Kind::SendFiles || report.total <= 0) return;
         seat.moving = report.position;
+        seat.movingTotal = report.total;
         Progress(seat, seat.sent + seat.moving, filesBytes_);
     };
     observer.transferEnded = [&seat](bool completed) {
-        if (completed) seat.sent += std::max(seat.moving, qint64(0));
-        seat.moving = 0;
+        // The last report comes as the last block starts: a completed file counts whole.
+        if (completed) seat.sent += seat.movingTotal;
+        seat.moving = seat.movingTotal = 0;
     };
     observer.job = [this, &seat](const kalix::backup::TJobProgress& p) {
         Show(seat, QString::fromStdString(kalix::backup::JobLine(p)));
