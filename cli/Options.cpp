@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "cli/ClassSet.h"
 #include "cli/CommandTable.h"
 
 namespace {
@@ -19,6 +20,25 @@ session::PortChoice PortChoiceOf(const std::string& word) {
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lowered == "auto") return session::AutoPort{};
     return word;
+}
+
+bool IsAllPorts(std::string word) {
+    std::ranges::transform(word, word.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return word == "all";
+}
+
+// "PORT,PORT,...": the ports of a class set; one port is none.
+std::vector<std::string> PortListOf(const std::string& word) {
+    if (word.find(',') == std::string::npos) return {};
+    std::vector<std::string> ports;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = word.find(',', from);
+        ports.push_back(word.substr(from, comma - from));
+        if (ports.back().empty()) throw UsageError("an empty port in -p " + word);
+        if (comma == std::string::npos) return ports;
+        from = comma + 1;
+    }
 }
 
 std::optional<session::LineSpeed> LineSpeedOf(const std::string& word) {
@@ -64,7 +84,12 @@ class Words {
 // Takes one of the tool's own options; false when the word is none of them.
 bool TakeToolOption(const std::string& word, Words& words, Options& o) {
     if (word == "-p" || word == "--port") {
-        o.port = PortChoiceOf(words.Value(word, "a value"));
+        const std::string value = words.Value(word, "a value");
+        o.allPorts = IsAllPorts(value);
+        o.ports = PortListOf(value);
+        o.port = PortChoiceOf(value);
+    } else if (word == "--labels") {
+        o.labelsFile = words.Value(word, "a file");
     } else if (word == "-s" || word == "--speed") {
         const std::string speed = words.Value(word, "a value");
         const std::optional<session::LineSpeed> known = LineSpeedOf(speed);
@@ -144,6 +169,7 @@ Options Parse(const std::vector<std::string>& argv, bool toolOptions) {
     if (o.batch) return o;
     if (!o.command) throw UsageError("no command given");
     CheckArguments(*o.command, o.args);
+    CheckClassSetOptions(o);
     return o;
 }
 

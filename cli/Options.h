@@ -26,6 +26,10 @@ struct Options {
     bool help = false;
     bool version = false;
     std::optional<std::string> batch;  // -b FILE: the commands of FILE ("-": standard input)
+    // -p PORT,PORT,... or -p all: the command runs on each calculator at once (cli/ClassSet.h).
+    std::vector<std::string> ports;
+    bool allPorts = false;
+    std::string labelsFile;            // --labels FILE: the names of the calculators
     const Command* command = nullptr;  // none with --help or --version alone
     CommandArguments args;             // the command's own, checked against its row
 };

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/Batch.h"
+#include "cli/ClassSet.h"
 #include "cli/CommandTable.h"
 #include "cli/HelpText.h"
 #include "cli/InterruptCatcher.h"
@@ -27,6 +28,7 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
         out << "tethra " << kToolVersion << '\n';
         return 0;
     }
+    if (IsClassSet(o)) return RunClassSet(o, out, err);
     ToolSession session(o, out, err);
     if (o.batch) return RunBatch(session, *o.batch);
     const int status = session.Run(*o.command, o.args);

@@ -5,23 +5,25 @@
 namespace platform {
 namespace {
 
-thread_local std::stop_token current;
+// A pointer into the innermost scope, not a token: a thread_local with a destructor corrupts the
+// heap of a mingw-w64 build when threads end while others start (several lines at once).
+thread_local const std::stop_token* current = nullptr;
 
 }  // namespace
 
 CancelScope::CancelScope(std::stop_token token)
-    : previous_(std::exchange(current, std::move(token))) {}
+    : token_(std::move(token)), previous_(std::exchange(current, &token_)) {}
 
 CancelScope::~CancelScope() {
-    current = std::move(previous_);
+    current = previous_;
 }
 
 std::stop_token CurrentStopToken() {
-    return current;
+    return current ? *current : std::stop_token();
 }
 
 void ThrowIfCancelled() {
-    if (current.stop_requested()) throw OperationCancelled();
+    if (current && current->stop_requested()) throw OperationCancelled();
 }
 
 }  // namespace platform

@@ -21,7 +21,8 @@ class CancelScope {
     CancelScope& operator=(const CancelScope&) = delete;
 
   private:
-    std::stop_token previous_;
+    std::stop_token token_;
+    const std::stop_token* previous_;
 };
 
 // The calling thread's token; a default token (never stopped) outside every scope.

@@ -1,11 +1,14 @@
 // tethra-sim: a virtual calculator serving its XModem server on a pseudo-terminal.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/Wire.h"
 #include "sim/VirtualCalculator.h"
@@ -13,12 +16,15 @@
 namespace {
 
 constexpr const char* kHelp =
-    R"(Usage: tethra-sim [--rate BPS] [--start nak|crc|nibble] [--fault KIND[:COUNT][@FIRST]]...
-                  [--empty] [--large-folder N] [--chatter]
+    R"(Usage: tethra-sim [--rate BPS] [--start nak|crc|nibble]
+                  [--fault KIND[:COUNT][@FIRST][@calc=K]]... [--empty] [--large-folder N]
+                  [--chatter] [--count N]
 
 Serves a virtual Kalix calculator in XModem server mode on a new pseudo-terminal, for the
 Tethra Kit to connect to. The first line printed is the terminal's path (for example
 /dev/pts/7): choose it as the port. It serves until interrupted (Ctrl+C) or terminated.
+With --count N it serves N calculators, each on a terminal of its own with a tree of its
+own, and prints their paths one per line, the first calculator's first.
 
 The calculator answers the version (V), free memory (M), listing (L), command text (E),
 get (G) and put (P) commands, over an in-memory directory tree that is lost on exit.
@@ -54,11 +60,18 @@ Options:
                     ignore-change take the next command text that would change the tree
                                   (delete, rename, new folder, a put's clean-up) and do
                                   nothing, as a calculator showing an error on its screen
+                    offline       answer nothing at all, as a calculator whose XModem
+                                  server is not running (no :N or @F)
+                    With @calc=K only the K-th calculator of --count (from 1) has the
+                    fault; without it every calculator has its own. Example:
+                    --count 3 --fault offline@calc=2
   --empty           start with an empty HOME instead of the demo directories and objects
   --large-folder N  add a directory LARGE to HOME holding N objects named OBJ00001 and so
                     on (N at most 4095); 700 make a listing of 11200 bytes
   --chatter         be no calculator at all but a chatty device: a burst of text every
                     second, never an answer
+  --count N         serve N independent calculators (1 to 64; default 1), as a class set
+                    on a hub of USB-serial adapters
   --help            show this text
 )";
 
@@ -67,6 +80,9 @@ volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int) {
     stopRequested = 1;
 }
+
+// Calculators one program serves: a class set and some to spare.
+constexpr int kMaxCount = 64;
 
 int Usage(const std::string& problem) {
     std::cerr << "tethra-sim: " << problem << "\nTry 'tethra-sim --help'.\n";
@@ -98,13 +114,22 @@ int main(int argc, char** argv) {
     struct Injected {
         sim::Fault fault;
         int count, spare;
+        int calculator;  // from 1; 0: every one
     };
     std::vector<Injected> injected;
+    std::vector<int> offline;  // calculators that answer nothing (0: every one)
+    int count = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
             return argv[++i];
+        };
+        // A positive number that is the whole of `text`; 0 when it is none.
+        auto positive = [](const std::string& text) {
+            std::size_t used = 0;
+            const int n = std::stoi(text, &used);
+            return used == text.size() && n > 0 ? n : 0;
         };
         try {
             if (arg == "--help" || arg == "-h") {
@@ -122,25 +147,31 @@ int main(int argc, char** argv) {
                 options.startSignal = it->second;
             } else if (arg == "--fault") {
                 std::string v = value();
+                int calculator = 0;
+                if (const auto at = v.find("@calc="); at != std::string::npos) {
+                    calculator = positive(v.substr(at + 6));
+                    if (calculator == 0) return Usage("bad calculator number in " + v);
+                    v.erase(at);
+                }
+                if (v == "offline") {
+                    offline.push_back(calculator);
+                    continue;
+                }
                 int first = 1;
                 if (const auto at = v.find('@'); at != std::string::npos) {
-                    std::size_t used = 0;
-                    const std::string f = v.substr(at + 1);
-                    first = std::stoi(f, &used);
-                    if (used != f.size() || first <= 0) return Usage("bad first occasion in " + v);
+                    first = positive(v.substr(at + 1));
+                    if (first == 0) return Usage("bad first occasion in " + v);
                     v.erase(at);
                 }
                 const auto colon = v.find(':');
                 auto it = faults.find(v.substr(0, colon));
                 if (it == faults.end()) return Usage("unknown fault kind in " + v);
-                int count = 1;
+                int times = 1;
                 if (colon != std::string::npos) {
-                    std::size_t used = 0;
-                    const std::string n = v.substr(colon + 1);
-                    count = std::stoi(n, &used);
-                    if (used != n.size() || count <= 0) return Usage("bad count in " + v);
+                    times = positive(v.substr(colon + 1));
+                    if (times == 0) return Usage("bad count in " + v);
                 }
-                injected.push_back({it->second, count, first - 1});
+                injected.push_back({it->second, times, first - 1, calculator});
             } else if (arg == "--empty") {
                 options.seed = false;
             } else if (arg == "--chatter") {
@@ -153,6 +184,11 @@ int main(int argc, char** argv) {
                     options.largeFolder > sim::kMaxLargeFolder)
                     return Usage("--large-folder needs a number of objects from 1 to " +
                                  std::to_string(sim::kMaxLargeFolder));
+            } else if (arg == "--count") {
+                count = positive(value());
+                if (count == 0 || count > kMaxCount)
+                    return Usage("--count needs a number of calculators from 1 to " +
+                                 std::to_string(kMaxCount));
             } else {
                 return Usage("unknown option " + arg);
             }
@@ -162,15 +198,36 @@ int main(int argc, char** argv) {
             return Usage(arg + " value out of range");
         }
     }
+    for (const Injected& i : injected)
+        if (i.calculator > count)
+            return Usage("--fault names calculator " + std::to_string(i.calculator) + " of " +
+                         std::to_string(count));
+    for (const int k : offline)
+        if (k > count)
+            return Usage("--fault names calculator " + std::to_string(k) + " of " +
+                         std::to_string(count));
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     try {
-        sim::VirtualCalculator calculator(options);
-        for (const Injected& i : injected) calculator.InjectFault(i.fault, i.count, i.spare);
-        std::cout << calculator.TerminalPath() << std::endl;
-        // A dropped line is gone for good: nothing is left to serve.
-        while (!stopRequested && !calculator.LineDropped())
+        std::vector<std::unique_ptr<sim::VirtualCalculator>> calculators;
+        for (int k = 1; k <= count; ++k) {
+            auto& calculator =
+                calculators.emplace_back(std::make_unique<sim::VirtualCalculator>(options));
+            for (const Injected& i : injected)
+                if (i.calculator == 0 || i.calculator == k)
+                    calculator->InjectFault(i.fault, i.count, i.spare);
+            if (std::ranges::find_if(offline, [k](int o) { return o == 0 || o == k; }) !=
+                offline.end())
+                calculator->SetOnline(false);
+        }
+        for (const auto& calculator : calculators) std::cout << calculator->TerminalPath() << '\n';
+        std::cout << std::flush;
+        // A dropped line is gone for good: once every line is, nothing is left to serve.
+        const auto allDropped = [&] {
+            return std::ranges::all_of(calculators, [](const auto& c) { return c->LineDropped(); });
+        };
+        while (!stopRequested && !allDropped())
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } catch (const std::exception& e) {
         std::cerr << "tethra-sim: " << e.what() << "\n";

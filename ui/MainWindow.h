@@ -40,6 +40,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class HelpWindow;
 class JobDialog;
+struct ClassSetJob;
 class TButtonReleaseWatch;
 class TListView;
 class TransferDialog;
@@ -131,6 +132,10 @@ class MainWindow : public QMainWindow {
     void backUp();
     void restore();
 
+    // Every calculator on the machine's ports at once (MainWindowClassSet.cpp)
+    void sendFilesToAll();
+    void backUpAll();
+
     QToolBar* connectionBar;
     QLabel* connectLabel;
     TPortList* portList;
@@ -180,6 +185,8 @@ class MainWindow : public QMainWindow {
     QAction* newFolderAction;
     QAction* backUpAction;
     QAction* restoreAction;
+    QAction* sendToAllAction;
+    QAction* backUpAllAction;
     QActionGroup* viewModes;
     HelpWindow* helpWindow = nullptr;
 
@@ -299,6 +306,9 @@ class MainWindow : public QMainWindow {
                 std::function<void(const Error&)> failed = nullptr);
     // The PC folder the user picks, or empty.
     QString ChooseFolder(const QString& caption);
+    // Lets go of the window's line, runs the job on every calculator under its dialog, then
+    // opens the line again.
+    void RunClassSetJob(const ClassSetJob& job);
     QList<TSourceFile> SelectedSourceFiles() const;
     // Fetches sourceFiles[from...] into the temporary folder; `done` runs once at the end,
     // with whether all arrived.

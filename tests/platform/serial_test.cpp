@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
 #include "platform/SerialPortList.h"
+#include "platform/SerialPortPosition.h"
 #include "tests/common/PtyPeer.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,25 @@ TEST_F(FakeSysfs, ListsPortsWithADriverAndLeavesOutPhantoms) {
 
 TEST_F(FakeSysfs, MissingTreeGivesNoPorts) {
     EXPECT_TRUE(platform::ListSerialPorts(root_ / "absent").empty());
+}
+
+// udev's links name the USB position; a port reached through another link of its own (as
+// /dev/ttyUSB0 may be) still finds its position, and a port with no link has none.
+TEST_F(FakeSysfs, PortPositionIsTheByPathLinkToThePort) {
+    const fs::path dev = root_ / "dev";
+    fs::create_directories(dev / "serial" / "by-path");
+    for (const char* port : {"ttyUSB0", "ttyUSB1", "ttyS0"}) std::ofstream(dev / port) << "";
+    fs::create_symlink("../../ttyUSB1", dev / "serial" / "by-path" / "pci-0:1.2:1.0-port0");
+    fs::create_symlink("../../ttyUSB0", dev / "serial" / "by-path" / "pci-0:1.3:1.0-port0");
+    fs::create_symlink(dev / "ttyUSB0", dev / "modem");
+    const fs::path byPath = dev / "serial" / "by-path";
+    EXPECT_EQ(platform::SerialPortPosition((dev / "ttyUSB1").string(), byPath),
+              "pci-0:1.2:1.0-port0");
+    EXPECT_EQ(platform::SerialPortPosition((dev / "modem").string(), byPath),
+              "pci-0:1.3:1.0-port0");
+    EXPECT_EQ(platform::SerialPortPosition((dev / "ttyS0").string(), byPath), "");
+    EXPECT_EQ(platform::SerialPortPosition((dev / "absent").string(), byPath), "");
+    EXPECT_EQ(platform::SerialPortPosition((dev / "ttyUSB0").string(), root_ / "none"), "");
 }
 
 TEST(SerialPort, OpeningAMissingDeviceFails) {

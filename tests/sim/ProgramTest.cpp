@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sim/VirtualCalculator.h"
@@ -80,7 +81,7 @@ TEST(TethraSimProgram, HelpAndBadOptions) {
           "bad-checksum", "silence",   "noise",         "corrupt-block", "lose-ack",
           "cancel",       "nibble",    "endless-reply", "ff-bursts",     "stray-byte",
           "lose-pc-ack",  "stray-eot", "stray-can",     "line-drop",     "--large-folder",
-          "--chatter"})
+          "--chatter",    "--count",   "offline",       "@calc="})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 
     for (std::vector<std::string> bad : {std::vector<std::string>{"--rate", "fast"},
@@ -88,6 +89,11 @@ TEST(TethraSimProgram, HelpAndBadOptions) {
                                          {"--fault", "gremlins"},
                                          {"--large-folder", "0"},
                                          {"--large-folder", "4096"},
+                                         {"--count", "0"},
+                                         {"--count", "65"},
+                                         {"--fault", "silence@calc=2"},
+                                         {"--count", "2", "--fault", "offline@calc=3"},
+                                         {"--fault", "silence@calc=x"},
                                          {"--bogus"}}) {
         Child run = Start(bad);
         EXPECT_EQ(Line(run.out), "") << bad[0];
@@ -106,6 +112,31 @@ TEST(TethraSimProgram, FaultOptionIsInjected) {
         EXPECT_EQ(pc.Exchange('V'), sim::Options{}.version);
     }
     ::kill(run.pid, SIGINT);
+    EXPECT_EQ(Finish(run), 0);
+}
+
+// A class set: each calculator on its own terminal with its own tree, a fault for one of them.
+TEST(TethraSimProgram, CountServesIndependentCalculatorsAndAFaultTargetsOne) {
+    Child run = Start({"--empty", "--count", "3", "--fault", "offline@calc=2"});
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        std::string path = Line(run.out);
+        ASSERT_FALSE(path.empty());
+        path.pop_back();
+        EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+        EXPECT_EQ(std::ranges::count(paths, path), 0) << path << " twice";
+        paths.push_back(path);
+    }
+    {
+        PcDriver first(paths[0]), second(paths[1]), third(paths[2]);
+        first.Command('E', "'MINE' CRDIR");
+        EXPECT_NE(first.Exchange('L').find("MINE"), std::string::npos);
+        EXPECT_EQ(third.Exchange('L'), "") << "a tree of its own";
+        second.Letter('V');
+        EXPECT_EQ(second.Read(1, 600ms), "") << "offline@calc=2";
+        EXPECT_EQ(third.Exchange('V'), sim::Options{}.version);
+    }
+    ::kill(run.pid, SIGTERM);
     EXPECT_EQ(Finish(run), 0);
 }
 

@@ -62,10 +62,19 @@ class MenusTest : public QObject {
     void menuBarMenusShowTheirCommandsWithShortcuts_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("File")
-            << "&File"
-            << QStringList{"&Delete", "P&roperties",  "-", "&Back Up\u2026", "Re&store\u2026",
-                           "-",       "(R&e)Connect", "-", "Close"};
+        QTest::newRow("File") << "&File"
+                              << QStringList{"&Delete",
+                                             "P&roperties",
+                                             "-",
+                                             "&Back Up\u2026",
+                                             "Re&store\u2026",
+                                             "-",
+                                             "Send Files to &All Calculators\u2026",
+                                             "Back &Up All Calculators\u2026",
+                                             "-",
+                                             "(R&e)Connect",
+                                             "-",
+                                             "Close"};
         QTest::newRow("Edit") << "&Edit" << QStringList{"&Copy\tCtrl+C",
                                                         "&Paste\tCtrl+V",
                                                         "Re&name\tF2",

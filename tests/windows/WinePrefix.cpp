@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "support/Utils.h"
@@ -37,8 +39,11 @@ WinePrefix::~WinePrefix() {
     fs::remove_all(dir_, ec);
 }
 
-void WinePrefix::LinkPort(const std::string& terminal) const {
-    const fs::path link = dir_ / "dosdevices" / "com9";
+void WinePrefix::LinkPort(const std::string& terminal, const std::string& port) const {
+    std::string name = port;
+    std::ranges::transform(name, name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const fs::path link = dir_ / "dosdevices" / name;
     std::error_code ec;
     fs::remove(link, ec);
     fs::create_symlink(terminal, link);

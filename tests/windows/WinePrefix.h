@@ -24,7 +24,7 @@ class WinePrefix {
     WinePrefix& operator=(const WinePrefix&) = delete;
 
     // Points the COM port at a terminal; Wine resolves the link at each open.
-    void LinkPort(const std::string& terminal) const;
+    void LinkPort(const std::string& terminal, const std::string& port = kPort) const;
     RunResult Tool(const std::vector<std::string>& args, const std::filesystem::path& folder) const;
 
   private:

@@ -141,6 +141,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"mv", {"mv", "Notes", "Memo"}, 0}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// One command on two COM ports at once: the file lands on both calculators and the table ends
+// the output with a row for each, as on Linux.
+TEST_F(WineTool, OneCommandRunsOnTwoPortsAtOnce) {
+    sim::VirtualCalculator first, second;
+    prefix_->LinkPort(first.TerminalPath(), "COM8");
+    prefix_->LinkPort(second.TerminalPath(), kPort);
+    const fs::path folder = NewFolder("tethra-class-set");
+    std::ofstream(folder / "note.bin", std::ios::binary) << kPutContent;
+    const RunResult r =
+        prefix_->Tool({"-p", "COM8," + kPort, "put", "note.bin", "-n", "Note"}, folder);
+    fs::remove_all(folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const sim::VirtualCalculator* calc : {&first, &second})
+        EXPECT_EQ(calc->Content("", "Note"), kPutContent);
+    const std::string out = Lines(r.out);
+    EXPECT_EQ(out.rfind("calculator  result  ", 0), 0u) << out;
+    for (const std::string& port : {std::string("COM8"), kPort})
+        EXPECT_NE(out.find("\n" + port + "        ok  "), std::string::npos) << out;
+}
+
 // The port list is the registry's serial-port map: a port entered there is listed, once even
 // when two values name it, and an empty value adds nothing.
 TEST_F(WineTool, PortsComeFromTheRegistrysSerialPortMap) {

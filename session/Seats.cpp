@@ -1,0 +1,111 @@
+#include "session/Seats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/SerialPortPosition.h"
+#include "session/Error.h"
+
+namespace kalix::session {
+
+namespace {
+
+constexpr const char* kBlank = " \t\r";
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(kBlank);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlank) + 1 - first);
+}
+
+std::string Lowered(std::string s) {
+    std::ranges::transform(s, s.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
+SeatLabels SeatLabels::Read(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw Error(ErrorKind::PcFile, "Cannot read the labels file " + path, false);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return Parse(text.str(), path);
+}
+
+SeatLabels SeatLabels::Parse(const std::string& text, const std::string& source) {
+    SeatLabels labels;
+    std::istringstream lines(text);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        line = Trimmed(line);
+        if (line.empty() || line.front() == '#') continue;
+        const std::size_t gap = line.find_first_of(kBlank);
+        const std::string where = source + ", line " + std::to_string(number);
+        if (gap == std::string::npos)
+            Refuse(where + ": " + line + " has no name after it (PORT NAME)");
+        const std::string key = line.substr(0, gap);
+        if (!labels.names_.emplace(key, Trimmed(line.substr(gap))).second)
+            Refuse(where + ": " + key + " is named twice");
+    }
+    return labels;
+}
+
+std::string SeatLabels::LabelOf(const std::string& port, const std::string& position) const {
+    for (const std::string& key : {port, position, "/dev/serial/by-path/" + position}) {
+        if (key.empty() || key.ends_with('/')) continue;
+        if (const auto it = names_.find(key); it != names_.end()) return it->second;
+    }
+    return position.empty() ? port : position;
+}
+
+std::vector<Seat> SeatsOf(const std::vector<std::string>& ports, const SeatLabels& labels,
+                          const std::function<std::string(const std::string&)>& position) {
+    std::vector<Seat> seats;
+    for (const std::string& port : ports) {
+        Seat seat{port, labels.LabelOf(port, position(port))};
+        for (const Seat& other : seats) {
+            if (other.port == port) Refuse("The port " + port + " is given twice");
+            if (FolderNameOf(other.label) == FolderNameOf(seat.label))
+                Refuse("The calculators on " + other.port + " and " + port + " would both go by " +
+                       seat.label);
+        }
+        seats.push_back(std::move(seat));
+    }
+    return seats;
+}
+
+std::vector<Seat> SeatsOf(const std::vector<std::string>& ports, const SeatLabels& labels) {
+    return SeatsOf(ports, labels,
+                   [](const std::string& port) { return platform::SerialPortPosition(port); });
+}
+
+std::string FolderNameOf(const std::string& label) {
+    std::string name = label.starts_with("/dev/") ? label.substr(5) : label;
+#ifdef _WIN32
+    constexpr std::string_view kNotInNames = "/\\:*?\"<>|";
+#else
+    constexpr std::string_view kNotInNames = "/";
+#endif
+    for (char& c : name)
+        if (kNotInNames.find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 32)
+            c = '-';
+    if (name.empty() || name == "." || name == "..") name = "_" + name;
+    return name;
+}
+
+std::vector<std::string> PortsToProbe(const std::string& listed) {
+    std::vector<std::string> ports;
+    std::istringstream lines(listed);
+    for (std::string port; std::getline(lines, port);)
+        if (!port.empty()) ports.push_back(port);
+    std::ranges::stable_sort(
+        ports, [](const std::string& a, const std::string& b) { return Lowered(a) < Lowered(b); });
+    return ports;
+}
+
+}  // namespace kalix::session

@@ -1,0 +1,58 @@
+// The main window's jobs on every calculator at once: the files a teacher hands out, and a
+// backup of each calculator into a folder of its own, under the class set's dialog.
+#include <QFileDialog>
+#include <QStandardPaths>
+
+#include "session/Seats.h"
+#include "ui/ClassSetDialog.h"
+#include "ui/ErrorReport.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowOperation.h"
+
+namespace session = kalix::session;
+
+void MainWindow::sendFilesToAll() {
+    QFileDialog dialog(this, "Send Files to All Calculators",
+                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog.setObjectName("filesDialog");
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    ClassSetJob job;
+    job.kind = ClassSetJob::Kind::SendFiles;
+    job.files = dialog.selectedFiles();
+    RunClassSetJob(job);
+}
+
+void MainWindow::backUpAll() {
+    const QString folder = ChooseFolder("Back Up All Calculators into a Folder");
+    if (folder.isEmpty()) return;
+    ClassSetJob job;
+    job.kind = ClassSetJob::Kind::BackUp;
+    job.destination = folder;
+    RunClassSetJob(job);
+}
+
+void MainWindow::RunClassSetJob(const ClassSetJob& job) {
+    const std::vector<session::Seat> seats =
+        session::SeatsOf(session::PortsToProbe(PortLister()), session::SeatLabels());
+    const bool hadLine = connected_;
+    // The window's own calculator is one of the set: its line is let go for the job, which
+    // opens every line afresh, and opened again after it.
+    running_ = session_->Connect(
+        session::NoPort{}, SpeedChoice(),
+        Ended<session::ConnectionInfo>([this, job, seats, hadLine](session::ConnectionInfo&) {
+            connection_ = {};
+            SetControlsEnabled(false);
+            ShowNotConnected();
+            auto* dialog = new ClassSetDialog(job, seats, SpeedChoice(), this);
+            BeginOperation();
+            connect(dialog, &QDialog::finished, this, [this, dialog, hadLine] {
+                dialog->deleteLater();
+                EndOperation(std::nullopt);
+                if (hadLine) reconnect();
+            });
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->show();
+        }));
+}
