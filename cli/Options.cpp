@@ -166,9 +166,10 @@ Options Parse(const std::vector<std::string>& argv, bool toolOptions) {
     if (o.help || o.version) return o;
     if (o.batch && o.command)
         throw UsageError("No command goes with -b FILE: the commands are in FILE");
-    if (o.batch) return o;
-    if (!o.command) throw UsageError("no command given");
-    CheckArguments(*o.command, o.args);
+    if (!o.batch) {
+        if (!o.command) throw UsageError("no command given");
+        CheckArguments(*o.command, o.args);
+    }
     CheckClassSetOptions(o);
     return o;
 }

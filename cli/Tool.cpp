@@ -5,11 +5,34 @@
 #include "cli/Batch.h"
 #include "cli/ClassSet.h"
 #include "cli/CommandTable.h"
+#include "cli/FailureText.h"
 #include "cli/HelpText.h"
 #include "cli/InterruptCatcher.h"
 #include "cli/Options.h"
 #include "cli/ToolInfo.h"
 #include "cli/ToolSession.h"
+#include "session/Error.h"
+
+namespace {
+
+// Several calculators: what fails before any line opens (a labels file, a port given twice)
+// fails the whole command.
+int RunOnSeveral(const Options& o, std::ostream& out, std::ostream& err) {
+    try {
+        const int status = RunClassSet(o, out, err);
+        if (InterruptCatcher::Interrupted()) {
+            err << ToolMessage("interrupted") << '\n';
+            return kInterruptedStatus;
+        }
+        return status;
+    } catch (...) {
+        const auto error = kalix::session::ErrorOf(std::current_exception());
+        err << ToolMessage(FailureText(error, o.command->name)) << '\n';
+        return InterruptCatcher::Interrupted() ? kInterruptedStatus : 1;
+    }
+}
+
+}  // namespace
 
 int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     const InterruptCatcher interrupts;
@@ -28,7 +51,7 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
         out << "tethra " << kToolVersion << '\n';
         return 0;
     }
-    if (IsClassSet(o)) return RunClassSet(o, out, err);
+    if (IsClassSet(o)) return RunOnSeveral(o, out, err);
     ToolSession session(o, out, err);
     if (o.batch) return RunBatch(session, *o.batch);
     const int status = session.Run(*o.command, o.args);

@@ -221,7 +221,7 @@ TEST_F(ClassSet, RefusesWhatCannotGoWithSeveralCalculators) {
         {{"-p", "/dev/pts/90,/dev/pts/91", "mv", "A", "B"},
          2,
          "The command mv does not run on several calculators"},
-        {{"-p", "/dev/pts/90,,/dev/pts/91", "ls"}, 2, "an empty port"},
+        {{"-p", "/dev/pts/90,,/dev/pts/91", "ls"}, 2, "An empty port"},
         {{"--labels", labels.string(), "ls"}, 2, "--labels goes with several ports"},
         {{"-p", "all", "--demo", "ls"}, 2, "--demo is one calculator"},
         {{"-p", "all", "get", "A", "-o", "f"}, 2, "-o FILE cannot name one file for all"},
