@@ -24,8 +24,6 @@ set(TETHRA_REAL_TIME_TESTS
     "block waits that grow with a slow line, whose margins a sped-up clock eats"
   "^Size/LrzszTest\\."
     "lrzsz is an independent peer that keeps real time"
-  "^windows_wine_tool$"
-    "Wine's serial driver and process start-up: at a faster clock tethra.exe hung there on a loaded machine"
 )
 
 # The rate of one test (1 in the real-time set) and whether it is in that set.

@@ -30,6 +30,10 @@ WinePrefix::WinePrefix() : dir_(NewFolder("tethra-wine")) {
     ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);  // no Mono or Gecko prompts
     const RunResult boot = RunProgram({kWine, "wineboot", "-i"}, dir_, std::chrono::seconds(300));
     if (boot.status != 0) throw std::runtime_error("wineboot failed: " + boot.err);
+    // One server for every run of the tool: the boot's own ends first, so that the persistent
+    // one is not a request to a server on its way out. Without it each run started a server of
+    // its own while the last one's was ending, and a run now and then hung there.
+    RunProgram({kWineServer, "-w"}, dir_);
     RunProgram({kWineServer, "-p"}, dir_);
 }
 
