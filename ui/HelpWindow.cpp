@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -92,6 +93,11 @@ HelpWindow::HelpWindow(const QStringList& folders, QWidget* parent)
     } else {
         browser->setSource(QUrl::fromLocalFile(documentPath));
     }
+
+    // Closed as other help windows close.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 
     QSize size = kHelpSize;
     if (const QScreen* screen = this->screen())

@@ -121,25 +121,24 @@ class ConnectTest : public QObject {
         QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
     }
 
-    void secondOperationIsRefusedWhileOneRuns() {
+    void commandsWaitInTheQueueWhileOneRuns() {
         form_->directoryTree->setCurrentItem(form_->RootNode());
         QStringList wrong;
         bool tried = false;
+        std::size_t queued = 0;
         const QMetaObject::Connection hook =
             connect(form_.get(), &MainWindow::LinkStatus, this, [&](const QString&) {
                 if (tried) return;
                 tried = true;
-                for (QMenu* menu : {form_->fileMenu, form_->editMenu, form_->viewMenu})
-                    if (menu->menuAction()->isEnabled()) wrong.append(menu->title() + " enabled");
-                if (!form_->helpMenu->menuAction()->isEnabled()) wrong.append("Help disabled");
-                if (form_->connectionBar->isEnabled()) wrong.append("tool bar enabled");
+                // Nothing greys out while the line works.
+                for (QMenu* menu :
+                     {form_->fileMenu, form_->editMenu, form_->viewMenu, form_->helpMenu})
+                    if (!menu->menuAction()->isEnabled()) wrong.append(menu->title() + " disabled");
+                if (!form_->connectionBar->isEnabled()) wrong.append("tool bar disabled");
                 if (!form_->Busy()) wrong.append("not busy");
+                // A second refresh waits behind the first.
                 form_->refreshAction->trigger();
-                form_->reconnectAction->trigger();
-                form_->reconnectButton->click();
-                emit form_->portList->activated(0);
-                emit form_->speedList->activated(0);
-                if (form_->close()) wrong.append("closed");
+                queued = form_->SessionOf()->Operations().size();
             });
         const qsizetype before = Listings();
         statuses_.clear();
@@ -148,14 +147,14 @@ class ConnectTest : public QObject {
         disconnect(hook);
         QVERIFY(tried);
         QCOMPARE(wrong, QStringList());
+        QVERIFY(queued >= 2);
         QCOMPARE(errors_.texts, QStringList());
-        QCOMPARE(Listings(), before + 1);
+        QCOMPARE(Listings(), before + 2);
         QVERIFY(!statuses_.join('\n').contains("Opening"));
         QCOMPARE(form_->directoryTree->currentItem(), form_->RootNode());
         QCOMPARE(form_->objectList->Count(), static_cast<int>(calculator_->List("").size()));
-        QVERIFY(form_->menuBar()->isEnabled());
-        QVERIFY(form_->connectionBar->isEnabled());
         QVERIFY(!form_->Busy());
+        QVERIFY(QTest::qWaitFor([&] { return form_->operationsButton->isHidden(); }, 5000));
     }
 };
 
