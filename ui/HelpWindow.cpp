@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -94,13 +94,16 @@ HelpWindow::HelpWindow(const QStringList& folders, QWidget* parent)
         browser->setSource(QUrl::fromLocalFile(documentPath));
     }
 
-    // Closed as other help windows close.
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
-
     QSize size = kHelpSize;
     if (const QScreen* screen = this->screen())
         size = size.boundedTo(screen->availableGeometry().size() * 0.9);
     resize(size);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    const bool closing = (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) ||
+                         (event->key() == Qt::Key_W && event->modifiers() == Qt::ControlModifier) ||
+                         event->matches(QKeySequence::Close);
+    if (!closing) return QWidget::keyPressEvent(event);
+    close();
 }

@@ -1,11 +1,11 @@
 #include "ui/ListView.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
@@ -27,16 +27,41 @@ constexpr int kLargeIconSize = 32;
 constexpr QSize kSmallIconCell(160, 24);
 enum Column { kNameColumn, kSizeColumn, kTypeColumn };
 
-// Folders first whichever way the column runs; names in natural order (A2 before A10), case
-// aside; equal keys by name.
+// Names in natural order: runs of digits by their value (A2 before A10), the rest without
+// regard to case, the same in every locale.
+int CompareNaturally(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            const QString da = a.mid(i, ei - i).remove(QRegularExpression("^0+"));
+            const QString db = b.mid(j, ej - j).remove(QRegularExpression("^0+"));
+            if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
+            if (const int c = da.compare(db)) return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (const int c = QString(a[i]).compare(QString(b[j]), Qt::CaseInsensitive)) return c;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    return a.compare(b);  // only case tells them apart: one order all the same
+}
+
+// Folders first whichever way the column runs; equal keys by name.
 bool Before(const kalix::session::Entry& a, const kalix::session::Entry& b, int column,
-            Qt::SortOrder order, const QCollator& collator) {
+            Qt::SortOrder order) {
     if (a.IsDirectory() != b.IsDirectory()) return a.IsDirectory();
-    const int byName = collator.compare(ui::ShownName(a), ui::ShownName(b));
+    const int byName = CompareNaturally(ui::ShownName(a), ui::ShownName(b));
     int key = byName;
     if (column == kSizeColumn) key = a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
     if (column == kTypeColumn)
-        key = collator.compare(kalix::session::KindName(a.kind), kalix::session::KindName(b.kind));
+        key = QString(kalix::session::KindName(a.kind))
+                  .compare(QString(kalix::session::KindName(b.kind)));
     if (key == 0) return byName < 0;
     return order == Qt::AscendingOrder ? key < 0 : key > 0;
 }
@@ -197,12 +222,9 @@ void TListView::ShowListing(const kalix::session::Listing& listing) {
 
 kalix::session::Listing TListView::Sorted(kalix::session::Listing listing) const {
     if (sortColumn_ < 0) return listing;
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(listing.begin(), listing.end(),
                      [&](const kalix::session::Entry& a, const kalix::session::Entry& b) {
-                         return Before(a, b, sortColumn_, sortOrder_, collator);
+                         return Before(a, b, sortColumn_, sortOrder_);
                      });
     return listing;
 }

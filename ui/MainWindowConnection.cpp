@@ -158,6 +158,8 @@ void MainWindow::StartWalk() {
                 walkPanel->setToolTip("Every folder shows at once without the line");
             } else {
                 walkPanel->hide();
+                // Nobody asked for the walk: only a line that is gone is worth telling.
+                if (result.Failure().Kind() == session::ErrorKind::LineLost) LineLost();
             }
         });
 }

@@ -86,7 +86,9 @@ TEST_F(WalkTest, ACancelledWalkEndsOnceAsCancelledAndLeavesTheQueueEmpty) {
     // A listing after it still runs and nothing of the walk is left to end a second time.
     ASSERT_TRUE(List({"EMPTY"}, Freshness::Fresh));
     EXPECT_EQ(ends.size(), 1u);
-    EXPECT_TRUE(session->Operations().empty());
+    // The queue empties once the worker has let the last operation go.
+    queue.RunUntil([&] { return session->Operations().empty(); });
+    EXPECT_EQ(ends.size(), 1u);
 }
 
 TEST_F(WalkTest, OperationsListTheRunningOneFirstAndCancelByIdLeavesTheOthers) {
@@ -111,7 +113,7 @@ TEST_F(WalkTest, OperationsListTheRunningOneFirstAndCancelByIdLeavesTheOthers) {
     ASSERT_FALSE(*math);
     EXPECT_EQ(math->Failure().Kind(), ErrorKind::Cancelled);
     EXPECT_TRUE(*memory);
-    EXPECT_TRUE(session->Operations().empty());
+    queue.RunUntil([&] { return session->Operations().empty(); });
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ class CollisionsTest : public QObject {
             suggested = question->nameEdit->text();
             QPushButton* send = question->buttons->button(QDialogButtonBox::Ok);
             // Each name typed is checked at once; Send waits for one the calculator can take.
-            for (const QString& typed : {"2x", "Tiny", "Good", "My File", "MyFile"}) {
+            for (const QString typed : {"2x", "Tiny", "Good", "My File", "MyFile"}) {
                 question->nameEdit->clear();
                 QTest::keyClicks(question->nameEdit, typed);
                 checks.append(typed + ": " + question->checkLabel->text() +

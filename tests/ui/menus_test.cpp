@@ -6,6 +6,7 @@
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
@@ -139,12 +140,12 @@ class MenusTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
         QTest::keyClick(form_.get(), Qt::Key_F1);
         QVERIFY(form_->helpWindow && form_->helpWindow->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(form_->helpWindow));
+        QVERIFY(QTest::qWaitForWindowActive(form_->helpWindow));
         const QPoint offset =
             form_->helpWindow->frameGeometry().center() - form_->frameGeometry().center();
         QVERIFY2(offset.manhattanLength() <= 40,
                  qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
-        QTest::keyClick(form_->helpWindow, static_cast<Qt::Key>(key),
+        QTest::keyClick(form_->helpWindow->browser, static_cast<Qt::Key>(key),
                         static_cast<Qt::KeyboardModifiers>(modifiers));
         QVERIFY(!form_->helpWindow->isVisible());
         QVERIFY(form_->isVisible());

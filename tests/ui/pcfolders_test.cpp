@@ -51,14 +51,16 @@ class PcFoldersTest : public QObject {
             if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
                 seen.typed = edit->text();
             dialog->setDirectory(folder);
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
             if (files.isEmpty()) {
-                dialog->selectFile(folder);
+                // A folder dialog with nothing typed chooses the folder it shows.
+                if (edit) edit->clear();
             } else {
                 QStringList quoted;
                 for (const QString& file : files) quoted.append('"' + file + '"');
-                dialog->selectFile(quoted.join(' '));
+                if (edit) edit->setText(quoted.join(' '));
             }
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();
         });
     }
 
@@ -86,7 +88,7 @@ class PcFoldersTest : public QObject {
 
     void sendFilesSendsThePickedFilesAndTheNextDialogOpensWhereItWas() {
         QTemporaryDir pc;
-        for (const QString& name : {"Alpha", "Beta"})
+        for (const QString name : {"Alpha", "Beta"})
             QVERIFY(WriteFile(QDir(pc.path()).filePath(name), name.toLatin1().repeated(30)));
         TDialogSeen seen;
         {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -138,12 +139,19 @@ class ResponsiveTest : public QObject {
                           w_->ItemPoint(row));
         QCOMPARE(w_->List()->SelCount(), 1);
         QVERIFY(w_->List()->Selected(row));
-        form.propertiesAction->trigger();
-        QVERIFY(properties_->isVisible());
-        properties_->hide();
+        bool propertiesShown = false;
+        {
+            TModalAnswer close(
+                [&](QWidget* modal) { propertiesShown = modal == properties_.get(); });
+            form.propertiesAction->trigger();
+        }
+        QVERIFY(propertiesShown);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(&form, Qt::Key_F1);
         QVERIFY(form.helpWindow && form.helpWindow->isVisible());
-        QTest::keyClick(form.helpWindow, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitForWindowActive(form.helpWindow));
+        QTest::keyClick(form.helpWindow->browser, Qt::Key_Escape);
         QVERIFY(!form.helpWindow->isVisible());
         // A folder the walk has read shows while the listing waits.
         ClickNode(form.directoryTree, NodeAt(form.RootNode(), {"MATH"}));
@@ -151,9 +159,9 @@ class ResponsiveTest : public QObject {
 
         // Another command waits behind it; the popup lists both, the running one first.
         form.newFolderAction->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return PopupTexts().size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form.operationsButton->text() == "Reading / (1 more waiting)"; }, 5000));
         QCOMPARE(PopupTexts(), (QStringList{"Reading / (running)", "Making a folder (waiting)"}));
-        QVERIFY(form.operationsButton->text().contains("1 more waiting"));
 
         // Cancel on each row, as the user clicks them: the waiting one first.
         form.operationsButton->click();

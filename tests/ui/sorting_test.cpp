@@ -156,8 +156,9 @@ class SortingTest : public QObject {
         QCOMPARE(w_->List()->CurrentView(), icons);
         QCOMPARE(rect(1).top(), rect(0).top());
         QVERIFY(rect(1).left() > rect(0).left());
-        // Every cell the same width, as file managers lay small icons out.
-        QCOMPARE(rect(1).width(), rect(0).width());
+        // Cells of one width, as file managers lay small icons out, whatever the names' lengths.
+        QCOMPARE(rect(2).top(), rect(0).top());
+        QCOMPARE(rect(2).left() - rect(1).left(), rect(1).left() - rect(0).left());
 
         w_->form->listAction->trigger();
         QCOMPARE(rect(1).left(), rect(0).left());

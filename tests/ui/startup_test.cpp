@@ -219,8 +219,10 @@ class StartupTest : public QObject {
         });
         QCOMPARE(form->width(), 510);
         QCOMPARE(form->height(), firstStart.height());  // the broken value keeps the first one
-        // The start-up failure is reported over the window, not before it.
-        QCOMPARE(shownAtReport, QList<bool>{true});
+        // The start-up failure goes to the status bar and the welcome panel, never a box.
+        QCOMPARE(shownAtReport, QList<bool>{});
+        QCOMPARE(form->StatusText(0), kNotConnectedShort);
+        QCOMPARE(form->listArea->currentWidget(), form->noCalculatorHint);
         QSettings("Corvane", "Ferrow Tethra kit").remove("Form1");
     }
 };
