@@ -29,6 +29,9 @@ TPortList::TPortList(QWidget* parent) : QComboBox(parent), autoText_(kAuto) {
     setEditable(true);
     // A typed path is tried, not kept among the entries: the list shows what the PC has.
     setInsertPolicy(QComboBox::NoInsert);
+    // No completion: a path typed that starts like a listed port (/dev/pts/3 and /dev/pts/35)
+    // must stay the path typed.
+    setCompleter(nullptr);
 }
 
 int TPortList::WordOf(const QString& text) const {

@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -104,7 +105,8 @@ class PaintWatch : public QObject {
 // Answers folder dialogs with a folder of its own.
 class FolderAnswer : public QObject {
   public:
-    explicit FolderAnswer(QString folder) : folder_(std::move(folder)) {
+    FolderAnswer(QString folder, std::function<void()> answered)
+        : folder_(std::move(folder)), answered_(std::move(answered)) {
         timer_.setInterval(20);
         connect(&timer_, &QTimer::timeout, this, [this] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -113,12 +115,14 @@ class FolderAnswer : public QObject {
             // Nothing typed: the dialog chooses the folder it shows.
             if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->clear();
             static_cast<QDialog*>(dialog)->accept();
+            if (answered_) answered_();
         });
         timer_.start();
     }
 
   private:
     QString folder_;
+    std::function<void()> answered_;
     QTimer timer_;
 };
 
@@ -149,6 +153,12 @@ QTreeWidgetItem* Child(QTreeWidgetItem* node, const QString& name) {
     for (int i = 0; node && i < node->childCount(); ++i)
         if (node->child(i)->text(0) == name) return node->child(i);
     return nullptr;
+}
+
+// Keys go to the window once it is the active one, as the user's do.
+void Activate(QWidget& window) {
+    window.activateWindow();
+    Wait([&] { return window.isActiveWindow(); }, 5000);
 }
 
 // Clicks a folder's node and waits for the list to paint it; milliseconds.
@@ -208,6 +218,8 @@ int main(int argc, char* argv[]) {
     form->show();
     Wait([&] { return tree.Painted() && status.Painted(); }, 20000);
     std::printf("start-up to a painted window, with the calculator: %.0f ms\n", MsSince(start));
+    // From the painted window on: the connection that runs behind it.
+    probe.Reset();
     Wait([&] { return form->FirstAttemptDone() && !form->Busy(); }, 120000);
     std::printf("connected and the top read after %.1f s\n", MsSince(start) / 1000);
     stalls.push_back({"connect", probe.Worst()});
@@ -238,9 +250,12 @@ int main(int argc, char* argv[]) {
         "(%zu folders)\n",
         sumClick / static_cast<double>(folders.size()), worstClick, folders.size());
 
+    Activate(*form);
+    form->directoryTree->setFocus();
     probe.Reset();
     start = Clock::now();
     QTest::keyClick(form.get(), Qt::Key_F5);
+    if (!form->Busy()) std::fprintf(stderr, "warning: F5 started no listing\n");
     Wait([&] { return !form->Busy(); }, 60000);
     stalls.push_back({"listing (F5)", probe.Worst()});
     std::printf("listing of the top (F5): %.1f s\n", MsSince(start) / 1000);
@@ -251,18 +266,26 @@ int main(int argc, char* argv[]) {
         form->objectList->SetSelected(i, form->objectList->Caption(i) == "FastLib");
     form->objectList->setFocus();
     QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
+    if (!form->Busy()) std::fprintf(stderr, "warning: Ctrl+C started no copy\n");
     Wait([&] { return !form->Busy(); }, 120000);
     stalls.push_back({"copy of FastLib (Ctrl+C)", probe.Worst()});
     std::printf("copy of FastLib: %.1f s\n", MsSince(start) / 1000);
 
     QTemporaryDir backup;
     {
-        FolderAnswer answer(backup.path());
+        // The folder dialog is the window's own work, not the line's: the stretch is measured
+        // from its answer on, and the dialog's own share apart.
+        double dialogShare = 0;
+        FolderAnswer answer(backup.path(), [&] {
+            dialogShare = probe.Worst();
+            probe.Reset();
+        });
         probe.Reset();
         start = Clock::now();
         form->backUpAction->trigger();
         Wait([&] { return !form->Busy(); }, 600000);
-        stalls.push_back({"backup", probe.Worst()});
+        stalls.push_back({"backup (from the folder chosen)", probe.Worst()});
+        stalls.push_back({"backup's folder dialog opening", dialogShare});
         std::printf("backup: %.1f s\n", MsSince(start) / 1000);
     }
 

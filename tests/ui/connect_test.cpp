@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
+#include <variant>
 
 #include "sim/VirtualCalculator.h"
 #include "tests/ui/UiTestSupport.h"
@@ -119,6 +121,40 @@ class ConnectTest : public QObject {
         QVERIFY(form_->Connected());
         QCOMPARE(form_->Connection().port, calculator_->TerminalPath());
         QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
+        // The list says which port "Auto" found, and still means "Auto".
+        const QString found = "Auto: " + QString::fromStdString(calculator_->TerminalPath());
+        QCOMPARE(form_->portList->currentText(), found);
+        QCOMPARE(form_->portList->itemText(0), found);
+        QVERIFY(std::holds_alternative<kalix::session::AutoPort>(form_->portList->Choice()));
+    }
+
+    void aPathTypedIntoThePortListIsTriedAsAPort() {
+        // A second virtual calculator whose terminal the list does not offer.
+        sim::VirtualCalculator other;
+        const QString path = QString::fromStdString(other.TerminalPath());
+        QCOMPARE(form_->portList->findText(path), -1);
+        QLineEdit* edit = form_->portList->lineEdit();
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(WaitForIdle());
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY(form_->Connected());
+        QCOMPARE(form_->Connection().port, other.TerminalPath());
+        QVERIFY(std::ranges::count(other.CommandLettersReceived(), kalix::cmdList) >= 1);
+
+        // A typed path where no port is: the failure is reported, nothing else changes.
+        edit->selectAll();
+        QTest::keyClicks(edit, "/nonexistent/ttyTyped");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(WaitForIdle());
+        QCOMPARE(errors_.texts.size(), 1);
+        QVERIFY(!form_->Connected());
+        errors_.clear();
+        // Back to the first calculator for what follows.
+        Choose(form_->portList, QString::fromStdString(calculator_->TerminalPath()));
+        QVERIFY(form_->Connected());
     }
 
     void commandsWaitInTheQueueWhileOneRuns() {
