@@ -262,7 +262,12 @@ std::function<void()> MainWindow::Handler(void (MainWindow::*handler)(), bool ne
 }
 
 void MainWindow::ConnectHandlers() {
-    connect(portList, &QComboBox::activated, this, Handler(&MainWindow::onPortChosen, true));
+    // An entry chosen; Enter in the list's field with a path typed comes as that path alone
+    // (MainWindowConnection.cpp), not as the entry the field stood on.
+    connect(portList, &QComboBox::activated, this,
+            [this, chosen = Handler(&MainWindow::onPortChosen, true)] {
+                if (!portList->Typed()) chosen();
+            });
     connect(speedList, &QComboBox::activated, this, Handler(&MainWindow::onSpeedChosen, true));
     // The cable is the File menu's (Re)Connect; the menu keeps its text without a picture.
     connect(reconnectButton, &QToolButton::clicked, reconnectAction, &QAction::trigger);

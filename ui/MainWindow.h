@@ -355,6 +355,8 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<kalix::session::Session> session_;
     kalix::session::OperationHandle walk_;
     bool walking_ = false;
+    int walkGeneration_ = 0;
+    bool typedPortPending_ = false;
     // Where the file dialogs open: the last PC folder used, at first the home folder.
     QString lastPcFolder_;
     // The failure of the first attempt at start-up goes to the welcome panel and the status bar

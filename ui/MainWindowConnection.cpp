@@ -86,9 +86,15 @@ void MainWindow::startUp() {
     portList->Reload();
     // A path typed into the list and Enter: that port is tried. An entry of the list chosen by
     // its text comes as the list's own choice.
+    // The field can report one Enter more than once: one attempt per key press.
     connect(portList->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (portList->Typed() && !portList->currentText().trimmed().isEmpty())
-            Handler(&MainWindow::onPortChosen, true)();
+        if (typedPortPending_) return;
+        typedPortPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            typedPortPending_ = false;
+            if (portList->Typed() && !portList->currentText().trimmed().isEmpty())
+                Handler(&MainWindow::onPortChosen, true)();
+        });
     });
 
     speedList->setCurrentIndex(0);
@@ -142,16 +148,20 @@ void MainWindow::StartWalk() {
     walking_ = true;
     walkPanel->setText("Reading the tree\u2026");
     walkPanel->show();
+    // A walk stopped for a new one may still report; only the last one's reports count.
+    const int generation = ++walkGeneration_;
     walk_ = session_->Walk(
         {},
-        [this](const session::WalkReport& report) {
+        [this, generation](const session::WalkReport& report) {
+            if (generation != walkGeneration_) return;
             // The tree grows as the walk lists; the list shows what it lists when it is the
             // folder chosen and still empty for want of a listing.
             if (QTreeWidgetItem* node = NodeOf(report.folder)) SyncNodes(node, report.listing);
             walkPanel->setText(
                 QString("Reading the tree: %1 of %2 folders").arg(report.listed).arg(report.known));
         },
-        [this](session::Result<session::Nothing> result) {
+        [this, generation](session::Result<session::Nothing> result) {
+            if (generation != walkGeneration_) return;
             walking_ = false;
             if (result.Ok()) {
                 walkPanel->setText("Tree read");
@@ -167,13 +177,15 @@ void MainWindow::StartWalk() {
 void MainWindow::StopWalk() {
     walk_.Cancel();
     walk_ = {};
+    ++walkGeneration_;
+    walking_ = false;
     walkPanel->hide();
 }
 
 void MainWindow::Connect() {
     StopWalk();
-    portList->ShowFound({});
     const session::PortChoice port = portList->Choice();
+    portList->ShowFound({});
     const bool closing = std::holds_alternative<session::NoPort>(port);
     ShowWaitPanel(closing ? QString("Disconnecting\u2026")
                   : std::holds_alternative<session::AutoPort>(port)

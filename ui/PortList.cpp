@@ -86,9 +86,13 @@ void TPortList::ChoosePort(const QString& path) {
 void TPortList::ShowFound(const QString& port) {
     autoText_ = port.isEmpty() ? QString(kAuto) : QString("%1: %2").arg(kAuto, port);
     const QSignalBlocker quiet(this);
-    const bool autoShown = currentIndex() == 0 && !Typed();
+    // The field follows the entry it stands on, unless it holds a path typed.
+    const QString typed = Typed() ? currentText() : QString();
     setItemText(0, autoText_);
-    if (autoShown) setEditText(autoText_);
+    if (!typed.isEmpty())
+        setEditText(typed);
+    else if (currentIndex() == 0)
+        setEditText(autoText_);
 }
 
 void TPortList::showPopup() {

@@ -137,19 +137,23 @@ class ConnectTest : public QObject {
         QVERIFY(edit);
         edit->selectAll();
         QTest::keyClicks(edit, path);
+        statuses_.clear();
         QTest::keyClick(edit, Qt::Key_Return);
-        QVERIFY(WaitForIdle());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form_->Connection().port == other.TerminalPath() && !form_->Busy(); },
+            30000));
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(form_->Connected());
-        QCOMPARE(form_->Connection().port, other.TerminalPath());
         QVERIFY(std::ranges::count(other.CommandLettersReceived(), kalix::cmdList) >= 1);
 
         // A typed path where no port is: the failure is reported, nothing else changes.
         edit->selectAll();
         QTest::keyClicks(edit, "/nonexistent/ttyTyped");
         QTest::keyClick(edit, Qt::Key_Return);
-        QVERIFY(WaitForIdle());
-        QCOMPARE(errors_.texts.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return !errors_.texts.isEmpty() && !form_->Busy(); }, 30000));
+        // One attempt for one Enter.
+        QTest::qWait(300);
+        QVERIFY2(errors_.texts.size() == 1, qPrintable(errors_.texts.join(" | ")));
         QVERIFY(!form_->Connected());
         errors_.clear();
         // Back to the first calculator for what follows.
