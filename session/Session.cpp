@@ -1,5 +1,6 @@
 #include "session/Session.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -28,8 +29,22 @@ class Session::Worker {
     ~Worker();
 
     template <class T>
-    OperationHandle Enqueue(std::string what, std::function<T()> body, Callback<T> done);
+    OperationHandle Enqueue(std::string what, std::function<T()> body, Callback<T> done,
+                            bool background = false, std::stop_source stop = std::stop_source());
     void CancelAll();
+    std::vector<OperationInfo> Operations() const;
+    void Cancel(std::uint64_t id);
+    // The walk's state, shared by its steps: one step is queued at a time, the next queued by
+    // the one before it as it ends.
+    struct WalkState {
+        std::stop_source stop;
+        std::deque<Folder> left;
+        int listed = 0;
+        int known = 0;
+        std::function<void(const WalkReport&)> listed_;
+        Callback<Nothing> done;
+    };
+    void WalkStep(const std::shared_ptr<WalkState>& walk);
     std::optional<Listing> Cached(const Folder& folder) const;
 
     // The operations' steps, on the worker thread.
@@ -51,9 +66,11 @@ class Session::Worker {
 
   private:
     struct Queued {
+        std::uint64_t id = 0;
         std::string what;
         std::stop_source stop;
         std::function<void()> run;
+        bool background = false;
     };
 
     void Run(std::stop_token quit);
@@ -81,11 +98,14 @@ class Session::Worker {
     mutable std::mutex cacheMutex_;
     std::map<Folder, Listing> cache_;
 
-    std::mutex queueMutex_;
+    mutable std::mutex queueMutex_;
     std::condition_variable_any queued_;
     std::deque<Queued> jobs_;
     std::optional<std::stop_source> running_;
     std::string runningWhat_;
+    std::uint64_t runningId_ = 0;
+    bool runningBackground_ = false;
+    std::uint64_t lastId_ = 0;
     std::jthread thread_;
 };
 
@@ -184,8 +204,8 @@ Session::Worker::~Worker() {
 
 template <class T>
 OperationHandle Session::Worker::Enqueue(std::string what, std::function<T()> body,
-                                         Callback<T> done) {
-    Queued job{std::move(what), std::stop_source(), nullptr};
+                                         Callback<T> done, bool background, std::stop_source stop) {
+    Queued job{0, std::move(what), std::move(stop), nullptr, background};
     job.run = [this, body = std::move(body), done = std::move(done), token = job.stop.get_token()] {
         std::optional<Result<T>> result;
         try {
@@ -202,6 +222,7 @@ OperationHandle Session::Worker::Enqueue(std::string what, std::function<T()> bo
     OperationHandle handle(job.stop);
     {
         std::lock_guard lock(queueMutex_);
+        job.id = ++lastId_;
         jobs_.push_back(std::move(job));
     }
     queued_.notify_all();
@@ -215,10 +236,15 @@ void Session::Worker::Run(std::stop_token quit) {
         {
             std::unique_lock lock(queueMutex_);
             if (!queued_.wait(lock, quit, [&] { return !jobs_.empty(); })) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            // The walk's steps give way to every other operation, queued before them or not.
+            auto next = std::ranges::find_if(jobs_, [](const Queued& q) { return !q.background; });
+            if (next == jobs_.end()) next = jobs_.begin();
+            job = std::move(*next);
+            jobs_.erase(next);
             running_ = job.stop;
             runningWhat_ = job.what;
+            runningId_ = job.id;
+            runningBackground_ = job.background;
         }
         ReportQueue();
         job.run();
@@ -226,6 +252,7 @@ void Session::Worker::Run(std::stop_token quit) {
             std::lock_guard lock(queueMutex_);
             running_.reset();
             runningWhat_.clear();
+            runningId_ = 0;
         }
         ReportQueue();
     }
@@ -247,6 +274,66 @@ void Session::Worker::CancelAll() {
     std::lock_guard lock(queueMutex_);
     for (Queued& job : jobs_) job.stop.request_stop();
     if (running_) running_->request_stop();
+}
+
+std::vector<OperationInfo> Session::Worker::Operations() const {
+    std::lock_guard lock(queueMutex_);
+    std::vector<OperationInfo> operations;
+    if (running_) operations.push_back({runningId_, runningWhat_, true, runningBackground_});
+    for (const Queued& job : jobs_)
+        if (!job.stop.stop_requested())
+            operations.push_back({job.id, job.what, false, job.background});
+    return operations;
+}
+
+void Session::Worker::Cancel(std::uint64_t id) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (running_ && runningId_ == id) running_->request_stop();
+        for (Queued& job : jobs_)
+            if (job.id == id) job.stop.request_stop();
+    }
+    ReportQueue();
+}
+
+void Session::Worker::WalkStep(const std::shared_ptr<WalkState>& walk) {
+    // Which folder the step lists is decided when it runs: a listing asked for meanwhile may
+    // have kept it already, and then it costs nothing.
+    Enqueue<bool>(
+        "Reading the tree",
+        [this, walk] {
+            const Folder folder = walk->left.front();
+            walk->left.pop_front();
+            Listing listing;
+            try {
+                listing = List(folder, Freshness::Cached);
+            } catch (const Error& e) {
+                // A folder deleted since its parent was listed is passed over.
+                if (e.Kind() != ErrorKind::Refused) throw;
+            }
+            for (const Entry& entry : listing) {
+                if (!entry.IsDirectory()) continue;
+                Folder below = folder;
+                below.push_back(entry.calcName);
+                walk->left.push_back(std::move(below));
+                ++walk->known;
+            }
+            ++walk->listed;
+            if (walk->listed_)
+                Post([call = walk->listed_, report = WalkReport{folder, listing, walk->listed,
+                                                                walk->known}] { call(report); });
+            if (walk->left.empty()) return true;
+            WalkStep(walk);
+            return false;
+        },
+        [walk](Result<bool> result) {
+            if (!result.Ok()) {
+                if (walk->done) walk->done(result.Failure());
+            } else if (result.Value() && walk->done) {
+                walk->done(Nothing{});
+            }
+        },
+        true, walk->stop);
 }
 
 std::optional<Listing> Session::Worker::Cached(const Folder& folder) const {
@@ -628,8 +715,27 @@ OperationHandle Session::CopyFolderTo(std::string pcFolder, Folder parent, bool 
         std::move(done));
 }
 
+OperationHandle Session::Walk(Folder top, std::function<void(const WalkReport&)> listed,
+                              Callback<Nothing> done) {
+    auto walk = std::make_shared<Worker::WalkState>();
+    walk->left.push_back(std::move(top));
+    walk->known = 1;
+    walk->listed_ = std::move(listed);
+    walk->done = std::move(done);
+    worker_->WalkStep(walk);
+    return OperationHandle(walk->stop);
+}
+
 void Session::CancelAll() {
     worker_->CancelAll();
+}
+
+std::vector<OperationInfo> Session::Operations() const {
+    return worker_->Operations();
+}
+
+void Session::Cancel(std::uint64_t id) {
+    worker_->Cancel(id);
 }
 
 std::optional<Listing> Session::CachedListing(const Folder& folder) const {

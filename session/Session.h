@@ -15,6 +15,7 @@
 //  - the calculator's current folder is remembered and changed only when an operation needs
 //    another one; listings are kept, so showing a listed folder again sends nothing. After a
 //    failure on the line or a reopen it assumes nothing.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,22 @@ struct PutItem {
     bool replace = false;  // store over an existing object of that name
 };
 
+// One operation in the session's queue, as a list of jobs shows it.
+struct OperationInfo {
+    std::uint64_t id = 0;
+    std::string what;  // "Reading /GAMES", UTF-8
+    bool running = false;
+    bool background = false;  // a step of the tree walk, which gives way to every other
+};
+
+// How far a tree walk has come: the folder it has just listed, with its entries.
+struct WalkReport {
+    Folder folder;
+    Listing listing;
+    int listed = 0;  // folders listed so far
+    int known = 0;   // folders found so far, listed or not
+};
+
 enum class Freshness { Cached, Fresh };
 enum class FolderContents { MustBeEmpty, DeleteToo };
 
@@ -124,7 +141,18 @@ class Session {
     OperationHandle CopyFolderTo(std::string pcFolder, Folder parent, bool replace,
                                  Callback<backup::TJobResult> done);
 
+    // Lists every folder from `top` down, one listing each, into the kept listings, so that
+    // showing any of them later sends nothing. Its steps wait while any other operation is
+    // queued: what the user asks for always goes first. `listed` hears of each folder (through
+    // Deliver); `done` runs once at the end.
+    OperationHandle Walk(Folder top, std::function<void(const WalkReport&)> listed,
+                         Callback<Nothing> done);
+
     void CancelAll();
+    // The operations queued or running, the running one first; thread-safe.
+    std::vector<OperationInfo> Operations() const;
+    // Cancels the operation of that id, queued or running; one that has ended is left alone.
+    void Cancel(std::uint64_t id);
 
     // What the session has kept of a folder, without the line; thread-safe.
     std::optional<Listing> CachedListing(const Folder& folder) const;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
@@ -97,4 +98,12 @@ HelpWindow::HelpWindow(const QStringList& folders, QWidget* parent)
     if (const QScreen* screen = this->screen())
         size = size.boundedTo(screen->availableGeometry().size() * 0.9);
     resize(size);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    const bool closing = (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) ||
+                         (event->key() == Qt::Key_W && event->modifiers() == Qt::ControlModifier) ||
+                         event->matches(QKeySequence::Close);
+    if (!closing) return QWidget::keyPressEvent(event);
+    close();
 }

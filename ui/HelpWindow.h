@@ -25,4 +25,8 @@ class HelpWindow : public QWidget {
     QToolButton* contentsButton;
     // The document shown, or empty when it was not found.
     QString documentPath;
+
+  protected:
+    // Escape and Ctrl+W close it, as other help windows close; the browser passes them on.
+    void keyPressEvent(QKeyEvent* event) override;
 };

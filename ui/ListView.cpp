@@ -5,9 +5,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
+#include <set>
 
 #include "ui/EntryData.h"
 #include "ui/FileMimeData.h"
@@ -19,6 +22,49 @@ constexpr int kCaptionRole = Qt::UserRole + 1;  // the caption before an edit
 constexpr int kImageRole = Qt::UserRole + 2;
 constexpr int kFilesColumnWidth = 182;
 constexpr int kLargeIconSize = 32;
+// Small Icons lay their items out in rows of cells of one width, as file managers do; List
+// runs them down in columns as wide as their names.
+constexpr QSize kSmallIconCell(160, 24);
+enum Column { kNameColumn, kSizeColumn, kTypeColumn };
+
+// Names in natural order: runs of digits by their value (A2 before A10), the rest without
+// regard to case, the same in every locale.
+int CompareNaturally(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            const QString da = a.mid(i, ei - i).remove(QRegularExpression("^0+"));
+            const QString db = b.mid(j, ej - j).remove(QRegularExpression("^0+"));
+            if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
+            if (const int c = da.compare(db)) return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (const int c = QString(a[i]).compare(QString(b[j]), Qt::CaseInsensitive)) return c;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    return a.compare(b);  // only case tells them apart: one order all the same
+}
+
+// Folders first whichever way the column runs; equal keys by name.
+bool Before(const kalix::session::Entry& a, const kalix::session::Entry& b, int column,
+            Qt::SortOrder order) {
+    if (a.IsDirectory() != b.IsDirectory()) return a.IsDirectory();
+    const int byName = CompareNaturally(ui::ShownName(a), ui::ShownName(b));
+    int key = byName;
+    if (column == kSizeColumn) key = a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+    if (column == kTypeColumn)
+        key = QString(kalix::session::KindName(a.kind))
+                  .compare(QString(kalix::session::KindName(b.kind)));
+    if (key == 0) return byName < 0;
+    return order == Qt::AscendingOrder ? key < 0 : key > 0;
+}
 
 // A view that tells whether a label is being edited in it. The window starts the drags of the
 // list itself, so the view's own drag does nothing; its drag mode stays on so that a press on
@@ -50,7 +96,7 @@ void SetUpView(QAbstractItemView* view) {
 
 TListView::TListView(QWidget* parent)
     : QStackedWidget(parent),
-      model_(new QStandardItemModel(0, 2, this)),
+      model_(new QStandardItemModel(0, 3, this)),
       report_(new TEditAware<QTreeView>(this)),
       icons_(new TEditAware<QListView>(this)),
       slowClick_(new QTimer(this)) {
@@ -59,7 +105,7 @@ TListView::TListView(QWidget* parent)
     slowClick_->setInterval(QApplication::doubleClickInterval());
     connect(slowClick_, &QTimer::timeout, this, [this] { emit SlowSecondClick(); });
 
-    model_->setHorizontalHeaderLabels({"Files", "Size"});
+    model_->setHorizontalHeaderLabels({"Files", "Size", "Type"});
     // Numbers line up by their last digit.
     model_->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -70,6 +116,14 @@ TListView::TListView(QWidget* parent)
     report_->setUniformRowHeights(true);
     report_->setAllColumnsShowFocus(true);
     report_->header()->setSectionsMovable(false);
+    // A click on a column's header sorts by it; a second click turns the order round.
+    report_->header()->setSectionsClickable(true);
+    connect(report_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const Qt::SortOrder order = column == sortColumn_ && sortOrder_ == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        SortBy(column, order);
+    });
     report_->setColumnWidth(0, kFilesColumnWidth);
     SetUpView(report_);
 
@@ -150,15 +204,54 @@ void TListView::AddItem(const kalix::session::Entry& entry) {
     name->setData(image, kImageRole);
     name->setData(QVariant::fromValue(entry), ui::kEntryRole);
     name->setEditable(true);
-    auto* bytes = new QStandardItem(QString::number(entry.size));
+    // A folder's listed size says nothing of what it holds.
+    auto* bytes = new QStandardItem(entry.IsDirectory() ? QString() : QString::number(entry.size));
     bytes->setEditable(false);
     bytes->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    model_->appendRow({name, bytes});
+    auto* type = new QStandardItem(QString(kalix::session::KindName(entry.kind)));
+    type->setEditable(false);
+    type->setToolTip("Type code 0x" +
+                     QString::number(entry.typeCode, 16).toUpper().rightJustified(4, QChar('0')));
+    model_->appendRow({name, bytes, type});
 }
 
 void TListView::ShowListing(const kalix::session::Listing& listing) {
     Clear();
-    for (const kalix::session::Entry& entry : listing) AddItem(entry);
+    for (const kalix::session::Entry& entry : Sorted(listing)) AddItem(entry);
+}
+
+kalix::session::Listing TListView::Sorted(kalix::session::Listing listing) const {
+    if (sortColumn_ < 0) return listing;
+    std::stable_sort(listing.begin(), listing.end(),
+                     [&](const kalix::session::Entry& a, const kalix::session::Entry& b) {
+                         return Before(a, b, sortColumn_, sortOrder_);
+                     });
+    return listing;
+}
+
+void TListView::SortBy(int column, Qt::SortOrder order) {
+    sortColumn_ = column;
+    sortOrder_ = order;
+    report_->header()->setSortIndicatorShown(column >= 0);
+    if (column >= 0) report_->header()->setSortIndicator(column, order);
+    // The selection and the current item stay on the same objects.
+    kalix::session::Listing entries;
+    std::set<std::string> selected;
+    std::string current;
+    for (int i = 0; i < Count(); ++i) {
+        entries.push_back(EntryAt(i));
+        if (Selected(i)) selected.insert(entries.back().calcName);
+    }
+    if (const QModelIndex at = report_->currentIndex(); at.isValid() && at.row() < Count())
+        current = EntryAt(at.row()).calcName;
+    ShowListing(entries);
+    for (int i = 0; i < Count(); ++i) {
+        const std::string name = EntryAt(i).calcName;
+        if (name == current)
+            report_->selectionModel()->setCurrentIndex(model_->index(i, 0),
+                                                       QItemSelectionModel::NoUpdate);
+        if (selected.contains(name)) SetSelected(i, true);
+    }
 }
 
 void TListView::SetCaption(int item, const QString& caption) {
@@ -179,6 +272,7 @@ void TListView::SetViewStyle(TViewStyle style) {
     icons_->setViewMode(style == vsIcon ? QListView::IconMode : QListView::ListMode);
     icons_->setIconSize(QSize(iconSize, iconSize));
     icons_->setFlow(style == vsList ? QListView::TopToBottom : QListView::LeftToRight);
+    icons_->setGridSize(style == vsSmallIcon ? kSmallIconCell : QSize());
     icons_->setWrapping(true);
     icons_->setMovement(QListView::Static);
     setCurrentWidget(icons_);

@@ -1,7 +1,7 @@
 #pragma once
 // TListView: the object list in the manner of a shell list view. One model of items (the
-// session's entry of each object, shown as its name, its "Size" column and the picture of its
-// kind) is shown either as a report with columns or as a list of icons;
+// session's entry of each object, shown as its name, its "Size" and "Type" columns and the
+// picture of its kind) is shown either as a report with columns or as a list of icons;
 // both views share one selection. The list is a drop target for file lists while its drops are
 // on (AcceptDrops), and reports the mouse in its views for the window's own drags.
 #include <QEvent>
@@ -39,8 +39,14 @@ class TListView : public QStackedWidget {
     int SelCount() const;
     void Clear();
     void AddItem(const kalix::session::Entry& entry);
-    // The entries of a listing in its order, in place of the items shown.
+    // The entries of a listing, in place of the items shown: in the listing's order until a
+    // column is chosen to sort by.
     void ShowListing(const kalix::session::Listing& listing);
+    // Sorts by a column (0 name, 1 size, 2 type; -1: the calculator's order), folders first,
+    // names in natural order; later listings keep it. A header click sorts by its column.
+    void SortBy(int column, Qt::SortOrder order);
+    int SortColumn() const { return sortColumn_; }
+    Qt::SortOrder SortOrder() const { return sortOrder_; }
     void SetCaption(int item, const QString& caption);
 
     TViewStyle ViewStyle() const { return viewStyle_; }
@@ -89,6 +95,7 @@ class TListView : public QStackedWidget {
 
   private:
     void ItemChanged(int row, int column);
+    kalix::session::Listing Sorted(kalix::session::Listing listing) const;
     bool MouseEvent(QEvent* event);
     void NoteClick(QEvent::Type type, const QMouseEvent& mouse);
 
@@ -96,6 +103,8 @@ class TListView : public QStackedWidget {
     QTreeView* report_;
     QListView* icons_;
     TViewStyle viewStyle_ = vsReport;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool settingCaption_ = false;
     bool dragStarted_ = false;
     // The row a plain left press found already selected on its own, or -1.

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
@@ -29,6 +31,7 @@
 #include "ui/ImageList.h"
 #include "ui/ListView.h"
 #include "ui/MainWindowOperation.h"
+#include "ui/OperationsPopup.h"
 #include "ui/PortList.h"
 #include "ui/TransferDialog.h"
 
@@ -36,6 +39,8 @@ using kalix::ListCommPorts;
 
 std::function<std::string()> MainWindow::PortLister = ListCommPorts;
 QStringList MainWindow::HelpFolders;
+bool MainWindow::WalkAfterConnect = false;
+QString MainWindow::StartPort;
 
 namespace {
 
@@ -104,7 +109,9 @@ void MainWindow::CreateComponents() {
     reconnectButton = new QToolButton(connectionBar);
     reconnectButton->setObjectName("reconnectButton");
     reconnectButton->setIcon(ui::ImageListIcon(ui::imCable));
-    reconnectButton->setToolTip("Reconnect");
+    reconnectButton->setText("Reconnect");
+    reconnectButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    reconnectButton->setToolTip("Close the line and connect again with the port and speed chosen");
     reconnectButton->setAutoRaise(true);
     connectionBar->addWidget(reconnectButton);
 
@@ -116,6 +123,17 @@ void MainWindow::CreateComponents() {
           kalix::session::LineSpeed::B2400, kalix::session::LineSpeed::B1200})
         speedList->addItem(QString::number(static_cast<int>(speed)), static_cast<int>(speed));
     connectionBar->addWidget(speedList);
+
+    // The commands between the calculator and PC folders, where they are found without menus.
+    commandBar = new QToolBar(this);
+    commandBar->setObjectName("commandBar");
+    commandBar->setMovable(false);
+    commandBar->setFloatable(false);
+    commandBar->toggleViewAction()->setVisible(false);
+    commandBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* action : {upAction, copyToFolderAction, sendFilesAction, newFolderAction})
+        commandBar->addAction(action);
+    addToolBar(Qt::TopToolBarArea, commandBar);
 
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("splitter");
@@ -175,7 +193,18 @@ void MainWindow::CreateComponents() {
     statusPanels[0]->setMinimumWidth(kStatusPanel0MinimumWidth);
     statusPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusPanels[1]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    walkPanel = new QLabel(statusLine);
+    walkPanel->setObjectName("walkPanel");
+    walkPanel->hide();
+    operationsButton = new QToolButton(statusLine);
+    operationsButton->setObjectName("operationsButton");
+    operationsButton->setAutoRaise(true);
+    operationsButton->setToolTip("The operations on the line: what runs, what waits; Cancel");
+    operationsButton->hide();
+    operationsPopup = new OperationsPopup(this);
     statusLine->addWidget(statusPanels[0], 1);
+    statusLine->addWidget(walkPanel, 0);
+    statusLine->addWidget(operationsButton, 0);
     statusLine->addWidget(statusPanels[1], 0);
     setStatusBar(statusLine);
 
@@ -187,6 +216,8 @@ void MainWindow::CreateComponents() {
     waitPanel->setLineWidth(2);
     waitPanel->setAutoFillBackground(true);
     waitPanel->setMargin(16);
+    // It says what the line does; the list below it stays open to the pointer.
+    waitPanel->setAttribute(Qt::WA_TransparentForMouseEvents);
     waitPanel->hide();
 
     transferDialog = new TransferDialog(this);
@@ -224,17 +255,29 @@ std::function<void()> MainWindow::Handler(void (MainWindow::*handler)(), bool ne
     return [this, handler, needsLine] {
         // A command, by its shortcut or a menu, comes before a slow click's rename.
         objectList->CancelPendingEdit();
-        if (needsLine && (Busy() || !session_)) return;
+        // One that needs the line waits in the session's queue behind what runs.
+        if (needsLine && !session_) return;
         Guard([&] { (this->*handler)(); });
     };
 }
 
 void MainWindow::ConnectHandlers() {
-    connect(portList, &QComboBox::activated, this, Handler(&MainWindow::onPortChosen, true));
+    // An entry chosen; Enter in the list's field with a path typed comes as that path alone
+    // (MainWindowConnection.cpp), not as the entry the field stood on.
+    connect(portList, &QComboBox::activated, this,
+            [this, chosen = Handler(&MainWindow::onPortChosen, true)] {
+                if (!portList->Typed()) chosen();
+            });
     connect(speedList, &QComboBox::activated, this, Handler(&MainWindow::onSpeedChosen, true));
     // The cable is the File menu's (Re)Connect; the menu keeps its text without a picture.
     connect(reconnectButton, &QToolButton::clicked, reconnectAction, &QAction::trigger);
-    connect(transferDialog, &TransferDialog::CancelRequested, this, [this] { running_.Cancel(); });
+    connect(transferDialog, &TransferDialog::CancelRequested, this, [this] { cancelRunning(); });
+    connect(operationsButton, &QToolButton::clicked, this, [this] { showOperations(); });
+    connect(operationsPopup, &OperationsPopup::CancelRequested, this, [this](std::uint64_t id) {
+        if (!session_) return;
+        session_->Cancel(id);
+        operationsPopup->SetOperations(session_->Operations());
+    });
 
     // The open-folder picture follows the selection, whatever else runs.
     connect(directoryTree, &QTreeWidget::currentItemChanged, this,
@@ -245,8 +288,8 @@ void MainWindow::ConnectHandlers() {
     connect(directoryTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
         // The program chose the node itself and shows the directory it means.
         if (selectingNode_ || !session_) return;
-        // Busy: the operation under way ends first, then the folder chosen meanwhile shows.
-        if (treeKeyMove_ || Busy()) {
+        // Keys held down move through folders: only the one they stop on is read.
+        if (treeKeyMove_) {
             treeKeyMove_ = false;
             treeMoveTimer->start();
             return;
@@ -256,10 +299,6 @@ void MainWindow::ConnectHandlers() {
     });
     connect(treeMoveTimer, &QTimer::timeout, this, [this] {
         if (!session_) return;
-        if (Busy()) {
-            treeMoveTimer->start();
-            return;
-        }
         Guard([this] { showDirectory(directoryTree->currentItem()); });
     });
 
@@ -274,10 +313,8 @@ void MainWindow::ConnectHandlers() {
     connect(objectList, &TListView::SlowSecondClick, this,
             Handler(&MainWindow::renameSelected, true));
     connect(objectList, &TListView::SelectionChanged, this, [this] { EnableSelectionCommands(); });
-    connect(objectList, &TListView::DoubleClicked, this, [this](int item) {
-        if (Busy()) return;
-        Guard([&] { onListDoubleClicked(item); });
-    });
+    connect(objectList, &TListView::DoubleClicked, this,
+            [this](int item) { Guard([&] { onListDoubleClicked(item); }); });
     // After the editor has closed: a rename waits on the line.
     connect(
         objectList, &TListView::Edited, this,
@@ -320,9 +357,44 @@ void MainWindow::setVisible(bool visible) {
 }
 
 void MainWindow::SetBusy(bool busy) {
-    // Help and About need no line: their menu stays open to the user while the line works.
-    for (QMenu* menu : {fileMenu, editMenu, viewMenu}) menu->menuAction()->setEnabled(!busy);
-    connectionBar->setEnabled(!busy);
+    // Nothing greys out: commands wait in the session's queue. The pointer says the line works.
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void MainWindow::cancelRunning() {
+    if (!session_) return;
+    const std::vector<kalix::session::OperationInfo> operations = session_->Operations();
+    if (!operations.empty() && operations.front().running) session_->Cancel(operations.front().id);
+}
+
+void MainWindow::showOperations() {
+    if (!session_) return;
+    operationsPopup->SetOperations(session_->Operations());
+    operationsPopup->PopUpAbove(operationsButton->mapToGlobal(QPoint(0, 0)));
+}
+
+void MainWindow::QueueChanged() {
+    // The report may come after the queue has moved on: what the session holds now is shown.
+    // The walk's own steps show in their panel; here what the user asked for.
+    std::vector<kalix::session::OperationInfo> operations;
+    if (session_) operations = session_->Operations();
+    int asked = 0;
+    QString runs;
+    for (const kalix::session::OperationInfo& operation : operations) {
+        if (operation.background) continue;
+        if (asked++ == 0) runs = QString::fromStdString(operation.what);
+    }
+    if (asked == 0) {
+        operationsButton->hide();
+    } else {
+        operationsButton->setText(
+            asked == 1 ? runs : QString("%1 (%2 more waiting)").arg(runs).arg(asked - 1));
+        operationsButton->show();
+    }
+    if (operationsPopup->isVisible()) operationsPopup->SetOperations(operations);
 }
 
 void MainWindow::BeginOperation() {
@@ -343,6 +415,12 @@ void MainWindow::EndOperation(const std::optional<Error>& report) {
 
 bool MainWindow::NoteFailure(const Error& error) {
     HideWaitPanel();
+    if (quietFailures_) {
+        // Nobody asked for the attempt at start-up: the welcome panel says what to do.
+        ShowState(ui::ShortErrorText(error));
+        ShowNotConnected();
+        return false;
+    }
     if (error.Kind() == kalix::session::ErrorKind::Cancelled) {
         ShowState("Cancelled");
         return false;

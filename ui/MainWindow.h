@@ -5,8 +5,10 @@
 // The window talks to the calculator through one session (session/Session.h), which owns the
 // line on a thread of its own: a command starts a session operation and returns; the operation's
 // result comes back as a call on the window's thread, which updates the window. While one runs,
-// the window greys out its commands and takes no other that needs the line, but it repaints and
-// answers; the progress dialogs show without waiting and their Cancel cancels the operation.
+// the window stays open to every command: one that needs the line waits in the session's queue,
+// which the status bar shows (its operations button lists them, each with Cancel); folders the
+// session has listed show at once. After connecting, the session reads the whole tree in the
+// background, behind whatever the user asks for.
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -39,6 +41,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class HelpWindow;
+class OperationsPopup;
 class JobDialog;
 struct ClassSetJob;
 class TButtonReleaseWatch;
@@ -60,6 +63,11 @@ class MainWindow : public QMainWindow {
     static std::function<std::string()> PortLister;
     // Where Help looks for its document, in order.
     static QStringList HelpFolders;
+    // Whether the whole tree is read in the background after connecting (the program's
+    // choice; tests that count the listings of the line leave it off).
+    static bool WalkAfterConnect;
+    // A port to choose at start-up instead of "Auto" (tethrakit --port PATH).
+    static QString StartPort;
 
     static QString DeviceName() { return QStringLiteral("Corvane Kalix"); }
 
@@ -74,6 +82,10 @@ class MainWindow : public QMainWindow {
     QString StatusText(int panel) const;
     // The first connection attempt, queued once the window shows, has ended.
     bool FirstAttemptDone() const { return firstAttemptDone_; }
+    // The background walk of the tree is under way.
+    bool Walking() const { return walking_; }
+    // The session, for the operations popup and tests; null once the window has closed.
+    kalix::session::Session* SessionOf() const { return session_.get(); }
     // The calculator folder a node stands for: the names below the top.
     static kalix::session::Folder FolderOf(const QTreeWidgetItem* node);
 
@@ -108,6 +120,13 @@ class MainWindow : public QMainWindow {
     void goUp();
     void showProperties();
     void openHelp();
+    // Objects and folders of the selection into a PC folder the user picks.
+    void copyToFolder();
+    // PC files the user picks into the shown folder.
+    void sendFiles();
+    // Cancels the operation of the line that runs now (a progress dialog's Cancel).
+    void cancelRunning();
+    void showOperations();
     void showAbout();
 
     // Commands on the listed objects (MainWindowTransfer.cpp)
@@ -149,6 +168,11 @@ class MainWindow : public QMainWindow {
     QLabel* noCalculatorHint;
     QStatusBar* statusLine;
     QLabel* statusPanels[2];
+    // How far the background walk of the tree has come; hidden when none runs.
+    QLabel* walkPanel;
+    // What runs on the line and how many wait; opens the operations popup. Hidden when idle.
+    QToolButton* operationsButton;
+    OperationsPopup* operationsPopup;
     QLabel* waitPanel;
     // Keyboard moves in the tree list only the folder they end on; a folder chosen while an
     // operation runs shows once it has ended.
@@ -187,6 +211,10 @@ class MainWindow : public QMainWindow {
     QAction* restoreAction;
     QAction* sendToAllAction;
     QAction* backUpAllAction;
+    QAction* copyToFolderAction;
+    QAction* sendFilesAction;
+    QAction* quitAction;
+    QToolBar* commandBar;
     QActionGroup* viewModes;
     HelpWindow* helpWindow = nullptr;
 
@@ -263,6 +291,11 @@ class MainWindow : public QMainWindow {
     bool Guard(const std::function<void()>& command);
 
     void Connect();
+    // Reads the whole tree in the background; its listings grow the tree.
+    void StartWalk();
+    void StopWalk();
+    // The session's queue changed: the status bar's operations button and the popup follow.
+    void QueueChanged();
     kalix::session::LineSpeed SpeedChoice() const;
     // The line is gone: the browsing controls are off as after "disconnect" and Reconnect opens
     // it afresh.
@@ -304,15 +337,16 @@ class MainWindow : public QMainWindow {
         std::function<kalix::session::OperationHandle(kalix::session::Callback<JobResult>)>;
     void RunJob(const QString& title, const StartJob& start, std::function<void(JobResult&)> done,
                 std::function<void(const Error&)> failed = nullptr);
-    // The PC folder the user picks, or empty.
+    // The PC folder the user picks, or empty. The dialogs start in the last folder used.
     QString ChooseFolder(const QString& caption);
     // Lets go of the window's line, runs the job on every calculator under its dialog, then
     // opens the line again.
     void RunClassSetJob(const ClassSetJob& job);
     QList<TSourceFile> SelectedSourceFiles() const;
-    // Fetches sourceFiles[from...] into the temporary folder; `done` runs once at the end,
-    // with whether all arrived.
-    void FetchSourceFiles(const Folder& folder, int from, std::function<void(bool)> done);
+    // Fetches files[from...] to their paths, folders into `pcParent`; `done` runs once at the
+    // end, with whether all arrived.
+    void FetchSourceFiles(const Folder& folder, const QList<TSourceFile>& files, int from,
+                          const std::string& pcParent, std::function<void(bool)> done);
     void StartDrag();
     void ShowWaitPanel(const QString& doing);
     // The status bar's first panel: what the window is doing or the state it is in.
@@ -329,6 +363,15 @@ class MainWindow : public QMainWindow {
     static void SetNodeOpen(QTreeWidgetItem* node, bool open);
 
     std::unique_ptr<kalix::session::Session> session_;
+    kalix::session::OperationHandle walk_;
+    bool walking_ = false;
+    int walkGeneration_ = 0;
+    bool typedPortPending_ = false;
+    // Where the file dialogs open: the last PC folder used, at first the home folder.
+    QString lastPcFolder_;
+    // The failure of the first attempt at start-up goes to the welcome panel and the status bar
+    // only: nobody asked for it.
+    bool quietFailures_ = false;
     // The operation under way, which the progress dialogs' Cancel cancels.
     kalix::session::OperationHandle running_;
     kalix::session::ConnectionInfo connection_;

@@ -40,7 +40,12 @@ const std::vector<ActionEntry>& Actions() {
          &W::sendFilesToAll, Line::Needed},
         {&W::backUpAllAction, "backUpAllAction", "Back &Up All Calculators\u2026", none,
          &W::backUpAll, Line::Needed},
-        {&W::closeAction, "closeAction", "Close", none, &W::closeWindow, Line::NotNeeded},
+        {&W::closeAction, "closeAction", "Close", Qt::CTRL | Qt::Key_Q, &W::closeWindow,
+         Line::NotNeeded},
+        {&W::copyToFolderAction, "copyToFolderAction", "Copy to F&older\u2026", none,
+         &W::copyToFolder, Line::Needed},
+        {&W::sendFilesAction, "sendFilesAction", "Send F&iles\u2026", none, &W::sendFiles,
+         Line::Needed},
         {&W::renameAction, "renameAction", "Re&name", Qt::Key_F2, &W::renameSelected, Line::Needed},
         {&W::newFolderAction, "newFolderAction", "New &Folder", Qt::CTRL | Qt::SHIFT | Qt::Key_N,
          &W::newFolder, Line::Needed},
@@ -65,7 +70,7 @@ const std::vector<ActionEntry>& Actions() {
          true},
         {&W::upAction, "upAction", "&Up One Level", Qt::ALT | Qt::Key_Up, &W::goUp, Line::Needed},
         {&W::refreshAction, "refreshAction", "&Refresh", Qt::Key_F5, &W::refresh, Line::Needed},
-        {&W::helpAction, "helpAction", "&Help", none, &W::openHelp, Line::NotNeeded},
+        {&W::helpAction, "helpAction", "&Help", Qt::Key_F1, &W::openHelp, Line::NotNeeded},
         {&W::aboutAction, "aboutAction", "&About", none, &W::showAbout, Line::NotNeeded},
     };
     return actions;
@@ -92,8 +97,9 @@ const std::vector<MenuEntry>& Menus() {
          "editMenu",
          "&Edit",
          &W::prepareEditCommands,
-         {&W::copyAction, &W::pasteAction, &W::renameAction, &W::newFolderAction, nullptr,
-          &W::selectAllAction, &W::invertSelectionAction}},
+         {&W::copyAction, &W::pasteAction, &W::copyToFolderAction, &W::sendFilesAction,
+          &W::renameAction, &W::newFolderAction, nullptr, &W::selectAllAction,
+          &W::invertSelectionAction}},
         {&W::viewMenu,
          "viewMenu",
          "&View",
@@ -106,8 +112,9 @@ const std::vector<MenuEntry>& Menus() {
          "contextMenu",
          nullptr,
          &W::prepareEditCommands,
-         {&W::deleteAction, &W::renameAction, &W::propertiesAction, nullptr, &W::copyAction,
-          &W::pasteAction, &W::newFolderAction, nullptr, &W::refreshAction}},
+         {&W::copyAction, &W::pasteAction, &W::copyToFolderAction, &W::sendFilesAction, nullptr,
+          &W::renameAction, &W::newFolderAction, &W::propertiesAction, nullptr, &W::refreshAction,
+          nullptr, &W::deleteAction}},
     };
     return menus;
 }

@@ -21,7 +21,9 @@ void MainWindow::RunJob(const QString& title, const StartJob& start,
                         std::function<void(const Error&)> failed) {
     auto* dialog = new JobDialog(title, this);
     jobDialog_ = dialog;
-    connect(dialog, &JobDialog::CancelRequested, this, [this] { running_.Cancel(); });
+    // The dialog cancels its own job, whatever else was asked for meanwhile.
+    auto job = std::make_shared<session::OperationHandle>();
+    connect(dialog, &JobDialog::CancelRequested, this, [job] { job->Cancel(); });
     const auto close = [this, dialog] {
         if (jobDialog_ == dialog) jobDialog_ = nullptr;
         dialog->Finish();
@@ -29,7 +31,7 @@ void MainWindow::RunJob(const QString& title, const StartJob& start,
         dialog->deleteLater();
     };
     dialog->Start();
-    running_ = start(Ended<JobResult>(
+    *job = running_ = start(Ended<JobResult>(
         [close, done](JobResult& result) {
             close();
             if (done) done(result);
@@ -42,13 +44,16 @@ void MainWindow::RunJob(const QString& title, const StartJob& start,
 
 QString MainWindow::ChooseFolder(const QString& caption) {
     // Qt's own dialog: the same on every desktop, and driven by keys like the rest.
-    QFileDialog dialog(this, caption,
-                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // It opens in the last folder used, with nothing typed in.
+    QFileDialog dialog(this, caption);
     dialog.setObjectName("folderDialog");
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setDirectory(lastPcFolder_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    const QString chosen = dialog.selectedFiles().first();
+    lastPcFolder_ = chosen;
+    return chosen;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
@@ -137,6 +138,7 @@ void MainWindow::showDirectory(QTreeWidgetItem* node) {
     // A folder listed before shows at once, without the line.
     if (const std::optional<Listing> kept = session_->CachedListing(folder)) {
         ShowListing(folder, *kept);
+        if (waitPanel->text().startsWith("Reading ")) HideWaitPanel();
         ShowConnectedState();
         return;
     }
@@ -213,7 +215,7 @@ void MainWindow::invertSelection() {
 
 void MainWindow::EnableSelectionCommands() {
     const int selected = objectList->SelCount();
-    for (QAction* item : {copyAction, deleteAction, propertiesAction})
+    for (QAction* item : {copyAction, copyToFolderAction, deleteAction, propertiesAction})
         item->setEnabled(selected > 0);
     renameAction->setEnabled(selected == 1 && objectList->isEnabled());
 }
@@ -229,8 +231,8 @@ void MainWindow::prepareFileMenu() {
 }
 
 void MainWindow::onListKey(int key, Qt::KeyboardModifiers shift) {
-    if (key == Qt::Key_Delete && !objectList->IsEditing() && !Busy()) deleteSelected();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !objectList->IsEditing() && !Busy())
+    if (key == Qt::Key_Delete && !objectList->IsEditing()) deleteSelected();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !objectList->IsEditing())
         openFolder(objectList->CurrentView()->currentIndex().row());
     if (key == Qt::Key_M && (shift & Qt::ControlModifier) && TheViewer) TheViewer->exec();
 }
@@ -277,7 +279,13 @@ void MainWindow::showProperties() {
 }
 
 void MainWindow::openHelp() {
-    if (!helpWindow) helpWindow = new HelpWindow(HelpFolders, this);
+    if (!helpWindow) {
+        helpWindow = new HelpWindow(HelpFolders, this);
+        // Over the middle of the window it helps with, where the user looks.
+        QRect frame = helpWindow->frameGeometry();
+        frame.moveCenter(frameGeometry().center());
+        helpWindow->move(frame.topLeft());
+    }
     helpWindow->show();
     helpWindow->raise();
     helpWindow->activateWindow();

@@ -2,9 +2,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -21,6 +25,7 @@
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowOperation.h"
+#include "ui/OperationsPopup.h"
 #include "ui/PortList.h"
 #include "ui/TransferDialog.h"
 
@@ -58,6 +63,7 @@ void MainWindow::startUp() {
     observer.job = [this](const kalix::backup::TJobProgress& progress) {
         if (jobDialog_) jobDialog_->JobProgress(progress);
     };
+    observer.queue = [this](int, const std::string&) { QueueChanged(); };
     session_ = std::make_unique<session::Session>(
         [this](std::function<void()> call) {
             QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
@@ -78,9 +84,23 @@ void MainWindow::startUp() {
     portList->Lister = PortLister;
     portList->clear();
     portList->Reload();
+    // A path typed into the list and Enter: that port is tried. An entry of the list chosen by
+    // its text comes as the list's own choice.
+    // The field can report one Enter more than once: one attempt per key press.
+    connect(portList->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (typedPortPending_) return;
+        typedPortPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            typedPortPending_ = false;
+            if (portList->Typed() && !portList->currentText().trimmed().isEmpty())
+                Handler(&MainWindow::onPortChosen, true)();
+        });
+    });
 
     speedList->setCurrentIndex(0);
     portList->setCurrentIndex(0);
+    if (!StartPort.isEmpty()) portList->ChoosePort(StartPort);
+    lastPcFolder_ = QDir::homePath();
     ShowState("Not connected yet");
 }
 
@@ -90,7 +110,11 @@ void MainWindow::showEvent(QShowEvent* event) {
     firstAttemptQueued_ = true;
     // Queued, so that the window is on the screen while the first attempt searches the ports.
     QTimer::singleShot(0, this, [this] {
-        if (!Busy()) Guard([this] { firstConnect(); });
+        if (!Busy()) {
+            quietFailures_ = true;
+            Guard([this] { firstConnect(); });
+            if (!Busy()) quietFailures_ = false;
+        }
         // Done when its operations have ended (EndOperation), or now when none started.
         if (!Busy()) firstAttemptDone_ = true;
     });
@@ -118,8 +142,50 @@ session::LineSpeed MainWindow::SpeedChoice() const {
     return session::SpeedOf(speedList->currentData().toInt()).value_or(session::kDefaultSpeed);
 }
 
+void MainWindow::StartWalk() {
+    StopWalk();
+    if (!WalkAfterConnect) return;
+    walking_ = true;
+    walkPanel->setText("Reading the tree\u2026");
+    walkPanel->show();
+    // A walk stopped for a new one may still report; only the last one's reports count.
+    const int generation = ++walkGeneration_;
+    walk_ = session_->Walk(
+        {},
+        [this, generation](const session::WalkReport& report) {
+            if (generation != walkGeneration_) return;
+            // The tree grows as the walk lists; the list shows what it lists when it is the
+            // folder chosen and still empty for want of a listing.
+            if (QTreeWidgetItem* node = NodeOf(report.folder)) SyncNodes(node, report.listing);
+            walkPanel->setText(
+                QString("Reading the tree: %1 of %2 folders").arg(report.listed).arg(report.known));
+        },
+        [this, generation](session::Result<session::Nothing> result) {
+            if (generation != walkGeneration_) return;
+            walking_ = false;
+            if (result.Ok()) {
+                walkPanel->setText("Tree read");
+                walkPanel->setToolTip("Every folder shows at once without the line");
+            } else {
+                walkPanel->hide();
+                // Nobody asked for the walk: only a line that is gone is worth telling.
+                if (result.Failure().Kind() == session::ErrorKind::LineLost) LineLost();
+            }
+        });
+}
+
+void MainWindow::StopWalk() {
+    walk_.Cancel();
+    walk_ = {};
+    ++walkGeneration_;
+    walking_ = false;
+    walkPanel->hide();
+}
+
 void MainWindow::Connect() {
+    StopWalk();
     const session::PortChoice port = portList->Choice();
+    portList->ShowFound({});
     const bool closing = std::holds_alternative<session::NoPort>(port);
     ShowWaitPanel(closing ? QString("Disconnecting\u2026")
                   : std::holds_alternative<session::AutoPort>(port)
@@ -128,8 +194,9 @@ void MainWindow::Connect() {
     SetControlsEnabled(false);
     running_ = session_->Connect(port, SpeedChoice(),
                                  Ended<session::ConnectionInfo>(
-                                     [this, closing](session::ConnectionInfo& info) {
+                                     [this, closing, port](session::ConnectionInfo& info) {
                                          connection_ = info;
+                                         quietFailures_ = false;
                                          if (closing) {
                                              // The contents stay readable, greyed out.
                                              ShowState("Not connected");
@@ -137,6 +204,8 @@ void MainWindow::Connect() {
                                              return;
                                          }
                                          version_ = QString::fromStdString(info.version);
+                                         if (std::holds_alternative<session::AutoPort>(port))
+                                             portList->ShowFound(QString::fromStdString(info.port));
                                          QTreeWidgetItem* rootNode = RootNode();
                                          qDeleteAll(rootNode->takeChildren());
                                          SetControlsEnabled(true);
@@ -146,9 +215,13 @@ void MainWindow::Connect() {
                                          rootNode->setExpanded(true);
                                          ReadFolder({}, session::Freshness::Fresh, [this] {
                                              ReadFreeMemory([this] { ShowConnectedState(); });
+                                             StartWalk();
                                          });
                                      },
-                                     [this](const Error&) { connection_ = {}; }));
+                                     [this](const Error&) {
+                                         quietFailures_ = false;
+                                         connection_ = {};
+                                     }));
 }
 
 void MainWindow::SetControlsEnabled(bool on) {
@@ -160,11 +233,14 @@ void MainWindow::SetControlsEnabled(bool on) {
     refreshAction->setEnabled(on);
     pasteAction->setEnabled(on);
     copyAction->setEnabled(on);
-    for (QAction* item : {newFolderAction, backUpAction, restoreAction}) item->setEnabled(on);
+    for (QAction* item :
+         {newFolderAction, backUpAction, restoreAction, copyToFolderAction, sendFilesAction})
+        item->setEnabled(on);
 }
 
 void MainWindow::LineLost() {
     if (!connected_) return;
+    StopWalk();
     connection_ = {};
     SetControlsEnabled(false);
     ShowState(kLineLostText);
@@ -201,10 +277,21 @@ void MainWindow::closeWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Refused while an operation is under way: it owns the line.
-    if (!waitPanel->isHidden() || Busy()) {
-        event->ignore();
-        return;
+    // While operations are under way the user says whether they end with the window.
+    if (Busy()) {
+        QMessageBox box(QMessageBox::Question, ui::ApplicationTitle(),
+                        "Operations on the calculator are under way. Cancel them and close?",
+                        QMessageBox::NoButton, this);
+        box.setObjectName("closeQuestion");
+        QPushButton* close = box.addButton("Cancel Them and &Close", QMessageBox::AcceptRole);
+        QPushButton* keep = box.addButton("&Keep Working", QMessageBox::RejectRole);
+        box.setDefaultButton(keep);
+        box.setEscapeButton(keep);
+        box.exec();
+        if (box.clickedButton() != close) {
+            event->ignore();
+            return;
+        }
     }
     ui::Guarded([this] {
         try {

@@ -9,11 +9,15 @@
 // 9600 bit/s. Fetched first, the files are complete before any target can see them, and a
 // cancelled drag leaves them only in the private temporary folder.
 #include <QApplication>
+#include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -34,6 +38,7 @@
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowOperation.h"
+#include "ui/NameQuestion.h"
 #include "ui/RenameRule.h"
 #include "ui/ReplaceQuestion.h"
 
@@ -70,6 +75,31 @@ std::string CalculatorNameOf(const QFileInfo& file) {
     return *calcName;
 }
 
+// Why the calculator cannot store a file under its own name; nothing when it can.
+std::optional<QString> WhyNotItsOwnName(const QFileInfo& file) {
+    const std::optional<std::string> calcName = ui::CalculatorName(file.fileName());
+    if (!calcName) return QString("it holds characters that the calculator cannot take");
+    if (const std::optional<std::string> why = kalix::WhyNotStorable(*calcName))
+        return QString::fromStdString(*why);
+    return std::nullopt;
+}
+
+bool Taken(const std::vector<std::string>& taken, const std::string& name) {
+    return std::find(taken.begin(), taken.end(), name) != taken.end();
+}
+
+// "Tiny1", "Tiny2"...: the first that the calculator can store under and is not taken.
+std::string NextFreeName(const std::string& name, const std::vector<std::string>& taken) {
+    for (int n = 1;; ++n) {
+        const std::string number = std::to_string(n);
+        std::string base = name;
+        if (base.size() + number.size() > kalix::kMaxNameLength)
+            base.resize(kalix::kMaxNameLength - number.size());
+        const std::string candidate = base + number;
+        if (!kalix::WhyNotStorable(candidate) && !Taken(taken, candidate)) return candidate;
+    }
+}
+
 }  // namespace
 
 void MainWindow::onListMousePress(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/,
@@ -90,8 +120,8 @@ void MainWindow::onListMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers
         std::abs(at.y() - dragOrigin.y()) < kDragThreshold)
         return;
     if (objectList->SelCount() == 0) return;
-    // The drag reads from the calculator: not while another operation holds the line.
-    if (Busy() || !session_ || !shownFolder) return;
+    // The drag reads from the calculator: its fetch waits behind what runs on the line.
+    if (!session_ || !shownFolder) return;
 
     sourceFiles = SelectedSourceFiles();
     dragging = true;
@@ -105,19 +135,22 @@ void MainWindow::onListMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers
         objectList->setAcceptDrops(true);
         dragging = false;
     };
-    FetchSourceFiles(*shownFolder, 0, [this, ended](bool whole) {
-        const bool released = releaseWatch_ && releaseWatch_->Released();
-        releaseWatch_.reset();
-        // Let go during the fetch: a drag started now would hang on the pointer until the next
-        // click. The fetched files stay in the private temporary folder only.
-        if (!whole || released) return ended();
-        ShowReady();
-        // Once the fetch has ended, so that the window is not busy while the drag runs.
-        QTimer::singleShot(0, this, [this, ended] {
-            StartDrag();
-            ended();
-        });
-    });
+    FetchSourceFiles(*shownFolder, sourceFiles, 0, platform::GetTempDir(),
+                     [this, ended](bool whole) {
+                         const bool released = releaseWatch_ && releaseWatch_->Released();
+                         releaseWatch_.reset();
+                         // Let go during the fetch: a drag started now would hang on the pointer
+                         // until the next click. The fetched files stay in the private temporary
+                         // folder only.
+                         if (!whole || released) return ended();
+                         ShowReady();
+                         // Once the fetch has ended, so that the window is not busy while the drag
+                         // runs.
+                         QTimer::singleShot(0, this, [this, ended] {
+                             StartDrag();
+                             ended();
+                         });
+                     });
 }
 
 void MainWindow::StartDrag() {
@@ -132,7 +165,7 @@ void MainWindow::StartDrag() {
 
 bool MainWindow::TakeDrop(const QMimeData* data, Qt::KeyboardModifiers /*shift*/,
                           const QPoint& /*at*/) {
-    if (Busy() || dragging || !session_) return false;
+    if (dragging || !session_) return false;
     const ui::TFileList list = ui::ReadFileList(data);
     targetFiles = list.files;
     foreignEntries = list.foreign;
@@ -163,16 +196,36 @@ void MainWindow::PutFiles(const ui::TFileList& list, WaitPanel panel) {
     foreignEntries = list.foreign;
     // Nothing goes out for a list that names something other than local files.
     if (!foreignEntries.isEmpty()) ui::Refuse(ui::ForeignEntriesText(foreignEntries));
+    session::Listing shown;
+    for (int i = 0; i < objectList->Count(); ++i) shown.push_back(objectList->EntryAt(i));
+    // The names in use in the folder and those the list will store under.
+    std::vector<std::string> taken;
+    for (const session::Entry& entry : shown) taken.push_back(entry.calcName);
+    // A file whose name the calculator cannot store under is asked another name for; a
+    // folder keeps its own name, so one the calculator cannot take refuses the list.
     std::vector<TSending> items;
     for (const QString& path : targetFiles) {
         const QFileInfo file(path);
-        items.push_back({path, CalculatorNameOf(file), file.isDir(), false});
+        if (file.isDir()) {
+            items.push_back({path, CalculatorNameOf(file), true, false});
+            continue;
+        }
+        std::string calcName;
+        if (const std::optional<QString> why = WhyNotItsOwnName(file)) {
+            std::vector<std::string> others = taken;
+            for (const TSending& item : items) others.push_back(item.calcName);
+            const std::optional<std::string> asked =
+                ui::AskForName(file.fileName(), *why, std::move(others), this);
+            if (!asked) return;
+            calcName = *asked;
+        } else {
+            calcName = *ui::CalculatorName(file.fileName());
+        }
+        items.push_back({path, calcName, false, false});
     }
 
     // A name in use is replaced only when the user says so. Where a folder meets an object of
     // that name, or the other way round, the session refuses the whole list.
-    session::Listing shown;
-    for (int i = 0; i < objectList->Count(); ++i) shown.push_back(objectList->EntryAt(i));
     std::vector<std::size_t> inUse;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const session::Entry* existing = session::FindEntry(shown, items[i].calcName);
@@ -190,8 +243,18 @@ void MainWindow::PutFiles(const ui::TFileList& list, WaitPanel panel) {
             if (choice.forAll) forAll = answer;
         }
         if (answer == ui::ReplaceAnswer::Cancel) return;
+        // A folder's copy keeps the folder's own name: both cannot be kept.
+        if (answer == ui::ReplaceAnswer::KeepBoth && item.folder)
+            ui::Refuse("The folder " + QFileInfo(item.path).fileName() +
+                       " cannot be kept beside the calculator's folder of that name: a folder "
+                       "goes under its own name");
         item.replace = answer == ui::ReplaceAnswer::Replace;
         skipped[inUse[k]] = answer == ui::ReplaceAnswer::Skip;
+        if (answer == ui::ReplaceAnswer::KeepBoth) {
+            std::vector<std::string> others = taken;
+            for (const TSending& other : items) others.push_back(other.calcName);
+            item.calcName = NextFreeName(item.calcName, others);
+        }
     }
     std::vector<TSending> sending;
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -250,12 +313,67 @@ void MainWindow::copySelected() {
     if (!shownFolder) return;
     TBusy busy(*this);
     ShowWaitPanel("Copying to the PC\u2026");
-    sourceFiles = SelectedSourceFiles();
-    FetchSourceFiles(*shownFolder, 0, [this](bool whole) {
+    const QList<TSourceFile> files = SelectedSourceFiles();
+    FetchSourceFiles(*shownFolder, files, 0, platform::GetTempDir(), [this, files](bool whole) {
         if (!whole) return;
-        ui::SetClipboardFileList(PathsOf(sourceFiles));
+        ui::SetClipboardFileList(PathsOf(files));
         ShowReady();
     });
+}
+
+void MainWindow::copyToFolder() {
+    if (!shownFolder || !connected_ || objectList->SelCount() == 0) return;
+    const Folder folder = *shownFolder;
+    const QList<TSourceFile> temporary = SelectedSourceFiles();
+    const QString pcFolder = ChooseFolder("Copy to Folder");
+    if (pcFolder.isEmpty()) return;
+    // The same names as a copy to the clipboard, in the folder chosen.
+    QList<TSourceFile> files;
+    QStringList existing;
+    for (const TSourceFile& file : temporary) {
+        const QString path = QDir(pcFolder).filePath(QFileInfo(file.path).fileName());
+        files.append({path, file.size, file.entry});
+        if (QFileInfo::exists(path)) existing.append(QFileInfo(path).fileName());
+    }
+    if (!existing.isEmpty()) {
+        QMessageBox box(QMessageBox::Question, ui::ApplicationTitle(),
+                        QString("%1 of the %2 names are in \u201C%3\u201D already: %4.\n\n"
+                                "Replace those files with the calculator's objects?")
+                            .arg(existing.size())
+                            .arg(files.size())
+                            .arg(QDir::toNativeSeparators(pcFolder), existing.join(", ")),
+                        QMessageBox::NoButton, this);
+        box.setObjectName("overwriteQuestion");
+        QPushButton* replace = box.addButton("&Replace", QMessageBox::DestructiveRole);
+        replace->setObjectName("replaceButton");
+        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() != replace) return;
+    }
+    ShowState("Copying to " + QDir::toNativeSeparators(pcFolder) + "\u2026");
+    const std::string parent = QFile::encodeName(pcFolder).toStdString();
+    FetchSourceFiles(folder, files, 0, parent, [this, files, pcFolder](bool whole) {
+        if (!whole) return;
+        ShowState(QString("Copied %1 to %2")
+                      .arg(files.size() == 1 ? QFileInfo(files.front().path).fileName()
+                                             : QString("%1 items").arg(files.size()))
+                      .arg(QDir::toNativeSeparators(pcFolder)));
+    });
+}
+
+void MainWindow::sendFiles() {
+    if (!shownFolder || !connected_) return;
+    // Qt's own dialog, as for the folders of a backup: the same on every desktop.
+    QFileDialog dialog(this, "Send Files to the Calculator");
+    dialog.setObjectName("sendDialog");
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDirectory(lastPcFolder_);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    lastPcFolder_ = dialog.directory().absolutePath();
+    PutFiles(ui::TFileList{dialog.selectedFiles(), {}}, WaitPanel::Hidden);
 }
 
 void MainWindow::deleteSelected() {
@@ -303,21 +421,20 @@ void MainWindow::newFolder() {
                 ShowListing(folder, listing);
                 if (QTreeWidgetItem* node = NodeOf(folder)) node->setExpanded(true);
                 ShowReady();
-                // Its name's editor opens once the line is free again, so that the new name
-                // can go out at once.
-                ReadFreeMemory([this, folder, name] {
-                    if (shownFolder != folder) return;
-                    for (int i = 0; i < objectList->Count(); ++i) {
-                        if (objectList->EntryAt(i).calcName != name) continue;
-                        for (int j = 0; j < objectList->Count(); ++j)
-                            objectList->SetSelected(j, j == i);
-                        objectList->setFocus();
-                        // After the operation has ended: the editor must not meet a busy window.
-                        QTimer::singleShot(0, this, [this, i] {
-                            if (i < objectList->Count()) objectList->EditCaption(i);
-                        });
-                    }
-                });
+                // The free memory is read behind the name's editor, which opens at once: the
+                // new name waits in the queue if it is typed before the reading has ended.
+                ReadFreeMemory();
+                if (shownFolder != folder) return;
+                for (int i = 0; i < objectList->Count(); ++i) {
+                    if (objectList->EntryAt(i).calcName != name) continue;
+                    for (int j = 0; j < objectList->Count(); ++j)
+                        objectList->SetSelected(j, j == i);
+                    objectList->setFocus();
+                    // After this result has been shown: the editor opens on the list as it stands.
+                    QTimer::singleShot(0, this, [this, i] {
+                        if (i < objectList->Count()) objectList->EditCaption(i);
+                    });
+                }
             },
             [this, folder](const Error& error) { AfterFailedChange(folder, error); }));
 }
@@ -332,7 +449,7 @@ void MainWindow::renameSelected() {
 void MainWindow::renameObject(int item, const QString& oldCaption, const QString& newCaption) {
     if (item < 0 || item >= objectList->Count()) return;
     // The item shows the old name again unless the calculator takes the new one.
-    if (Busy() || !session_ || !shownFolder) {
+    if (!session_ || !shownFolder) {
         if (objectList->Caption(item) == newCaption) objectList->SetCaption(item, oldCaption);
         return;
     }
@@ -376,30 +493,34 @@ QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
     return files;
 }
 
-void MainWindow::FetchSourceFiles(const Folder& folder, int from, std::function<void(bool)> done) {
-    if (from >= sourceFiles.size()) return done(true);
+void MainWindow::FetchSourceFiles(const Folder& folder, const QList<TSourceFile>& files, int from,
+                                  const std::string& pcParent, std::function<void(bool)> done) {
+    if (from >= files.size()) return done(true);
     const auto failed = [done](const Error&) { done(false); };
-    const session::Entry& first = sourceFiles[from].entry;
+    const session::Entry& first = files[from].entry;
     if (first.IsDirectory()) {
         Folder inside = folder;
         inside.push_back(first.calcName);
         RunJob(
             "Copying " + ui::ShownName(first),
-            [this, inside](session::Callback<JobResult> ended) {
-                return session_->CopyFolderFrom(inside, platform::GetTempDir(), std::move(ended));
+            [this, inside, pcParent](session::Callback<JobResult> ended) {
+                return session_->CopyFolderFrom(inside, pcParent, std::move(ended));
             },
-            [this, folder, from, done](JobResult&) { FetchSourceFiles(folder, from + 1, done); },
+            [this, folder, files, from, pcParent, done](JobResult&) {
+                FetchSourceFiles(folder, files, from + 1, pcParent, done);
+            },
             failed);
         return;
     }
     // A run of objects goes as one fetch, which finds them all listed before it fetches any.
     int to = from;
     std::vector<session::GetItem> items;
-    for (; to < sourceFiles.size() && !sourceFiles[to].entry.IsDirectory(); ++to)
-        items.push_back({folder, sourceFiles[to].entry.calcName, LocalPath(sourceFiles[to].path)});
-    running_ = session_->Get(std::move(items), Ended<session::Nothing>(
-                                                   [this, folder, to, done](session::Nothing&) {
-                                                       FetchSourceFiles(folder, to, done);
-                                                   },
-                                                   failed));
+    for (; to < files.size() && !files[to].entry.IsDirectory(); ++to)
+        items.push_back({folder, files[to].entry.calcName, LocalPath(files[to].path)});
+    running_ = session_->Get(std::move(items),
+                             Ended<session::Nothing>(
+                                 [this, folder, files, to, pcParent, done](session::Nothing&) {
+                                     FetchSourceFiles(folder, files, to, pcParent, done);
+                                 },
+                                 failed));
 }

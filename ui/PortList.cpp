@@ -25,32 +25,74 @@ QStringList SortedPorts(const std::string& joined) {
 
 }  // namespace
 
-TPortList::TPortList(QWidget* parent) : QComboBox(parent) {}
+TPortList::TPortList(QWidget* parent) : QComboBox(parent), autoText_(kAuto) {
+    setEditable(true);
+    // A typed path is tried, not kept among the entries: the list shows what the PC has.
+    setInsertPolicy(QComboBox::NoInsert);
+    // No completion: a path typed that starts like a listed port (/dev/pts/3 and /dev/pts/35)
+    // must stay the path typed.
+    setCompleter(nullptr);
+}
+
+int TPortList::WordOf(const QString& text) const {
+    const int index = findText(text);
+    return index >= 0 ? itemData(index).toInt() : kPort;
+}
 
 void TPortList::Reload() {
     const QString selected = currentText();
+    const int word = count() == 0 ? kAutoWord : WordOf(selected);
     QStringList ports = SortedPorts(Lister ? Lister() : std::string());
-    if (!selected.isEmpty() && !ports.contains(selected) && selected != kAuto &&
-        selected != kDisconnect)
-        ports.append(selected);
+    if (word == kPort && !selected.isEmpty() && !ports.contains(selected)) ports.append(selected);
     // Rebuilt without signals: a new list is no choice of the user.
     const QSignalBlocker quiet(this);
     clear();
-    addItem(kAuto, kAutoWord);
+    addItem(autoText_, kAutoWord);
     for (const QString& port : ports) addItem(port, kPort);
     addItem(kDisconnect, kDisconnectWord);
-    setCurrentIndex(selected.isEmpty() ? 0 : findText(selected));
+    if (word == kAutoWord)
+        setCurrentIndex(0);
+    else if (word == kDisconnectWord)
+        setCurrentIndex(count() - 1);
+    else
+        setCurrentIndex(findText(selected));
 }
 
 kalix::session::PortChoice TPortList::Choice() const {
-    switch (currentData().toInt()) {
+    switch (WordOf(currentText())) {
         case kAutoWord:
             return kalix::session::AutoPort{};
         case kDisconnectWord:
             return kalix::session::NoPort{};
         default:
-            return currentText().toStdString();
+            return currentText().trimmed().toStdString();
     }
+}
+
+bool TPortList::Typed() const {
+    return findText(currentText()) < 0;
+}
+
+void TPortList::ChoosePort(const QString& path) {
+    const QSignalBlocker quiet(this);
+    int index = findText(path);
+    if (index < 0) {
+        insertItem(count() - 1, path, kPort);
+        index = findText(path);
+    }
+    setCurrentIndex(index);
+}
+
+void TPortList::ShowFound(const QString& port) {
+    autoText_ = port.isEmpty() ? QString(kAuto) : QString("%1: %2").arg(kAuto, port);
+    const QSignalBlocker quiet(this);
+    // The field follows the entry it stands on, unless it holds a path typed.
+    const QString typed = Typed() ? currentText() : QString();
+    setItemText(0, autoText_);
+    if (!typed.isEmpty())
+        setEditText(typed);
+    else if (currentIndex() == 0)
+        setEditText(autoText_);
 }
 
 void TPortList::showPopup() {

@@ -20,9 +20,11 @@ QMessageBox* NewReplaceQuestion(const QString& name, int later, QWidget* parent)
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(
         "Replace stores the file over the calculator's object, which is lost; Skip leaves the "
-        "object and does not send the file; Cancel sends nothing.");
+        "object and does not send the file; Keep Both stores the file under the next free name; "
+        "Cancel sends nothing.");
     box->addButton("&Replace", QMessageBox::DestructiveRole)->setObjectName("replaceButton");
     box->addButton("&Skip", QMessageBox::NoRole)->setObjectName("skipButton");
+    box->addButton("Keep &Both", QMessageBox::YesRole)->setObjectName("keepButton");
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
@@ -46,6 +48,8 @@ TReplaceChoice AskToReplace(const QString& name, int later, QWidget* parent) {
         choice.answer = ReplaceAnswer::Replace;
     else if (clicked == box->findChild<QPushButton*>("skipButton"))
         choice.answer = ReplaceAnswer::Skip;
+    else if (clicked == box->findChild<QPushButton*>("keepButton"))
+        choice.answer = ReplaceAnswer::KeepBoth;
     choice.forAll = box->checkBox() && box->checkBox()->isChecked();
     return choice;
 }

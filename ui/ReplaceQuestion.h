@@ -8,14 +8,15 @@ class QWidget;
 
 namespace ui {
 
-enum class ReplaceAnswer { Replace, Skip, Cancel };
+enum class ReplaceAnswer { Replace, Skip, KeepBoth, Cancel };
 
 struct TReplaceChoice {
     ReplaceAnswer answer = ReplaceAnswer::Cancel;
     bool forAll = false;  // the same answer for the names in use that come after this one
 };
 
-// The question box for NAME, with "for all" when `later` more names in use follow; Cancel is
+// The question box for NAME: Replace, Skip, Keep Both (the file goes under the next free name),
+// Cancel; with "for all" when `later` more names in use follow. Cancel is
 // its default and its Escape button. The caller owns it.
 QMessageBox* NewReplaceQuestion(const QString& name, int later, QWidget* parent);
 // Asks and waits for the answer.

@@ -27,8 +27,11 @@ QIcon ApplicationIcon() {
 }
 
 constexpr char kUsage[] =
-    "Usage: tethrakit [--demo]\n"
-    "  --demo     also offer a virtual calculator inside this program; \"Auto\" finds it first\n"
+    "Usage: tethrakit [--demo] [--port PATH]\n"
+    "  --demo         also offer a virtual calculator inside this program; \"Auto\" finds it "
+    "first\n"
+    "  --port PATH    connect to the serial port PATH (a tethra-sim terminal, say) instead of\n"
+    "                 looking for the calculator\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
@@ -51,12 +54,26 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     const QStringList arguments = app.arguments().mid(1);
-    for (const QString& argument : arguments) {
-        if (argument != "--demo") {
-            QTextStream(stderr) << "tethrakit: unknown option " << argument << "\n" << kUsage;
-            return 2;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == "--demo") continue;
+        if (argument == "--port" && i + 1 < arguments.size()) {
+            MainWindow::StartPort = arguments[++i];
+            continue;
         }
+        if (argument.startsWith("--port=")) {
+            MainWindow::StartPort = argument.section('=', 1);
+            continue;
+        }
+        QTextStream(stderr) << "tethrakit: "
+                            << (argument == "--port" ? QString("--port needs a PATH")
+                                                     : "unknown option " + argument)
+                            << "\n"
+                            << kUsage;
+        return 2;
     }
+    // The program reads the whole tree once connected, so that every folder opens at once.
+    MainWindow::WalkAfterConnect = true;
 
     ui::SetApplicationTitle("Corvane Kalix Tethra Kit");
     QGuiApplication::setDesktopFileName(TETHRA_APP_ID);

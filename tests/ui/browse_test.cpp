@@ -44,8 +44,9 @@ QList<TExpectedItem> Expected(const sim::VirtualCalculator& calculator, const st
         int image = 1;
         if (e.isDirectory) image = 0;
         if (e.typeCode == sim::kProgramType || e.typeCode == sim::kCodeType) image = 3;
-        items.append(
-            {QString::fromLatin1(e.name.c_str()), QString::number(size), image, e.isDirectory});
+        // A folder shows no size.
+        items.append({QString::fromLatin1(e.name.c_str()),
+                      e.isDirectory ? QString() : QString::number(size), image, e.isDirectory});
     }
     return items;
 }

@@ -34,6 +34,16 @@ class CommandLineTest : public QObject {
         QVERIFY2(output.startsWith(expected), qPrintable(output));
         QCOMPARE(program.readAllStandardError(), QByteArray());
     }
+
+    void portWithoutAPathIsRefused() {
+        QProcess program;
+        program.start(TETHRAKIT_DIR "/tethrakit", {"--port"});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 2);
+        const QString error = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(error.contains("--port needs a PATH") && error.contains("--port PATH"),
+                 qPrintable(error));
+    }
 };
 
 QTEST_GUILESS_MAIN(CommandLineTest)

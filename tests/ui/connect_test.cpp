@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
+#include <variant>
 
 #include "sim/VirtualCalculator.h"
 #include "tests/ui/UiTestSupport.h"
@@ -119,27 +121,64 @@ class ConnectTest : public QObject {
         QVERIFY(form_->Connected());
         QCOMPARE(form_->Connection().port, calculator_->TerminalPath());
         QCOMPARE(form_->StatusText(0), QString("Kalix XModem server 2.1"));
+        // The list says which port "Auto" found, and still means "Auto".
+        const QString found = "Auto: " + QString::fromStdString(calculator_->TerminalPath());
+        QCOMPARE(form_->portList->currentText(), found);
+        QCOMPARE(form_->portList->itemText(0), found);
+        QVERIFY(std::holds_alternative<kalix::session::AutoPort>(form_->portList->Choice()));
     }
 
-    void secondOperationIsRefusedWhileOneRuns() {
+    void aPathTypedIntoThePortListIsTriedAsAPort() {
+        // A second virtual calculator whose terminal the list does not offer.
+        sim::VirtualCalculator other;
+        const QString path = QString::fromStdString(other.TerminalPath());
+        QCOMPARE(form_->portList->findText(path), -1);
+        QLineEdit* edit = form_->portList->lineEdit();
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, path);
+        statuses_.clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form_->Connection().port == other.TerminalPath() && !form_->Busy(); },
+            30000));
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY(form_->Connected());
+        QVERIFY(std::ranges::count(other.CommandLettersReceived(), kalix::cmdList) >= 1);
+
+        // A typed path where no port is: the failure is reported, nothing else changes.
+        edit->selectAll();
+        QTest::keyClicks(edit, "/nonexistent/ttyTyped");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !errors_.texts.isEmpty() && !form_->Busy(); }, 30000));
+        // One attempt for one Enter.
+        QTest::qWait(300);
+        QVERIFY2(errors_.texts.size() == 1, qPrintable(errors_.texts.join(" | ")));
+        QVERIFY(!form_->Connected());
+        errors_.clear();
+        // Back to the first calculator for what follows.
+        Choose(form_->portList, QString::fromStdString(calculator_->TerminalPath()));
+        QVERIFY(form_->Connected());
+    }
+
+    void commandsWaitInTheQueueWhileOneRuns() {
         form_->directoryTree->setCurrentItem(form_->RootNode());
         QStringList wrong;
         bool tried = false;
+        std::size_t queued = 0;
         const QMetaObject::Connection hook =
             connect(form_.get(), &MainWindow::LinkStatus, this, [&](const QString&) {
                 if (tried) return;
                 tried = true;
-                for (QMenu* menu : {form_->fileMenu, form_->editMenu, form_->viewMenu})
-                    if (menu->menuAction()->isEnabled()) wrong.append(menu->title() + " enabled");
-                if (!form_->helpMenu->menuAction()->isEnabled()) wrong.append("Help disabled");
-                if (form_->connectionBar->isEnabled()) wrong.append("tool bar enabled");
+                // Nothing greys out while the line works.
+                for (QMenu* menu :
+                     {form_->fileMenu, form_->editMenu, form_->viewMenu, form_->helpMenu})
+                    if (!menu->menuAction()->isEnabled()) wrong.append(menu->title() + " disabled");
+                if (!form_->connectionBar->isEnabled()) wrong.append("tool bar disabled");
                 if (!form_->Busy()) wrong.append("not busy");
+                // A second refresh waits behind the first.
                 form_->refreshAction->trigger();
-                form_->reconnectAction->trigger();
-                form_->reconnectButton->click();
-                emit form_->portList->activated(0);
-                emit form_->speedList->activated(0);
-                if (form_->close()) wrong.append("closed");
+                queued = form_->SessionOf()->Operations().size();
             });
         const qsizetype before = Listings();
         statuses_.clear();
@@ -148,14 +187,14 @@ class ConnectTest : public QObject {
         disconnect(hook);
         QVERIFY(tried);
         QCOMPARE(wrong, QStringList());
+        QVERIFY(queued >= 2);
         QCOMPARE(errors_.texts, QStringList());
-        QCOMPARE(Listings(), before + 1);
+        QCOMPARE(Listings(), before + 2);
         QVERIFY(!statuses_.join('\n').contains("Opening"));
         QCOMPARE(form_->directoryTree->currentItem(), form_->RootNode());
         QCOMPARE(form_->objectList->Count(), static_cast<int>(calculator_->List("").size()));
-        QVERIFY(form_->menuBar()->isEnabled());
-        QVERIFY(form_->connectionBar->isEnabled());
         QVERIFY(!form_->Busy());
+        QVERIFY(QTest::qWaitFor([&] { return form_->operationsButton->isHidden(); }, 5000));
     }
 };
 

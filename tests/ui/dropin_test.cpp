@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -124,34 +125,30 @@ class DropInTest : public QObject {
     }
 
     // Every name is checked before anything is sent: a name the calculator cannot store under
-    // (or one it has no characters for), or a file that cannot be read, refuses the whole list.
-    void aNameTheCalculatorCannotStoreUnderIsRefusedWithNothingSent_data() {
+    // (or one it has no characters for) is asked another name for, with the reason; Cancel
+    // there sends nothing of the list.
+    void aNameTheCalculatorCannotStoreUnderIsAskedForWithNothingSent_data() {
         QTest::addColumn<QString>("gesture");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("drop, a space") << "drop"
                                        << "my file"
-                                       << "The calculator cannot store under the name my file: "
-                                          "A name cannot hold spaces.";
+                                       << "A name cannot hold spaces.";
         QTest::newRow("paste, a space") << "paste"
                                         << "my file"
-                                        << "The calculator cannot store under the name my file: "
-                                           "A name cannot hold spaces.";
-        QTest::newRow("paste, an extension")
-            << "paste"
-            << "notes.txt"
-            << "The calculator cannot store under the name notes.txt: A name cannot hold the "
-               "character .";
-        QTest::newRow("drop, a leading digit")
-            << "drop"
-            << "2nd"
-            << "The calculator cannot store under the name 2nd: A name cannot start with a digit.";
+                                        << "A name cannot hold spaces.";
+        QTest::newRow("paste, an extension") << "paste"
+                                             << "notes.txt"
+                                             << "A name cannot hold the character ..";
+        QTest::newRow("drop, a leading digit") << "drop"
+                                               << "2nd"
+                                               << "A name cannot start with a digit.";
         QTest::newRow("paste, outside Latin-1")
             << "paste"
             << "caf\u00e9\u4e2d"
-            << "The file name caf\u00e9\u4e2d holds characters that the calculator cannot take.";
+            << "it holds characters that the calculator cannot take.";
     }
-    void aNameTheCalculatorCannotStoreUnderIsRefusedWithNothingSent() {
+    void aNameTheCalculatorCannotStoreUnderIsAskedForWithNothingSent() {
         QFETCH(QString, gesture);
         QFETCH(QString, name);
         QFETCH(QString, reason);
@@ -159,8 +156,18 @@ class DropInTest : public QObject {
         const QString bad = MakeFile(name, 20);
         const std::uint64_t bytes = w_->Bytes();
         TProgressWatch watch(*w_->form);
+        QStringList asked;
+        TModalAnswer cancel([&](QWidget* modal) {
+            if (modal->objectName() != "nameQuestion") return;
+            asked.append(modal->findChild<QLabel*>("reasonLabel")->text());
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
         Send(gesture, {good, bad});
-        QCOMPARE(errors_.texts, QStringList{reason});
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains(QString("\u201C%1\u201D").arg(name)) &&
+                     asked[0].contains(": " + reason),
+                 qPrintable(asked[0]));
+        QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(w_->Bytes(), bytes);
         QCOMPARE(watch.shown, 0);
         QVERIFY(!w_->Has("", "Good"));

@@ -41,7 +41,7 @@ class ErrorBoxTest : public QObject {
     TTemporarySettings settings_;
 
   private slots:
-    void startUpFailureShowsOverTheWindow() {
+    void aFailedConnectionTheUserAskedForShowsOverTheWindow() {
         MainWindow::PortLister = [] { return std::string(); };
         QWidget* parent = nullptr;
         bool windowShown = false;
@@ -57,6 +57,10 @@ class ErrorBoxTest : public QObject {
         });
         auto form = StartedWindow();
         QVERIFY(form->FirstAttemptDone());
+        // The attempt at start-up, which nobody asked for, shows no box.
+        QCOMPARE(answer.times, 0);
+        form->reconnectAction->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !form->Busy(); }, 30000));
         QCOMPARE(answer.times, 1);
         QCOMPARE(parent, form.get());
         QVERIFY(windowShown);

@@ -72,7 +72,9 @@ class LineTest : public QObject {
         form.portList->setCurrentIndex(selected);
 
         *ports = now.toStdString();
-        QTest::mouseClick(form.portList, Qt::LeftButton);
+        // The arrow opens the list; the field beside it takes a typed path.
+        QTest::mouseClick(form.portList, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(form.portList->width() - 6, form.portList->height() / 2));
         QVERIFY(QTest::qWaitFor([&] { return form.portList->view()->isVisible(); }, 5000));
         form.portList->hidePopup();
         QCOMPARE(Entries(form.portList), entries);

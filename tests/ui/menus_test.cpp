@@ -6,11 +6,13 @@
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
 
 #include "tests/ui/UiTestSupport.h"
+#include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -74,21 +76,24 @@ class MenusTest : public QObject {
                                              "-",
                                              "(R&e)Connect",
                                              "-",
-                                             "Close"};
-        QTest::newRow("Edit") << "&Edit" << QStringList{"&Copy\tCtrl+C",
-                                                        "&Paste\tCtrl+V",
-                                                        "Re&name\tF2",
-                                                        "New &Folder\tCtrl+Shift+N",
-                                                        "-",
-                                                        "Select &All\tCtrl+A",
-                                                        "&Invert Selection"};
+                                             "Close\tCtrl+Q"};
+        QTest::newRow("Edit") << "&Edit"
+                              << QStringList{"&Copy\tCtrl+C",
+                                             "&Paste\tCtrl+V",
+                                             "Copy to F&older\u2026",
+                                             "Send F&iles\u2026",
+                                             "Re&name\tF2",
+                                             "New &Folder\tCtrl+Shift+N",
+                                             "-",
+                                             "Select &All\tCtrl+A",
+                                             "&Invert Selection"};
         // Large icons is there but never shown.
         QTest::newRow("View") << "&View" << QStringList{"&Toolbar",    "Status &Bar",
                                                         "-",           "S&mall Icons",
                                                         "&List",       "&Details",
                                                         "-",           "&Up One Level\tAlt+Up",
                                                         "&Refresh\tF5"};
-        QTest::newRow("Help") << "&Help" << QStringList{"&Help", "&About"};
+        QTest::newRow("Help") << "&Help" << QStringList{"&Help\tF1", "&About"};
     }
     void menuBarMenusShowTheirCommandsWithShortcuts() {
         QFETCH(QString, title);
@@ -111,8 +116,10 @@ class MenusTest : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
         const QStringList drawn = DrawnItems(menu);
         menu->hide();
-        QCOMPARE(drawn, (QStringList{"&Delete", "Re&name", "P&roperties", "-", "&Copy", "&Paste",
-                                     "New &Folder", "-", "&Refresh"}));
+        // Delete, which cannot be undone, comes last, away from the commands used most.
+        QCOMPARE(drawn, (QStringList{"&Copy", "&Paste", "Copy to F&older\u2026",
+                                     "Send F&iles\u2026", "-", "Re&name", "New &Folder",
+                                     "P&roperties", "-", "&Refresh", "-", "&Delete"}));
 
         // The same commands as the menu bar's, so they are enabled and disabled together.
         QList<QAction*> inMenuBar;
@@ -122,11 +129,43 @@ class MenusTest : public QObject {
                      qPrintable(action->text()));
     }
 
-    void toolBarShowsReconnectAsTheCableWithItsTip() {
+    void toolBarShowsReconnectAsTheCableWithItsLabel() {
         QToolButton* button = form_->reconnectButton;
-        QCOMPARE(button->toolTip(), QString("Reconnect"));
-        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(button->text(), QString("Reconnect"));
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
         QVERIFY(!button->icon().isNull());
+    }
+
+    void helpOpensWithF1OverTheWindowAndClosesWithItsKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+    void helpOpensWithF1OverTheWindowAndClosesWithItsKeys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QTest::keyClick(form_.get(), Qt::Key_F1);
+        QVERIFY(form_->helpWindow && form_->helpWindow->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(form_->helpWindow));
+        const QPoint offset =
+            form_->helpWindow->frameGeometry().center() - form_->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 40,
+                 qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+        QTest::keyClick(form_->helpWindow->browser, static_cast<Qt::Key>(key),
+                        static_cast<Qt::KeyboardModifiers>(modifiers));
+        QVERIFY(!form_->helpWindow->isVisible());
+        QVERIFY(form_->isVisible());
+    }
+
+    // Last: it closes the window.
+    void ctrlQClosesTheWindow() {
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QTest::keyClick(form_.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!form_->isVisible());
     }
 };
 

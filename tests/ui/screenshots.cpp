@@ -49,15 +49,9 @@ void StartUpWithoutCalculator() {
     auto form = std::make_unique<MainWindow>();
     ShowAt(*form);
     form->show();
-    bool boxSeen = false;
-    // The failure's box over the window, then the window as it stays.
-    TModalAnswer answer([&](QWidget* modal) {
-        if (!qobject_cast<QMessageBox*>(modal)) return;
-        boxSeen = true;
-        Save(Around(form.get()), "startup-error-box.png");
-    });
-    if (!QTest::qWaitFor([&] { return form->FirstAttemptDone(); }, 60000) || !boxSeen)
-        return Fail("the start-up without a calculator did not end in its box");
+    // No box at start-up: the welcome panel and the status bar say what the attempt found.
+    if (!QTest::qWaitFor([&] { return form->FirstAttemptDone(); }, 60000))
+        return Fail("the start-up without a calculator did not end");
     Save(Around(form.get()), "startup-without-calculator.png");
 }
 

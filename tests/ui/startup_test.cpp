@@ -48,8 +48,9 @@ class StartupTest : public QObject {
   private slots:
     void startUpWithoutPortReportsNotConnected() {
         auto form = Create("");
-        QCOMPARE(errors_.texts, QStringList{kNotConnected});
-        QCOMPARE(errors_.captions, QStringList{"Corvane Kalix Tethra Kit"});
+        // Nobody asked for the first attempt: no box, the welcome panel and the status bar say
+        // what it found.
+        QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(form->windowTitle(), QString("Corvane Kalix Tethra Kit"));
         QVERIFY(form->FirstAttemptDone());
         QCOMPARE(form->StatusText(0), kNotConnectedShort);
@@ -91,7 +92,8 @@ class StartupTest : public QObject {
         auto form = Create("COM2\ncom10\n/nonexistent/ttyX\nCOM1");
         QCOMPARE(Items(form->portList),
                  (QStringList{"Auto", "/nonexistent/ttyX", "COM1", "com10", "COM2", "disconnect"}));
-        QCOMPARE(errors_.texts, QStringList{kNotConnected});
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(form->StatusText(0), kNotConnectedShort);
     }
 
     void errorTextAddsFullStopAfterCharactersSortingAfterIt_data() {
@@ -161,15 +163,25 @@ class StartupTest : public QObject {
         QCOMPARE(statuses, QStringList{kNoDevice});
     }
 
-    void closingIsRefusedWhileTheWaitPanelShows() {
+    void closingWhileTheLineWorksAsksFirst() {
         auto form = Create("");
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->waitPanel->show();
-        QVERIFY(!form->close());
+        // A connection attempt under way: "Keep Working" leaves the window open.
+        form->reconnectAction->trigger();
+        QVERIFY(form->Busy());
+        QStringList asked;
+        {
+            TModalAnswer keep([&](QWidget* modal) {
+                asked.append(modal->objectName());
+                QTest::keyClick(modal, Qt::Key_Escape);
+            });
+            QVERIFY(!form->close());
+        }
+        QCOMPARE(asked, QStringList{"closeQuestion"});
         QVERIFY(form->isVisible());
         QVERIFY(!QSettings("Corvane", "Ferrow Tethra kit").contains("Form1/Top"));
+        QVERIFY(QTest::qWaitFor([&] { return !form->Busy(); }, 30000));
 
-        form->waitPanel->hide();
         form->move(40, 50);
         QVERIFY(form->close());
         QSettings stored("Corvane", "Ferrow Tethra kit");
@@ -207,8 +219,10 @@ class StartupTest : public QObject {
         });
         QCOMPARE(form->width(), 510);
         QCOMPARE(form->height(), firstStart.height());  // the broken value keeps the first one
-        // The start-up failure is reported over the window, not before it.
-        QCOMPARE(shownAtReport, QList<bool>{true});
+        // The start-up failure goes to the status bar and the welcome panel, never a box.
+        QCOMPARE(shownAtReport, QList<bool>{});
+        QCOMPARE(form->StatusText(0), kNotConnectedShort);
+        QCOMPARE(form->listArea->currentWidget(), form->noCalculatorHint);
         QSettings("Corvane", "Ferrow Tethra kit").remove("Form1");
     }
 };
