@@ -13,10 +13,13 @@ using QueueTest = SessionTest;
 TEST_F(QueueTest, OperationsEndInTheOrderTheyWereAsked) {
     std::vector<std::string> ended;
     bool last = false;
-    session->List({"GAMES"}, [&](Result<Listing> r) { ended.push_back(r ? "GAMES" : "failed"); });
-    session->FreeMemory([&](Result<std::string> r) { ended.push_back(r ? "mem" : "failed"); });
+    const auto named = [](const auto& r, const std::string& name) {
+        return r ? name : "failed: " + r.Failure().Text();
+    };
+    session->List({"GAMES"}, [&](Result<Listing> r) { ended.push_back(named(r, "GAMES")); });
+    session->FreeMemory([&](Result<std::string> r) { ended.push_back(named(r, "mem")); });
     session->List({"MATH"}, [&](Result<Listing> r) {
-        ended.push_back(r ? "MATH" : "failed");
+        ended.push_back(named(r, "MATH"));
         last = true;
     });
     queue.RunUntil([&] { return last; });

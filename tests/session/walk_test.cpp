@@ -94,6 +94,8 @@ TEST_F(WalkTest, ACancelledWalkEndsOnceAsCancelledAndLeavesTheQueueEmpty) {
 TEST_F(WalkTest, OperationsListTheRunningOneFirstAndCancelByIdLeavesTheOthers) {
     std::optional<Result<Listing>> games, math;
     std::optional<Result<std::string>> memory;
+    // The connection's result comes a moment before the worker lets its operation go.
+    queue.RunUntil([&] { return session->Operations().empty(); });
     session->List(
         {"GAMES"}, [&](Result<Listing> r) { games.emplace(std::move(r)); }, Freshness::Fresh);
     session->List(

@@ -169,8 +169,13 @@ class BackupTest : public QObject {
         QObject::connect(&look, &QTimer::timeout, [&] {
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 auto* job = qobject_cast<JobDialog*>(window);
-                if (!pressed && job && job->isVisible() &&
-                    job->jobLabel->text().startsWith("Object 3 ")) {
+                // From the third object on: on a fast clock an object may come and go between
+                // two looks.
+                static const QRegularExpression object("^Object (\\d+) ");
+                const QRegularExpressionMatch at =
+                    job ? object.match(job->jobLabel->text()) : QRegularExpressionMatch();
+                if (!pressed && job && job->isVisible() && at.hasMatch() &&
+                    at.captured(1).toInt() >= 3) {
                     pressed = true;
                     QTest::mouseClick(job->cancelButton, Qt::LeftButton);
                 }
