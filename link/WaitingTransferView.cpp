@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "link/Blocks.h"
+#include "platform/Cancel.h"
 #include "platform/Thread.h"
 
 namespace kalix {
@@ -12,7 +13,9 @@ int TWaitingTransferView::ShowTransfer(const std::string& caption, bool /*showCa
     done_ = false;
     cancelRequested_ = false;
     Shown(caption);
-    while (!done_ && !cancelRequested_) platform::CheckSynchronize(std::chrono::milliseconds(50));
+    // A stop asked of the thread's operation ends the transfer as a cancel does.
+    while (!done_ && !cancelRequested_ && !platform::CurrentStopToken().stop_requested())
+        platform::CheckSynchronize(std::chrono::milliseconds(50));
     visible_ = false;
     const int result = done_ ? mrOk : mrCancel;
     Closed(result);

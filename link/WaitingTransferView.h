@@ -1,6 +1,7 @@
 #pragma once
 // A transfer view without a window: ShowTransfer waits, serving the thread's reports, until
-// the thread's last report or a cancel. Views that display something derive from it.
+// the thread's last report or a cancel (RequestCancel, or a stop asked of the operation the
+// calling thread runs). Views that display something derive from it.
 #include <atomic>
 #include <string>
 

@@ -1,14 +1,13 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
-#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -18,6 +17,10 @@ namespace platform {
 namespace {
 
 using Steady = std::chrono::steady_clock;
+
+// How long a cancellable sleep goes without looking at its stop token. Polled, not woken by a
+// stop callback: a callback's end can wait for ever on MinGW, whose library loses a wake-up there.
+constexpr std::chrono::milliseconds kCancelSlice{10};
 
 // From realStart on, the clock reads clockStart plus the real time since, times the rate.
 struct Pace {
@@ -105,22 +108,15 @@ std::chrono::nanoseconds Clock::RealUntil(time_point t) {
 }
 
 void Clock::SleepUntil(time_point t) {
-    const std::stop_token token = CurrentStopToken();
-    // The loop reads the clock again after each wait: a wait may end early (a changed rate, a
-    // spurious wake-up of the condition).
+    const bool cancellable = CurrentStopToken().stop_possible();
+    // The loop reads the clock again after each sleep, which a changed rate may have made too
+    // long or too short.
     for (;;) {
         ThrowIfCancelled();
         const std::chrono::nanoseconds left = RealUntil(t);
         if (left <= std::chrono::nanoseconds::zero()) return;
-        if (!token.stop_possible()) {
-            std::this_thread::sleep_for(left);
-            continue;
-        }
-        // A stop request notifies the condition, so the wait ends at once.
-        std::mutex mutex;
-        std::condition_variable_any stopped;
-        std::unique_lock lock(mutex);
-        stopped.wait_for(lock, token, left, [] { return false; });
+        std::this_thread::sleep_for(
+            cancellable ? std::min<std::chrono::nanoseconds>(left, kCancelSlice) : left);
     }
 }
 

@@ -73,7 +73,7 @@ class Session::Worker {
         bool background = false;
     };
 
-    void Run(std::stop_token quit);
+    void Run();
     void Post(std::function<void()> call) const { deliver_(std::move(call)); }
     void ReportQueue();
     // What a failure means for what the session believes of the calculator.
@@ -99,14 +99,17 @@ class Session::Worker {
     std::map<Folder, Listing> cache_;
 
     mutable std::mutex queueMutex_;
-    std::condition_variable_any queued_;
+    // A plain condition and flag, not a stop token: a stop callback's end can wait for ever on
+    // MinGW, whose library loses a wake-up there (the Windows tool hung on exit now and then).
+    std::condition_variable queued_;
+    bool quit_ = false;
     std::deque<Queued> jobs_;
     std::optional<std::stop_source> running_;
     std::string runningWhat_;
     std::uint64_t runningId_ = 0;
     bool runningBackground_ = false;
     std::uint64_t lastId_ = 0;
-    std::jthread thread_;
+    std::thread thread_;
 };
 
 namespace {
@@ -187,12 +190,16 @@ Session::Worker::Worker(Deliver deliver, Observer observer)
             Post([call = observer_.status, text] { call(text); });
         };
     server_.SetBaudRate(std::to_string(static_cast<int>(kDefaultSpeed)));
-    thread_ = std::jthread([this](std::stop_token quit) { Run(std::move(quit)); });
+    thread_ = std::thread([this] { Run(); });
 }
 
 Session::Worker::~Worker() {
     CancelAll();
-    thread_.request_stop();
+    {
+        std::lock_guard lock(queueMutex_);
+        quit_ = true;
+    }
+    queued_.notify_all();
     if (thread_.joinable()) thread_.join();
     server_.OnStatus = nullptr;
     try {
@@ -230,12 +237,13 @@ OperationHandle Session::Worker::Enqueue(std::string what, std::function<T()> bo
     return handle;
 }
 
-void Session::Worker::Run(std::stop_token quit) {
+void Session::Worker::Run() {
     for (;;) {
         Queued job;
         {
             std::unique_lock lock(queueMutex_);
-            if (!queued_.wait(lock, quit, [&] { return !jobs_.empty(); })) return;
+            queued_.wait(lock, [&] { return quit_ || !jobs_.empty(); });
+            if (quit_) return;
             // The walk's steps give way to every other operation, queued before them or not.
             auto next = std::ranges::find_if(jobs_, [](const Queued& q) { return !q.background; });
             if (next == jobs_.end()) next = jobs_.begin();

@@ -1,19 +1,8 @@
 #include "session/TransferRelay.h"
 
-#include <stop_token>
-
-#include "platform/Cancel.h"
-
 namespace kalix::session {
 
-int TransferRelay::ShowTransfer(const std::string& caption, bool showCancel) {
-    const std::stop_callback cancel(platform::CurrentStopToken(), [this] { RequestCancel(); });
-    return TWaitingTransferView::ShowTransfer(caption, showCancel);
-}
-
 void TransferRelay::Shown(const std::string& caption) {
-    // A stop asked for before the view was shown reached a view that forgets it when it shows.
-    if (platform::CurrentStopToken().stop_requested()) RequestCancel();
     caption_ = caption;
     if (observer_.transferStarted)
         post_([call = observer_.transferStarted, caption] { call(caption); });

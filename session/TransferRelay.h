@@ -16,8 +16,6 @@ class TransferRelay : public TWaitingTransferView {
     TransferRelay(Post post, const Observer& observer)
         : post_(std::move(post)), observer_(observer) {}
 
-    int ShowTransfer(const std::string& caption, bool showCancel) override;
-
   protected:
     void Shown(const std::string& caption) override;
     void Reported(const std::string& text, int kind, int position, int total) override;
