@@ -1,1 +1,0 @@
-// Nothing of its own: the target it belongs to compiles the headers the test programs share.
