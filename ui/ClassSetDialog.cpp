@@ -157,10 +157,11 @@ void ClassSetDialog::Probe(Seat& seat) {
         std::move(observer));
     seat.handle = seat.session->Connect(
         seat.seat.port, speed_, [this, &seat](session::Result<session::ConnectionInfo> r) {
-            if (r.Ok()) {
-                Begin(seat);
-            } else if (seat.handle.Cancelled()) {
+            // A cancel that came after the connection but before this answer still holds.
+            if (seat.handle.Cancelled()) {
                 End(seat, State::Cancelled, "Cancelled");
+            } else if (r.Ok()) {
+                Begin(seat);
             } else {
                 // Not a calculator of the set: the port stays out of the list.
                 End(seat, State::Absent, QString::fromStdString(r.Failure().Text()));
