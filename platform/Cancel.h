@@ -2,6 +2,7 @@
 // Cancelling an operation wherever it waits. A session binds the stop token of the operation it
 // runs to its worker thread; every wait of the clock and every read or write of a line on that
 // thread then ends with OperationCancelled soon after a stop is requested.
+#include <chrono>
 #include <stdexcept>
 #include <stop_token>
 
@@ -29,5 +30,9 @@ class CancelScope {
 std::stop_token CurrentStopToken();
 // Raises OperationCancelled when the calling thread's operation was asked to stop.
 void ThrowIfCancelled();
+
+// How long a cancellable wait goes without looking at its stop token. Waits poll it rather than
+// register a stop callback, whose end can wait for ever on MinGW (its library loses a wake-up).
+inline constexpr std::chrono::milliseconds kCancelSlice{10};
 
 }  // namespace platform

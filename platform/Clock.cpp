@@ -18,10 +18,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// How long a cancellable sleep goes without looking at its stop token. Polled, not woken by a
-// stop callback: a callback's end can wait for ever on MinGW, whose library loses a wake-up there.
-constexpr std::chrono::milliseconds kCancelSlice{10};
-
 // From realStart on, the clock reads clockStart plus the real time since, times the rate.
 struct Pace {
     Steady::time_point realStart;

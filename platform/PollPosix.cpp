@@ -8,9 +8,6 @@
 namespace platform {
 namespace {
 
-// How long a cancellable wait may go without looking at its stop token.
-constexpr std::chrono::milliseconds kCancelSlice{10};
-
 timespec ToTimespec(std::chrono::nanoseconds span) {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(span);
     return {static_cast<std::time_t>(seconds.count()), static_cast<long>((span - seconds).count())};

@@ -75,8 +75,9 @@ OpenProblem OpenProblemOf(DWORD code) {
     }
 }
 
-// How long a cancellable read or write may go without looking at its stop token.
-constexpr std::chrono::milliseconds kCancelSlice{20};
+// How long one cancellable ReadFile or WriteFile may go without looking at its stop token:
+// longer than kCancelSlice, since each call also sets the port's time-outs.
+constexpr std::chrono::milliseconds kCallSlice{20};
 
 // Whole milliseconds of real time, rounded up, for a COMMTIMEOUTS member.
 DWORD RealMs(std::chrono::nanoseconds real) {
@@ -100,7 +101,7 @@ void ApplyTimeouts(HANDLE h, std::chrono::nanoseconds readReal,
 }
 
 // Runs a read or a write of n bytes against a deadline of the clock: in one call outside a
-// CancelScope, else in calls of at most kCancelSlice each, looking at the stop token between
+// CancelScope, else in calls of at most kCallSlice each, looking at the stop token between
 // them. `step(done, real)` moves bytes from `done` on within that much real time and returns how
 // many it moved.
 template <class Step>
@@ -109,8 +110,8 @@ std::size_t BeforeDeadline(std::size_t n, Clock::time_point deadline, Step step)
     std::size_t done = 0;
     do {
         ThrowIfCancelled();
-        done += step(done,
-                     std::min<std::chrono::nanoseconds>(Clock::RealUntil(deadline), kCancelSlice));
+        done +=
+            step(done, std::min<std::chrono::nanoseconds>(Clock::RealUntil(deadline), kCallSlice));
     } while (done < n && Clock::now() < deadline);
     return done;
 }
