@@ -277,6 +277,13 @@ void ClassSetDialog::cancelRow(int row) {
     seat.cancel->setEnabled(false);
 }
 
+void ClassSetDialog::done(int result) {
+    // Every line is let go before the dialog reports its end: the window opens its own again at
+    // once, and a port still held would be busy to it.
+    for (const auto& seat : seats_) seat->session.reset();
+    QDialog::done(result);
+}
+
 void ClassSetDialog::reject() {
     if (Finished()) {
         QDialog::reject();

@@ -51,6 +51,7 @@ class ClassSetDialog : public QDialog {
     void cancelAll();
     void cancelRow(int row);
     void reject() override;  // Escape and the close box: cancels what runs, then closes
+    void done(int result) override;
 
   signals:
     void AllEnded();
