@@ -149,9 +149,10 @@ TJobResult VerifyBackup(TXModemServer& server, const fs::path& folder, const TMa
     run.Report();
     TScratchFile scratch;
     for (const auto& [entry, backedUp] : plan) {
+        const TCalcEntry& object = *entry;
         const bool fetched = run.Transfer(
-            "Copying " + ShownPath(Join(calcTop, entry->path)) + " from the calculator",
-            [&] { return server.GetFile(entry->path.back(), scratch.Path(), entry->listedSize); });
+            "Copying " + ShownPath(Join(calcTop, object.path)) + " from the calculator",
+            [&] { return server.GetFile(object.path.back(), scratch.Path(), object.listedSize); });
         if (!fetched) {
             result.cancelled = true;
             return result;

@@ -72,7 +72,11 @@ Destination DestinationOf(const CommandArguments& args) {
 }
 
 // The names of rm grouped by folder, in the order given.
-using Doomed = std::vector<std::pair<Folder, std::vector<std::string>>>;
+struct DoomedInFolder {
+    Folder folder;
+    std::vector<std::string> names;
+};
+using Doomed = std::vector<DoomedInFolder>;
 
 // Names in several folders take one operation each: everything is looked up before the first
 // goes, as the session does within one folder.
@@ -251,19 +255,20 @@ int RemoveObjects(CliContext& ctx, const CommandArguments& args) {
         const auto [dirPath, name] = SplitObjectPath(arg);
         const Folder folder = FolderOf(ctx.current, dirPath);
         const std::string calcName = ToCalculatorName(name);
-        const auto same = std::ranges::find(doomed, folder, &Doomed::value_type::first);
+        const auto same = std::ranges::find(doomed, folder, &DoomedInFolder::folder);
         if (same != doomed.end())
-            same->second.push_back(calcName);
+            same->names.push_back(calcName);
         else
             doomed.push_back({folder, {calcName}});
     }
     // The calculator purges a directory with everything in it: only -r says that is meant.
     const bool recursive = args.Has("-r");
     if (doomed.size() > 1) CheckAllThere(ctx, doomed, recursive);
-    for (const auto& [folder, names] : doomed)
+    for (const DoomedInFolder& d : doomed)
         Await<Listing>(ctx, [&](Callback<Listing> done) {
             return ctx.session.Delete(
-                folder, names, recursive ? FolderContents::DeleteToo : FolderContents::MustBeEmpty,
+                d.folder, d.names,
+                recursive ? FolderContents::DeleteToo : FolderContents::MustBeEmpty,
                 std::move(done));
         });
     return 0;

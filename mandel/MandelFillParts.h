@@ -51,7 +51,7 @@ void TrapsAt(TLanesPath Path, double Cr, double Ci, TTrapDisc Discs[2]);
 // One build each; FillRows and TrapsAt pick among those the program has.
 void FillRowsGeneric(const TFillGrid& Grid, int32_t RowBegin, int32_t RowEnd, uint8_t* Bits);
 void TrapsAtGeneric(double Cr, double Ci, TTrapDisc Discs[2]);
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#if defined(__GNUC__) && defined(__x86_64__)
 #define LANES_WIDE 1
 void FillRowsAvx2(const TFillGrid& Grid, int32_t RowBegin, int32_t RowEnd, uint8_t* Bits);
 void TrapsAtAvx2(double Cr, double Ci, TTrapDisc Discs[2]);

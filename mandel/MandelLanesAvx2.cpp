@@ -7,7 +7,13 @@
 #include "mandel/DIB.h"
 #include "mandel/MandelFillParts.h"
 
+// Only the lanes take the instruction set: the library's inline functions included above stay
+// as every processor runs them.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC target("avx2,fma")
+#endif
 
 namespace dib {
 
@@ -88,3 +94,6 @@ inline V SqrtBound(V m2) {
 #define LANES_TRAPS TrapsAtAvx2
 #define LANES_GROUPS 2
 #include "mandel/MandelLanes.inc"
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -1,6 +1,8 @@
 // The lanes for processors with AVX512F: eight points per register, masks in mask registers.
 // GCC 12's intrinsics leave the pass-through operand of unmasked operations undefined on purpose.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>
@@ -9,7 +11,13 @@
 #include "mandel/DIB.h"
 #include "mandel/MandelFillParts.h"
 
+// Only the lanes take the instruction set: the library's inline functions included above stay
+// as every processor runs them.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC target("avx512f")
+#endif
 
 namespace dib {
 
@@ -90,3 +98,6 @@ inline V SqrtBound(V m2) {
 #define LANES_TRAPS TrapsAtAvx512
 #define LANES_GROUPS 3
 #include "mandel/MandelLanes.inc"
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
