@@ -18,4 +18,10 @@ class InterruptCatcher {
     static bool Interrupted();
     // Forgets a Ctrl+C that has been dealt with: the shell goes on after it.
     static void Clear();
+#ifndef _WIN32
+    // Turns readable when Ctrl+C comes, until Clear: a wait for input polls it beside its own
+    // descriptor, since the signal may come while that wait is not yet blocked, or to another
+    // thread.
+    static int Descriptor();
+#endif
 };

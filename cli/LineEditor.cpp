@@ -1,7 +1,9 @@
 // The shell's line editing through libedit's own interface.
 #include "cli/LineEditor.h"
 
+#include <fcntl.h>
 #include <histedit.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,10 +55,20 @@ class LineEditor::Impl {
         el_set(editLine_, EL_BIND, "^I", "tethra-complete", nullptr);
         // The user's own ~/.editrc, as every libedit program reads it.
         el_source(editLine_, nullptr);
+        // Keys are read from a description of the terminal of our own that never blocks: the
+        // terminal throws away what was typed when Ctrl+C comes, which may be after a wait
+        // found a key and before its read, and a blocking read would then wait for the next
+        // key. Setting O_NONBLOCK on standard input itself would change it for the calling
+        // shell as well.
+        char terminal[256];
+        if (::ttyname_r(STDIN_FILENO, terminal, sizeof terminal) == 0)
+            keys_ = ::open(terminal, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (keys_ < 0) keys_ = STDIN_FILENO;
     }
     ~Impl() {
         el_end(editLine_);
         history_end(history_);
+        if (keys_ != STDIN_FILENO) ::close(keys_);
     }
 
     Outcome Read(const std::string& prompt, std::string& line) {
@@ -93,15 +105,32 @@ class LineEditor::Impl {
 
     static char* Prompt(EditLine* editLine) { return Of(editLine).prompt_.data(); }
 
-    // Reads a character as libedit's own reader does, but Ctrl+C ends the line at once.
-    static int ReadCharacter(EditLine*, wchar_t* character) {
+    // Reads a character as libedit's own reader does, but Ctrl+C ends the line at once, also one
+    // that comes while libedit is busy with the key before.
+    static int ReadCharacter(EditLine* editLine, wchar_t* character) {
+        const int keys = Of(editLine).keys_;
         std::mbstate_t state{};
         for (;;) {
+            // As a read that the signal interrupted: libedit ends the line on EINTR alone.
+            if (InterruptCatcher::Interrupted()) {
+                errno = EINTR;
+                return -1;
+            }
+            pollfd waits[] = {{keys, POLLIN, 0}, {InterruptCatcher::Descriptor(), POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return -1;
+            }
+            if (waits[0].revents == 0) {
+                // Only the wake-up of a Ctrl+C that Clear forgot as it came.
+                if (!InterruptCatcher::Interrupted()) InterruptCatcher::Clear();
+                continue;
+            }
             char byte = 0;
-            const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+            const ssize_t n = ::read(keys, &byte, 1);
             if (n == 0) return 0;
             if (n < 0) {
-                if (errno == EINTR && !InterruptCatcher::Interrupted()) continue;
+                if (errno == EINTR || errno == EAGAIN) continue;
                 return -1;
             }
             const std::size_t used = std::mbrtowc(character, &byte, 1, &state);
@@ -142,6 +171,7 @@ class LineEditor::Impl {
     EditLine* editLine_ = nullptr;
     History* history_ = nullptr;
     std::string prompt_;
+    int keys_ = -1;
 };
 
 LineEditor::LineEditor(std::string historyFile, Completer completer)

@@ -205,8 +205,9 @@ TEST_P(PutFileSettle, SendsBlocksThenTheCleanUpTextThenWaitsBySize) {
         const std::size_t n =
             static_cast<unsigned char>(header[0]) * 256u + static_cast<unsigned char>(header[1]);
         cleanup = p.Take(n + 1).substr(0, n);
-        p.Send(kAck);
+        // Stamped before the ACK goes: the server may read it before this thread runs again.
         acked = Clock::now();
+        p.Send(kAck);
     });
     EXPECT_TRUE(server_.PutFile("NAME", source.string()));
     const long settled = MsSince(acked);
