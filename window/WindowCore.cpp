@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "backup/FileNames.h"
+#include "session/ObjectFile.h"
 #include "support/Latin1.h"
 #include "window/Names.h"
 
@@ -23,9 +24,6 @@ namespace {
 
 constexpr char kTitle[] = " Tethra Kit";
 constexpr char kLineLostText[] = "The line to the calculator was lost";
-// An object's file starts with a 9-byte head (prolog and size); a shorter one is no object,
-// and the calculator would list it as empty and send back other bytes.
-constexpr std::uintmax_t kObjectHead = 9;
 
 // The first line of an error, as the status bar keeps it.
 std::string ShortText(const Error& error) {
@@ -58,6 +56,7 @@ struct WindowCore::Put {
     Folder folder;
     std::vector<Item> items;
     Listing listing;  // the session's listing of the folder, which every name is checked against
+    bool wait = true;
     std::optional<ChoiceKind> forAll;
 };
 
@@ -80,7 +79,7 @@ WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions
     session::Observer observer;
     observer.status = [this](const std::string& text) {
         status_ = text;
-        listener_.LinkStatus(text);
+        listener_.LinkText(text);
         Post(changed::kStatus);
     };
     observer.transferStarted = [this](const std::string& caption) {
@@ -206,7 +205,8 @@ void WindowCore::SetConnection(ConnectionState state) {
 
 // ---- Connection
 
-void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, bool quiet) {
+void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, bool quiet,
+                         std::function<void()> then) {
     if (!session_) return;
     StopWalk();
     quiet_ = quiet;
@@ -219,18 +219,24 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
                 : "Connecting to " + session::ShownPort(port) + "\u2026");
     session_->Connect(port, speed,
                       Ended<session::ConnectionInfo>(
-                          [this, closing, port](session::ConnectionInfo& info) {
+                          [this, closing, port, then](session::ConnectionInfo& info) {
                               quiet_ = false;
                               info_ = info;
+                              if (then) then();
                               if (closing) {
                                   // What was shown stays readable.
                                   status_ = "Not connected";
                                   SetConnection(ConnectionState::NotConnected);
+                                  // Asked for: no line is no failure to report.
+                                  memory_.clear();
+                                  Post(changed::kStatus);
                                   return;
                               }
                               SetConnection(ConnectionState::Connected);
-                              if (std::holds_alternative<session::AutoPort>(port))
+                              if (std::holds_alternative<session::AutoPort>(port)) {
                                   foundPort_ = info.port;
+                                  Post(changed::kConnection);
+                              }
                               // The top folder is shown, as a file manager starts.
                               shown_ = Folder{};
                               state_ = FolderState::Reading;
@@ -243,11 +249,12 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
                                   StartWalk();
                               });
                           },
-                          [this](const Error&) {
+                          [this, then](const Error&) {
                               quiet_ = false;
                               info_ = {};
                               if (connection_ == ConnectionState::Connecting)
                                   SetConnection(ConnectionState::NotConnected);
+                              if (then) then();
                           }));
 }
 
@@ -373,6 +380,14 @@ void WindowCore::ShowFolder(const Folder& folder) {
     if (!Connected()) return;
     SetWait("Reading " + ShownName(folder, options_.deviceName) + "\u2026");
     ReadFolder(folder, session::Freshness::Cached, [this] { ShowConnectedState(); });
+}
+
+void WindowCore::ClearFolder() {
+    shown_.reset();
+    state_ = FolderState::None;
+    rows_.clear();
+    selected_.clear();
+    Post(changed::kFolder | changed::kSelection);
 }
 
 void WindowCore::Refresh() {
@@ -662,15 +677,16 @@ void WindowCore::NewFolder() {
 
 // ---- PC files to the calculator
 
-void WindowCore::SendFiles(std::vector<std::string> pcPaths) {
+void WindowCore::SendFiles(std::vector<std::string> pcPaths, bool wait) {
     if (!shown_) return;
-    SendFilesTo(*shown_, std::move(pcPaths));
+    SendFilesTo(*shown_, std::move(pcPaths), wait);
 }
 
-void WindowCore::SendFilesTo(const Folder& folder, std::vector<std::string> pcPaths) {
+void WindowCore::SendFilesTo(const Folder& folder, std::vector<std::string> pcPaths, bool wait) {
     if (!session_ || !Connected() || pcPaths.empty()) return;
     auto put = std::make_shared<Put>();
     put->folder = folder;
+    put->wait = wait;
     // What the PC holds decides first: nothing is asked about a list that cannot go.
     for (const std::string& path : pcPaths) {
         const fs::path file(path);
@@ -687,11 +703,8 @@ void WindowCore::SendFilesTo(const Folder& folder, std::vector<std::string> pcPa
         if (!item.folder) {
             const std::uintmax_t size = fs::file_size(file, failure);
             if (failure) return refuse("The file " + path + " cannot be read");
-            if (size < kObjectHead)
-                return refuse("The file " + fileName + " holds " + std::to_string(size) +
-                              (size == 1 ? " byte" : " bytes") +
-                              ": shorter than the 9-byte head every calculator object starts "
-                              "with, so it is no calculator object");
+            if (const std::optional<std::string> why = session::WhyNotAnObject(fileName, size))
+                return refuse(*why);
         }
         put->items.push_back(std::move(item));
     }
@@ -819,7 +832,10 @@ void WindowCore::AskInUse(std::shared_ptr<Put> put, std::size_t from) {
     }
     std::erase_if(put->items, [](const Put::Item& item) { return item.skip; });
     if (put->items.empty()) return;
-    SetWait("Copying to the calculator\u2026");
+    if (put->wait)
+        SetWait("Copying to the calculator\u2026");
+    else
+        SetStatus("Copying to the calculator\u2026");
     SendPut(put, 0, false);
 }
 
@@ -973,11 +989,25 @@ void WindowCore::RunJob(const std::string& what, JobStart start,
     std::uint64_t newest = 0;
     for (const session::OperationInfo& operation : session_->Operations())
         newest = std::max(newest, operation.id);
-    SetStatus(what + "\u2026");
-    start(*session_, Ended<backup::TJobResult>(std::move(done), std::move(failed)));
+    auto id = std::make_shared<std::uint64_t>(0);
+    const auto ended = [this, id] {
+        std::erase(jobIds_, *id);
+        listener_.JobEnded(*id);
+    };
+    start(*session_, Ended<backup::TJobResult>(
+                         [ended, done = std::move(done)](backup::TJobResult& result) {
+                             ended();
+                             if (done) done(result);
+                         },
+                         [ended, failed = std::move(failed)](const Error& error) {
+                             ended();
+                             if (failed) failed(error);
+                         }));
     // The session numbers its operations in order: the job is the one after the newest.
     for (const session::OperationInfo& operation : session_->Operations())
-        if (operation.id > newest) jobIds_.push_back(operation.id);
+        if (operation.id > newest) *id = operation.id;
+    jobIds_.push_back(*id);
+    listener_.JobStarted(*id, what);
 }
 
 }  // namespace kalix::window

@@ -60,7 +60,9 @@ class WindowCore {
 
     // ---- Connection
     // `quiet`: nobody asked (the attempt at start-up): a failure shows in the texts, no box.
-    void Connect(session::PortChoice port, session::LineSpeed speed, bool quiet = false);
+    // `then` runs once the attempt has ended, however.
+    void Connect(session::PortChoice port, session::LineSpeed speed, bool quiet = false,
+                 std::function<void()> then = nullptr);
     ConnectionState Connection() const { return connection_; }
     bool Connected() const { return connection_ == ConnectionState::Connected; }
     const session::ConnectionInfo& Info() const { return info_; }
@@ -71,6 +73,8 @@ class WindowCore {
     // ---- The folder shown
     // Shows a folder: at once from the session's listings, else read; meanwhile it has no rows.
     void ShowFolder(const Folder& folder);
+    // Shows no folder (nothing chosen in the tree).
+    void ClearFolder();
     // Reads the shown folder and the free memory again.
     void Refresh();
     void GoUp();
@@ -124,8 +128,9 @@ class WindowCore {
     // PC files and folders (local paths) into the shown folder, or into `folder`: each name is
     // checked against the session's listing of that folder, read first when the session has
     // none; names the calculator cannot take and names in use are asked about; then they go.
-    void SendFiles(std::vector<std::string> pcPaths);
-    void SendFilesTo(const Folder& folder, std::vector<std::string> pcPaths);
+    // `wait`: the wait text names the copy while it runs (a drop); otherwise the status only.
+    void SendFiles(std::vector<std::string> pcPaths, bool wait = true);
+    void SendFilesTo(const Folder& folder, std::vector<std::string> pcPaths, bool wait = true);
     // Asks first; nothing goes out before the answer.
     void DeleteSelected();
     // Renames the object of a row to NEW (UTF-8); refused before anything is sent when the
@@ -198,7 +203,8 @@ class WindowCore {
     FolderState state_ = FolderState::None;
     Listing rows_;
     std::vector<bool> selected_;
-    bool clipboardHasFiles_ = false;
+    // Unknown until the view has looked: Paste then finds out.
+    bool clipboardHasFiles_ = true;
 
     std::string status_ = "Not connected yet";
     std::string memory_;

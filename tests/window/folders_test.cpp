@@ -97,6 +97,7 @@ TEST_F(FoldersTest, CommandsFollowTheConnectionAndTheSelectionWithAReason) {
                             {Command::Reconnect, true, ""},
                             {Command::BackUpAll, true, ""}});
     Connect();
+    core->SetClipboardHasFiles(false);
     check("nothing selected", {{Command::NewFolder, true, ""},
                                {Command::SendFiles, true, ""},
                                {Command::Delete, false, "Nothing is selected"},
@@ -123,7 +124,9 @@ TEST_F(FoldersTest, CommandsFollowTheConnectionAndTheSelectionWithAReason) {
     core->Connect(kalix::session::NoPort{}, kalix::session::kDefaultSpeed);
     Settle();
     check("disconnected", {{Command::Delete, false, "No calculator is connected"}});
-    EXPECT_EQ(core->MemoryText(), "Not connected");
+    // Asked for: the state says so, and no memory figure of a calculator gone is left.
+    EXPECT_EQ(core->StatusText(), "Not connected");
+    EXPECT_EQ(core->MemoryText(), "");
 }
 
 TEST_F(FoldersTest, AFailedConnectionSaysWhyAndAQuietOneAsksForNoBox) {
