@@ -882,7 +882,8 @@ void WindowCore::SendPut(std::shared_ptr<Put> put, std::size_t from, bool listAg
 
 void WindowCore::FetchSelected(const std::string& pcFolder, bool ask,
                                std::function<void(std::optional<std::vector<std::string>>)> done) {
-    if (!session_ || !Connected() || !shown_ || SelectedCount() == 0) return done(std::nullopt);
+    // Without a line the session's own error says so: the view reports it.
+    if (!session_ || !shown_ || SelectedCount() == 0) return done(std::nullopt);
     auto fetch = std::make_shared<Fetch>();
     fetch->folder = *shown_;
     fetch->pcFolder = pcFolder;
