@@ -7,20 +7,20 @@ namespace {
 
 // The placement store's organisation and application; a group of our own, values as strings
 // like the placement's.
+constexpr auto kVerifyKey = "Copy/VerifyAfterCopy";
+
 QSettings Open() {
-    QSettings settings(QSettings::UserScope, "Corvane", "Ferrow Tethra kit");
-    settings.beginGroup("Copy");
-    return settings;
+    return QSettings(QSettings::UserScope, "Corvane", "Ferrow Tethra kit");
 }
 
 }  // namespace
 
 bool LoadVerifyAfterCopy() {
-    return Open().value("VerifyAfterCopy").toString() == "1";
+    return Open().value(kVerifyKey).toString() == "1";
 }
 
 void StoreVerifyAfterCopy(bool on) {
-    Open().setValue("VerifyAfterCopy", QString(on ? "1" : "0"));
+    Open().setValue(kVerifyKey, QString(on ? "1" : "0"));
 }
 
 }  // namespace ui

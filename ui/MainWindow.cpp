@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <exception>
+#include <utility>
 #include <variant>
 
 #include "link/Line.h"
@@ -485,9 +486,9 @@ void MainWindow::ShowState(const QString& text) {
 void MainWindow::ShowReady() {
     if (!connected_) return;
     // A bad line is worth more than "Ready" once: the user may want another cable.
-    session::TransferCounts counts;
+    kalix::session::TransferCounts counts;
     counts.blocksSentAgain = std::exchange(lineSentAgain_, 0);
-    const std::string line = session::LineStatusText(counts);
+    const std::string line = kalix::session::LineStatusText(counts);
     ShowState(line.empty() ? QString("Ready") : QString::fromStdString(line));
 }
 

@@ -86,7 +86,9 @@ TEST_F(NoisyLine, EveryGetReportsWhatTheLineCostIt) {
         const ToolRun run = RunTethra(
             {"-q", "-v", "-p", calc_.TerminalPath(), "get", "Four", "-d", dir_.string(), "--json"});
         ASSERT_TRUE(run.status == 0 || run.status == 1) << run.err;
-        if (run.status == 1) EXPECT_NE(run.err.find("tethra: "), std::string::npos);
+        if (run.status == 1) {
+            EXPECT_NE(run.err.find("tethra: "), std::string::npos);
+        }
         if (run.out.empty()) {
             // The line failed before the transfer began (the greeting or the listing).
             EXPECT_EQ(run.status, 1);
@@ -111,11 +113,12 @@ TEST_F(NoisyLine, EveryGetReportsWhatTheLineCostIt) {
                          " sent again, " + std::to_string(naks)),
             std::string::npos)
             << run.err;
-        if (run.status == 1 && (again > 0 || naks > 0))
+        if (run.status == 1 && (again > 0 || naks > 0)) {
             EXPECT_NE(run.err.find("The line is bad: blocks had to be sent again " +
                                    std::to_string(again)),
                       std::string::npos)
                 << run.err;
+        }
     }
     EXPECT_GT(resent, 0) << "one fault in about ten thousand bits costs blocks";
 }

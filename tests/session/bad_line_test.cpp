@@ -170,10 +170,11 @@ TEST_F(BadLineTest, VerifiedGetKeepsOnlyACopyTwoFetchesAgreeOn) {
         const Result<Nothing> got = Get("Obj", target, true);
         betweenFetches_ = nullptr;
         EXPECT_EQ(got.Ok(), c.ok);
-        if (!got.Ok())
+        if (!got.Ok()) {
             EXPECT_NE(got.Failure().Text().find("the line is bad: 3 copies fetched all differ"),
                       std::string::npos)
                 << got.Failure().Text();
+        }
         EXPECT_EQ(ReadFile(target), c.kept ? Bytes(2500, c.kept) : "earlier");
         const auto counted = Counted();
         ASSERT_EQ(counted.size() - before, static_cast<std::size_t>(c.fetches));
