@@ -260,8 +260,8 @@ int RunClassSet(const Options& o, std::ostream& out, std::ostream& err,
     const std::size_t found = std::ranges::count(outcomes, true, &SeatOutcome::found);
     if (failed > 0) err << "tethra: " << failed << " of " << found << " calculators failed\n";
     if (InterruptCatcher::Interrupted()) {
-        err << "tethra: interrupted\n";
-        return kInterruptedStatus;
+        err << "tethra: " << InterruptCatcher::Text() << '\n';
+        return InterruptCatcher::ExitStatus();
     }
     return failed > 0 ? 1 : 0;
 }

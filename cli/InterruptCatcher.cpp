@@ -9,13 +9,16 @@
 
 namespace {
 
-// A signal handler may only store into a lock-free atomic and write to a descriptor.
-std::atomic<bool> interrupted{false};
-int wake[2] = {-1, -1};  // a pipe: the handler writes a byte, Clear drains it
-struct sigaction previousAction {};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void OnInterrupt(int) {
-    interrupted = true;
+// A signal handler may only store into a lock-free atomic and write to a descriptor.
+std::atomic<int> caught{0};  // the signal's number, 0 for none
+int wake[2] = {-1, -1};      // a pipe: the handler writes a byte, Clear drains it
+struct sigaction previousActions[std::size(kSignals)] {};
+
+void OnSignal(int signal) {
+    // A Ctrl+C after SIGTERM or SIGHUP must not turn the end of the run into a pause.
+    if (caught.load() == 0 || caught.load() == SIGINT) caught = signal;
     const int saved = errno;
     [[maybe_unused]] const ssize_t ignored = ::write(wake[1], "!", 1);  // a full pipe wakes too
     errno = saved;
@@ -31,23 +34,46 @@ void Drain() {
 
 InterruptCatcher::InterruptCatcher() {
     if (wake[0] < 0 && ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
-    Clear();
+    caught = 0;
+    Drain();
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previousAction);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &action, &previousActions[i]);
 }
 
 InterruptCatcher::~InterruptCatcher() {
-    ::sigaction(SIGINT, &previousAction, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &previousActions[i], nullptr);
 }
 
 bool InterruptCatcher::Interrupted() {
-    return interrupted;
+    return caught != 0;
+}
+
+bool InterruptCatcher::Ending() {
+    return caught != 0 && caught != SIGINT;
+}
+
+int InterruptCatcher::ExitStatus() {
+    return caught == 0 ? kInterruptedStatus : 128 + caught;
+}
+
+std::string InterruptCatcher::Text() {
+    switch (caught) {
+        case SIGTERM:
+            return "Terminated";
+        case SIGHUP:
+            return "Hung up";
+        default:
+            return "Interrupted";
+    }
 }
 
 void InterruptCatcher::Clear() {
-    interrupted = false;
+    if (Ending()) return;
+    caught = 0;
     Drain();
 }
 

@@ -76,7 +76,7 @@ int ToolSession::Run(const Command& command, const CommandArguments& args,
         if (error.Kind() == session::ErrorKind::LineLost) lineOpen_ = false;
         ctx_->progress.EndLine();
         err_ << ToolMessage(FailureText(error, command.name), where) << '\n';
-        return InterruptCatcher::Interrupted() ? kInterruptedStatus : 1;
+        return InterruptCatcher::Interrupted() ? InterruptCatcher::ExitStatus() : 1;
     }
 }
 

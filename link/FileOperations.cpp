@@ -28,13 +28,14 @@ constexpr int kListTimeout = 2000;
 // The calculator sends a few bytes more than its listing gives.
 constexpr std::int64_t kGetExtraBytes = 9;
 
-// The length of a PC file, or none when it cannot be opened for reading.
+// The length of a PC file, or none when it cannot be opened for reading (never waiting for
+// a FIFO's writer).
 std::optional<std::int64_t> ReadableLength(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return std::nullopt;
-    const std::streamoff end = file.tellg();
-    if (end < 0) return std::nullopt;
-    return static_cast<std::int64_t>(end);
+    try {
+        return platform::InputFile::Open(path).Size();
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace

@@ -86,9 +86,14 @@ class TFileSender : public TTransferThread {
 
   private:
     TBlockCheck WaitForStartSignal();
-    static bool ReadChunk(platform::InputFile& file, ByteString& block);
+    // The next up to 1024 bytes from `offset` into the start of `block`, the rest fill.
+    static bool ReadChunk(const ByteString& bytes, std::size_t offset, ByteString& block);
     void SendBlock(const ByteString& frame);
     void SendEndOfFile();
+
+    // The file as it was when the transfer was made, so that a file changed while its blocks
+    // go is sent as it was or not at all, never cut short.
+    platform::FileSnapshot file_;
 };
 
 class TFileReceiver : public TTransferThread {
