@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/Await.h"
+#include "cli/ControlEscapes.h"
 #include "cli/DirectoryPath.h"
 #include "cli/JsonText.h"
 #include "platform/SerialPortList.h"
@@ -59,7 +60,7 @@ int ListDirectory(CliContext& ctx, const CommandArguments& args) {
                     << "\", \"type_code\": " << entry.typeCode << '}';
             separator = ",\n";
         } else {
-            ctx.out << entry.displayName << '\t' << entry.size << '\t' << KindWord(entry.kind)
+            ctx.out << EscapeControls(entry.displayName) << '\t' << entry.size << '\t' << KindWord(entry.kind)
                     << '\n';
         }
     }

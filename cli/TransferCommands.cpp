@@ -109,14 +109,14 @@ void CheckGetWords(const CommandArguments& args) {
     if (args.Has("-n") && args.Has("-r"))
         throw UsageError("Option -n cannot go with -r: it keeps the PC files of single objects");
     if (!args.Has("-o")) return;
-    if (args.Value("-o").empty()) throw UsageError("option -o needs a file name");
+    if (args.Value("-o").empty()) throw UsageError("Option -o needs a file name");
     if (args.Has("-d")) throw UsageError("Either -o FILE or -d DEST, not both");
     if (args.plain.size() != 1) throw UsageError("Only one NAME goes with -o FILE");
 }
 
 void CheckPutWords(const CommandArguments& args) {
     if (!args.Has("-n")) return;
-    if (args.Value("-n").empty()) throw UsageError("option -n needs a name");
+    if (args.Value("-n").empty()) throw UsageError("Option -n needs a name");
     if (args.plain.size() != 1) throw UsageError("Only one FILE goes with -n NAME");
 }
 
