@@ -236,9 +236,10 @@ void ReplacementFile::Commit() {
         return;
     }
     if (fd_.Close() != 0) Fail(Step::Write);
-    // Something other than a file that took the name meanwhile is not replaced.
+    // Something other than a file that took the name meanwhile is not replaced (a folder
+    // refuses the rename itself).
     struct stat st {};
-    if (::lstat(destination_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::lstat(destination_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         throw FileError(Step::Replace, EEXIST,
                         std::string("it is now ") + KindWords(st.st_mode) + ", which is not replaced");
     if (::rename(partPath_.c_str(), destination_.c_str()) != 0) Fail(Step::Replace);

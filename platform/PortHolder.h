@@ -8,4 +8,7 @@ namespace platform {
 // process, or a system that does not say).
 std::string PortHolders(const std::string& path);
 
+// Whether a process holds the lock of the port that SerialPort::Open takes.
+bool PortLockHeld(const std::string& path);
+
 }  // namespace platform

@@ -57,6 +57,11 @@ std::string LockHolder(const struct stat& port) {
 
 }  // namespace
 
+bool PortLockHeld(const std::string& path) {
+    struct stat port {};
+    return ::stat(path.c_str(), &port) == 0 && !LockHolder(port).empty();
+}
+
 std::string PortHolders(const std::string& path) {
     struct stat port {};
     if (::stat(path.c_str(), &port) != 0 || !S_ISCHR(port.st_mode)) return {};
