@@ -1,8 +1,7 @@
-#include "cli/BatchLines.h"
-
 #include <fstream>
 #include <iostream>
 
+#include "cli/BatchLines.h"
 #include "cli/InterruptCatcher.h"
 
 struct BatchLines::Impl {

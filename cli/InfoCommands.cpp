@@ -60,8 +60,8 @@ int ListDirectory(CliContext& ctx, const CommandArguments& args) {
                     << "\", \"type_code\": " << entry.typeCode << '}';
             separator = ",\n";
         } else {
-            ctx.out << EscapeControls(entry.displayName) << '\t' << entry.size << '\t' << KindWord(entry.kind)
-                    << '\n';
+            ctx.out << EscapeControls(entry.displayName) << '\t' << entry.size << '\t'
+                    << KindWord(entry.kind) << '\n';
         }
     }
     if (json) ctx.out << (listing.empty() ? "]\n" : "\n]\n");

@@ -14,7 +14,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // A signal handler may only store into a lock-free atomic and write to a descriptor.
 std::atomic<int> caught{0};  // the signal's number, 0 for none
 int wake[2] = {-1, -1};      // a pipe: the handler writes a byte, Clear drains it
-struct sigaction previousActions[std::size(kSignals)] {};
+struct sigaction previousActions[std::size(kSignals)]{};
 
 void OnSignal(int signal) {
     // A Ctrl+C after SIGTERM or SIGHUP must not turn the end of the run into a pause.

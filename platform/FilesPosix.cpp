@@ -72,7 +72,8 @@ void RemoveIfStale(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
     const FileDescriptor closing(fd);
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
     // Still the file that was looked at under that name.
@@ -133,8 +134,9 @@ InputFile InputFile::Open(const std::string& path) {
     // A folder reads as failing with EISDIR, as it always has.
     if (S_ISDIR(st.st_mode)) throw FileError(Step::Read, EISDIR);
     if (!S_ISREG(st.st_mode))
-        throw FileError(Step::Open, EINVAL, std::string("it is ") + KindWords(st.st_mode) +
-                                                ", not a file that can be sent");
+        throw FileError(
+            Step::Open, EINVAL,
+            std::string("it is ") + KindWords(st.st_mode) + ", not a file that can be sent");
     return file;
 }
 
@@ -240,8 +242,9 @@ void ReplacementFile::Commit() {
     // refuses the rename itself).
     struct stat st {};
     if (::lstat(destination_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        throw FileError(Step::Replace, EEXIST,
-                        std::string("it is now ") + KindWords(st.st_mode) + ", which is not replaced");
+        throw FileError(
+            Step::Replace, EEXIST,
+            std::string("it is now ") + KindWords(st.st_mode) + ", which is not replaced");
     if (::rename(partPath_.c_str(), destination_.c_str()) != 0) Fail(Step::Replace);
     partPath_.clear();
 }

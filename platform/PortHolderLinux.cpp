@@ -7,8 +7,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -66,7 +66,8 @@ std::string PortHolders(const std::string& path) {
     struct stat port {};
     if (::stat(path.c_str(), &port) != 0 || !S_ISCHR(port.st_mode)) return {};
     const std::string self = std::to_string(::getpid());
-    if (const std::string pid = LockHolder(port); !pid.empty()) return pid == self ? "" : Named(pid);
+    if (const std::string pid = LockHolder(port); !pid.empty())
+        return pid == self ? "" : Named(pid);
     std::error_code ec;
     for (const auto& process : fs::directory_iterator("/proc", ec)) {
         const std::string pid = process.path().filename().string();

@@ -221,9 +221,9 @@ TEST_F(FilesTest, OnlyStalePartFilesOfThisProgramAreRemoved) {
 
     platform::RemoveStalePartFiles(dir_.string());
     ::close(live);
-    EXPECT_EQ(Names(), (std::set<std::string>{"outside", "OBJ.part-AbC12", "OBJ.part-AbC1234",
-                                              "notes.txt", "Live.part-Qw3rty", "Link.part-Lnk123",
-                                              "Dir.part-Dir123"}));
+    EXPECT_EQ(Names(),
+              (std::set<std::string>{"outside", "OBJ.part-AbC12", "OBJ.part-AbC1234", "notes.txt",
+                                     "Live.part-Qw3rty", "Link.part-Lnk123", "Dir.part-Dir123"}));
     EXPECT_EQ(ReadFile(outside / "precious"), "keep");
 
     // A new replacement clears what a dead run left under its own name.
@@ -245,9 +245,9 @@ TEST_F(FilesTest, ASnapshotReadsRegularFilesOnly) {
         Step step;
         int code;
     } refused[] = {
-        {fifo.string(), Step::Open, EINVAL},    // nobody writes to it
-        {"/dev/zero", Step::Open, EINVAL},      // never ends
-        {dir_.string(), Step::Read, EISDIR},    // as it always read
+        {fifo.string(), Step::Open, EINVAL},  // nobody writes to it
+        {"/dev/zero", Step::Open, EINVAL},    // never ends
+        {dir_.string(), Step::Read, EISDIR},  // as it always read
         {(dir_ / "missing").string(), Step::Open, ENOENT},
     };
     for (const auto& c : refused) {
