@@ -30,9 +30,13 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check) {
 }
 
 TFileSender::TFileSender(TPortHandle& line, std::string fileName, TProgressEvent onProgress)
+    : TFileSender(line, fileName, platform::FileSnapshot::Take(fileName), std::move(onProgress)) {}
+
+TFileSender::TFileSender(TPortHandle& line, std::string fileName, platform::FileSnapshot file,
+                         TProgressEvent onProgress)
     : TTransferThread(line, std::move(fileName), std::move(onProgress),
                       {.cans = kCans, .reportsConnectionError = true}),
-      file_(platform::FileSnapshot::Take(FileName)) {}
+      file_(std::move(file)) {}
 
 void TFileSender::Transfer() {
     Report("Connecting ...", rkStatus, 0, 0);

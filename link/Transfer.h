@@ -81,7 +81,11 @@ class TRunningTransfer final : public Direction {
 
 class TFileSender : public TTransferThread {
   protected:
+    // Sends the file as it is now.
     TFileSender(TPortHandle& line, std::string fileName, TProgressEvent onProgress);
+    // Sends `file`, read from fileName as the put began.
+    TFileSender(TPortHandle& line, std::string fileName, platform::FileSnapshot file,
+                TProgressEvent onProgress);
     void Transfer() override;
 
   private:

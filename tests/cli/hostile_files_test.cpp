@@ -127,7 +127,7 @@ TEST_F(HostileFiles, NoPcFileIsReadWithoutEnd) {
     sim::VirtualCalculator calc;
     const fs::path fifo = dir_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string path : {fifo.string(), std::string("/dev/zero")}) {
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         const ToolRun run = RunTethra({"-p", calc.TerminalPath(), "put", path});
         EXPECT_EQ(run.status, 1);
@@ -154,6 +154,24 @@ TEST_F(HostileFiles, NoPcFileIsReadWithoutEnd) {
     EXPECT_EQ(interrupted.err, "tethra: Interrupted\n");
 }
 
+// A file cut short while put sends it: the calculator stores it as it was when the put began,
+// never the first blocks of it with a success.
+TEST_F(HostileFiles, AFileThatShrinksWhilePutSendsItArrivesWhole) {
+    sim::VirtualCalculator calc({.bitRate = 9600});
+    const std::string content = Pattern(20008);
+    const fs::path file = dir_ / "Quiz";
+    std::ofstream(file, std::ios::binary) << content;
+    ToolProcess tool({"-p", calc.TerminalPath(), "put", file});
+    ASSERT_TRUE(
+        WaitFor([&] { return calc.CommandLettersReceived().find('P') != std::string::npos; }));
+    fs::resize_file(file, 6144);
+    const ToolRun run = tool.Wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string stored = calc.Content("", "Quiz").value_or("");
+    EXPECT_EQ(stored.size(), content.size());
+    EXPECT_TRUE(stored == content);
+}
+
 // SIGTERM and SIGHUP end a transfer as Ctrl+C does: the calculator gets its CANs, no partial
 // file is left, and the status is 128 + the signal's number.
 TEST_F(HostileFiles, SignalsEndATransferAsCtrlCDoes) {
@@ -175,7 +193,8 @@ TEST_F(HostileFiles, SignalsEndATransferAsCtrlCDoes) {
         const ToolRun run = tool.Wait();
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_TRUE(run.err.ends_with("tethra: " + std::string(c.text) + "\n")) << run.err;
+        EXPECT_TRUE(run.err.ends_with("tethra: Copying BIG from the calculator was cancelled\n"))
+            << run.err;
         EXPECT_TRUE(fs::is_empty(dest)) << testing::PrintToString(Names(dest));
     }
 }
