@@ -16,9 +16,20 @@ std::atomic<int> caught{0};  // the signal's number, 0 for none
 int wake[2] = {-1, -1};      // a pipe: the handler writes a byte, Clear drains it
 struct sigaction previousActions[std::size(kSignals)]{};
 
+// A second signal while the first is still being dealt with ends the tool at once: whatever
+// keeps the operation from winding down (a call the system does not give back), the user can
+// always leave. Only what a signal handler may call is called; a part file left so goes with
+// the next run.
+[[noreturn]] void EndNow(int signal) {
+    constexpr char kText[] = "tethra: Ended at once by a second signal\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    ::_exit(128 + signal);
+}
+
 void OnSignal(int signal) {
-    // A Ctrl+C after SIGTERM or SIGHUP must not turn the end of the run into a pause.
-    if (caught.load() == 0 || caught.load() == SIGINT) caught = signal;
+    const int before = caught.load();
+    if (before != 0) EndNow(signal);
+    caught = signal;
     const int saved = errno;
     [[maybe_unused]] const ssize_t ignored = ::write(wake[1], "!", 1);  // a full pipe wakes too
     errno = saved;

@@ -3,7 +3,8 @@
 // the tool, waiting for an operation of its session, cancels that operation (a transfer ends as
 // the dialog's Cancel button ends it: the calculator gets its CANs, a partial file goes) and
 // ends with 128 + the signal's number once it has wound down. Ctrl+C at the shell's prompt ends
-// only the command; the other two end the shell too.
+// only the command; the other two end the shell too. A second signal before the first was dealt
+// with ends the tool at once.
 #include <string>
 
 // The exit status of a tool that Ctrl+C ended, as shells report it.

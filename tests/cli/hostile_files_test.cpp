@@ -199,6 +199,21 @@ TEST_F(HostileFiles, SignalsEndATransferAsCtrlCDoes) {
     }
 }
 
+// A second Ctrl+C while the first still winds the transfer down ends the tool at once.
+TEST_F(HostileFiles, ASecondCtrlCEndsTheToolAtOnce) {
+    sim::VirtualCalculator calc({.bitRate = 9600});
+    calc.Put("", sim::Entry{"BIG", false, sim::kStringType, Pattern(30000), {}});
+    ToolProcess tool({"-p", calc.TerminalPath(), "get", "BIG", "-d", dir_});
+    ASSERT_TRUE(WaitFor([&] { return HasPartFile(dir_); }));
+    tool.Interrupt();
+    std::this_thread::sleep_for(50ms);
+    tool.Interrupt();
+    const ToolRun run = tool.Wait();
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 130);
+    EXPECT_TRUE(run.err.ends_with("tethra: Ended at once by a second signal\n")) << run.err;
+}
+
 // A run killed outright leaves its part file; the next run into that folder removes it, and
 // nothing else there that only looks like one.
 TEST_F(HostileFiles, TheNextRunRemovesAKilledRunsPartFile) {
