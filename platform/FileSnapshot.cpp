@@ -1,4 +1,6 @@
 // A file read whole at one moment, alike on every system.
+#include <cerrno>
+
 #include "platform/Files.h"
 
 namespace platform {
