@@ -94,8 +94,8 @@ class FileSnapshot {
 // Commit: no partial file is ever seen under the name. Not committed, it is removed when it
 // goes. Only a regular file is ever replaced: a symbolic link under the name is refused (a
 // caller that means to write through one names what it leads to), and a FIFO or a character
-// device (/dev/null) takes the bytes itself on Commit, as cp writes into it; a block device,
-// a socket or a folder is refused.
+// device (/dev/null, also at the end of a link: /dev/stdout) takes the bytes itself on Commit,
+// as cp writes into it; a block device, a socket or a folder is refused.
 class ReplacementFile {
   public:
     // The file gets the mode of the destination it replaces, or else the one a new file gets

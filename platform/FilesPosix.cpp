@@ -66,6 +66,13 @@ bool IsPartName(const std::string& file, const std::string& name) {
     return true;
 }
 
+// A FIFO or a character device, also at the end of a link (/dev/stdout): what takes the bytes
+// itself rather than being replaced.
+bool IsStream(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
 // A part file is held locked while its transfer runs; the system drops the lock when the
 // program ends however it ends, so one that can be locked was left by a run that died.
 void RemoveIfStale(const fs::path& path) {
@@ -168,6 +175,8 @@ std::string ResolveLinks(const std::string& path) {
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
                                                            &std::free);
+    // /dev/stdout leads to a pipe, which has no path: it is written through its own name.
+    if (!real && IsStream(path)) return path;
     if (!real && errno == ENOENT)
         throw FileError(Step::Open, ENOENT, "it is a symbolic link that leads nowhere");
     if (!real) Fail(Step::Open);
@@ -186,7 +195,7 @@ ReplacementFile ReplacementFile::Create(const std::string& destination) {
     struct stat st {};
     const bool exists = ::lstat(destination.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) throw FileError(Step::Open, EISDIR);
-    if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))
+    if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || IsStream(destination)))
         return ReplacementFile(-1, {}, destination, true);
     if (exists && !S_ISREG(st.st_mode))
         throw FileError(Step::Open, EEXIST,

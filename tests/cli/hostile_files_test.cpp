@@ -111,6 +111,10 @@ TEST_F(HostileFiles, GetWritesThroughLinksAndIntoDevicesWithoutReplacingThem) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
 
+    run = RunTethra({"-p", calc.TerminalPath(), "get", "Notes", "-o", "/dev/stdout"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, object);
+
     const std::string letters = calc.CommandLettersReceived();
     run = RunTethra({"-p", calc.TerminalPath(), "get", "Notes", "-o", (dir_ / "dangling")});
     EXPECT_EQ(run.status, 1);

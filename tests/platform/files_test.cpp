@@ -135,9 +135,12 @@ TEST_F(FilesTest, ANameThatIsNoRegularFileIsNeverReplaced) {
         EXPECT_EQ(e.Reason(), "no program reads the FIFO");
     }
 
-    platform::ReplacementFile null = platform::ReplacementFile::Create("/dev/null");
-    null.Write("abc", 3);
-    null.Commit();
+    fs::create_symlink("/dev/null", dir_ / "null");  // as /dev/stdout leads to a pipe
+    for (const fs::path& device : {fs::path("/dev/null"), dir_ / "null"}) {
+        platform::ReplacementFile null = platform::ReplacementFile::Create(device.string());
+        null.Write("abc", 3);
+        null.Commit();
+    }
 
     // A link planted under the name while the transfer ran is left as it is.
     const fs::path late = dir_ / "late";
@@ -153,7 +156,8 @@ TEST_F(FilesTest, ANameThatIsNoRegularFileIsNeverReplaced) {
     EXPECT_EQ(ReadFile(target), "kept");
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
     EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
-    EXPECT_EQ(Names(), (std::set<std::string>{"fifo", "late", "link", "target"}));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "null"));
+    EXPECT_EQ(Names(), (std::set<std::string>{"fifo", "late", "link", "null", "target"}));
 }
 
 TEST_F(FilesTest, AFifoWithAReaderGetsTheBytes) {
