@@ -99,7 +99,7 @@ class Session::Worker {
     // After a put that failed: what the calculator holds under that name now, for the error.
     std::string WhatWasStored(const Folder& folder, const std::string& name, bool existed);
     void Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size, int fetch);
-    void FetchVerified(const GetItem& item, std::int64_t size);
+    void FetchVerified(const GetItem& item, const std::string& pcPath, std::int64_t size);
 
     Deliver deliver_;
     Observer observer_;
@@ -521,12 +521,23 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
             Refuse(ShownPath(item.folder, item.calcName) +
                    " is a directory; only objects can be copied");
     }
+    // A link under a PC file's name is written through, as cp writes through it, and never
+    // replaced; one that leads nowhere is refused before anything is fetched.
+    std::vector<std::string> targets;
     for (const GetItem& item : items) {
+        try {
+            targets.push_back(platform::ResolveLinks(item.pcPath));
+        } catch (const platform::FileError& e) {
+            Refuse("Cannot write to " + item.pcPath + ": " + e.Reason(), ErrorKind::PcFile);
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const GetItem& item = items[i];
         const std::int64_t size = FindObject(item.folder, item.calcName).size;
         if (item.verify)
-            FetchVerified(item, size);
+            FetchVerified(item, targets[i], size);
         else
-            Fetch(item, item.pcPath, size, 1);
+            Fetch(item, targets[i], size, 1);
     }
     return {};
 }
@@ -576,7 +587,8 @@ void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std:
                        " from the calculator failed");
 }
 
-void Session::Worker::FetchVerified(const GetItem& item, std::int64_t size) {
+void Session::Worker::FetchVerified(const GetItem& item, const std::string& pcPath,
+                                    std::int64_t size) {
     const FetchedCopies copies;
     std::vector<std::string> fetched;
     for (int fetch = 1; fetch <= kMostFetches; ++fetch) {
@@ -585,7 +597,7 @@ void Session::Worker::FetchVerified(const GetItem& item, std::int64_t size) {
         if (std::find(fetched.begin(), fetched.end() - 1, fetched.back()) == fetched.end() - 1)
             continue;
         // Written only now, whole: a failed check leaves the PC file as it was.
-        platform::ReplacementFile file = platform::ReplacementFile::Create(item.pcPath);
+        platform::ReplacementFile file = platform::ReplacementFile::Create(pcPath);
         file.Write(fetched.back().data(), fetched.back().size());
         file.Commit();
         return;
