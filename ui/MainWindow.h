@@ -110,6 +110,7 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void prepareViewMenu();
     void toggleToolBar();
     void toggleStatusBar();
+    void toggleVerify();
     void showLargeIcons();
     void showSmallIcons();
     void showList();
@@ -220,6 +221,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     QAction* backUpAllAction;
     QAction* copyToFolderAction;
     QAction* sendFilesAction;
+    // "Verify after Copy": each object copied to this computer is fetched twice and compared.
+    QAction* verifyAction;
     QAction* quitAction;
     QToolBar* commandBar;
     QActionGroup* viewModes;

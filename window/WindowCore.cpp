@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "backup/FileNames.h"
@@ -89,6 +90,12 @@ WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions
         listener_.TransferReport(report);
     };
     observer.transferEnded = [this](bool succeeded) { listener_.TransferEnded(succeeded); };
+    observer.transferCounted = [this](const session::TransferCounts& counts) {
+        lineSentAgain_ += counts.blocksSentAgain;
+        session::TransferCounts sum = counts;
+        sum.blocksSentAgain = lineSentAgain_;
+        if (const std::string text = session::LineStatusText(sum); !text.empty()) SetStatus(text);
+    };
     observer.job = [this](const backup::TJobProgress& progress) {
         listener_.JobProgress(progress);
     };
@@ -187,6 +194,14 @@ void WindowCore::SetWait(const std::string& text) {
     wait_ = text;
     status_ = text;
     Post(changed::kStatus);
+}
+
+void WindowCore::ShowReady() {
+    // A bad line is worth more than "Ready" once: the user may want another cable.
+    session::TransferCounts counts;
+    counts.blocksSentAgain = std::exchange(lineSentAgain_, 0);
+    const std::string line = session::LineStatusText(counts);
+    SetStatus(line.empty() ? std::string("Ready") : line);
 }
 
 void WindowCore::SetStatus(const std::string& text) {
@@ -617,7 +632,7 @@ void WindowCore::DeleteSelected() {
             Ended<Listing>(
                 [this, folder](Listing& listing) {
                     Listed(folder, listing);
-                    SetStatus("Ready");
+                    ShowReady();
                     ReadFreeMemory();
                 },
                 [this, folder](const Error& error) { AfterFailedChange(folder, error); }));
@@ -642,7 +657,7 @@ void WindowCore::Rename(std::size_t row, const std::string& newName) {
                      Ended<Listing>(
                          [this, folder](Listing& listing) {
                              Listed(folder, listing);
-                             SetStatus("Ready");
+                             ShowReady();
                          },
                          [this, folder](const Error& error) {
                              AfterFailedChange(folder, error);
@@ -662,7 +677,7 @@ void WindowCore::NewFolder() {
         Ended<Listing>(
             [this, folder, name](Listing& made) {
                 Listed(folder, made);
-                SetStatus("Ready");
+                ShowReady();
                 // The free memory is read behind the name's editor.
                 ReadFreeMemory();
                 if (shown_ != folder) return;
@@ -843,7 +858,7 @@ void WindowCore::SendPut(std::shared_ptr<Put> put, std::size_t from, bool listAg
     const Folder folder = put->folder;
     if (from == put->items.size()) {
         const auto done = [this] {
-            SetStatus("Ready");
+            ShowReady();
             ReadFreeMemory();
         };
         // A folder's job leaves the session without the folder's listing: one listing then.
@@ -974,8 +989,8 @@ void WindowCore::RunFetch(std::shared_ptr<Fetch> fetch, std::size_t from) {
     std::size_t to = from;
     std::vector<session::GetItem> items;
     for (; to < fetch->items.size() && !fetch->items[to].entry.IsDirectory(); ++to)
-        items.push_back(
-            {fetch->folder, fetch->items[to].entry.calcName, LocalPath(fetch->items[to].pcPath)});
+        items.push_back({fetch->folder, fetch->items[to].entry.calcName,
+                         LocalPath(fetch->items[to].pcPath), verify_});
     session_->Get(std::move(items),
                   Ended<session::Nothing>(
                       [this, fetch, to](session::Nothing&) { RunFetch(fetch, to); }, failed));

@@ -154,6 +154,8 @@ class WindowCore {
     void RunJob(const std::string& what, JobStart start,
                 std::function<void(backup::TJobResult&)> done,
                 std::function<void(const session::Error&)> failed = nullptr);
+    // Objects copied to this computer are fetched twice and compared.
+    void SetVerifyAfterCopy(bool on) { verify_ = on; }
     // A text for the status panel, set by the view for work of its own (a job's outcome).
     void SetStatus(const std::string& text);
 
@@ -177,6 +179,8 @@ class WindowCore {
     void AfterFailedChange(const Folder& folder, const session::Error& error);
     void ReadFreeMemory(std::function<void()> then = nullptr);
     void SetWait(const std::string& text);
+    // "Ready", or what the line cost since the last one.
+    void ShowReady();
     void ShowConnectedState();
     void LineLost();
     void StartWalk();
@@ -205,6 +209,9 @@ class WindowCore {
     std::vector<bool> selected_;
     // Unknown until the view has looked: Paste then finds out.
     bool clipboardHasFiles_ = true;
+    bool verify_ = false;
+    // Blocks sent again by the transfers since the last "Ready": shown in its place.
+    int lineSentAgain_ = 0;
 
     std::string status_ = "Not connected yet";
     std::string memory_;
