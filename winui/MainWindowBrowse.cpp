@@ -1,0 +1,300 @@
+// The tree of folders and the list of the shown folder's objects: filling them from the
+// session's listings, sorting, views, selection, menus' states.
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "winui/MainWindow.h"
+#include "winui/Resource.h"
+#include "winui/WideText.h"
+
+namespace winui {
+
+namespace session = kalix::session;
+
+namespace {
+
+constexpr const wchar_t* kDeviceName = L"Corvane Kalix";
+
+int CompareText(const std::wstring& a, const std::wstring& b) {
+    return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE | SORT_DIGITSASNUMBERS,
+                           a.c_str(), -1, b.c_str(), -1, nullptr, nullptr, 0) -
+           CSTR_EQUAL;
+}
+
+// The clipboard holds files to send.
+bool ClipboardHasFiles() {
+    return IsClipboardFormatAvailable(CF_HDROP) != FALSE;
+}
+
+}  // namespace
+
+void MainWindow::ResetTree() {
+    TreeView_DeleteAllItems(tree_);
+    nodeFolders_.clear();
+    rows_.clear();
+    ListView_SetItemCountEx(list_, 0, 0);
+    const HTREEITEM root = AddNode(TVI_ROOT, {}, kDeviceName);
+    TreeView_SelectItem(tree_, root);
+}
+
+HTREEITEM MainWindow::AddNode(HTREEITEM parent, const Folder& folder, const std::wstring& text) {
+    nodeFolders_.push_back(folder);
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = parent;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.pszText = const_cast<wchar_t*>(text.c_str());
+    insert.item.lParam = static_cast<LPARAM>(nodeFolders_.size() - 1);
+    insert.item.iImage = folderIcon_;
+    insert.item.iSelectedImage = openFolderIcon_;
+    return TreeView_InsertItem(tree_, &insert);
+}
+
+HTREEITEM MainWindow::NodeOf(const Folder& folder) const {
+    HTREEITEM node = TreeView_GetRoot(tree_);
+    for (std::size_t depth = 0; node && depth < folder.size(); ++depth) {
+        HTREEITEM child = TreeView_GetChild(tree_, node);
+        for (; child; child = TreeView_GetNextSibling(tree_, child)) {
+            TVITEMW item{};
+            item.mask = TVIF_PARAM;
+            item.hItem = child;
+            TreeView_GetItem(tree_, &item);
+            const Folder& f = nodeFolders_[static_cast<std::size_t>(item.lParam)];
+            if (f.size() == depth + 1 && f[depth] == folder[depth]) break;
+        }
+        node = child;
+    }
+    return node;
+}
+
+void MainWindow::OnTreeSelection(const NMTREEVIEWW& change) {
+    if (!change.itemNew.hItem || !connected_) return;
+    const Folder folder = nodeFolders_[static_cast<std::size_t>(change.itemNew.lParam)];
+    ShowFolder(folder, session::Freshness::Cached);
+}
+
+void MainWindow::ShowFolder(const Folder& folder, session::Freshness freshness) {
+    ShowWaitPanel(L"Reading " + Wide(session::ShownFolder(folder)) + L"\u2026");
+    session_->List(
+        folder,
+        [this, folder](session::Result<Listing> result) {
+            HideWaitPanel();
+            if (!result) {
+                Report(result.Failure());
+                return;
+            }
+            ShowListing(folder, result.Value());
+        },
+        freshness);
+}
+
+void MainWindow::ShowListing(const Folder& folder, const Listing& listing) {
+    // The tree: a node for each folder listed, none for one that is gone.
+    if (const HTREEITEM node = NodeOf(folder)) {
+        for (HTREEITEM child = TreeView_GetChild(tree_, node); child;) {
+            const HTREEITEM next = TreeView_GetNextSibling(tree_, child);
+            TVITEMW item{};
+            item.mask = TVIF_PARAM;
+            item.hItem = child;
+            TreeView_GetItem(tree_, &item);
+            const Folder& f = nodeFolders_[static_cast<std::size_t>(item.lParam)];
+            const session::Entry* entry = session::FindEntry(listing, f.back());
+            if (!entry || !entry->IsDirectory()) TreeView_DeleteItem(tree_, child);
+            child = next;
+        }
+        for (const session::Entry& entry : listing) {
+            if (!entry.IsDirectory()) continue;
+            Folder child = folder;
+            child.push_back(entry.calcName);
+            if (!NodeOf(child)) AddNode(node, child, Wide(entry.displayName));
+        }
+        TreeView_Expand(tree_, node, TVE_EXPAND);
+    }
+    // The list shows only the folder the tree has selected.
+    HTREEITEM selected = TreeView_GetSelection(tree_);
+    if (selected) {
+        TVITEMW item{};
+        item.mask = TVIF_PARAM;
+        item.hItem = selected;
+        TreeView_GetItem(tree_, &item);
+        if (nodeFolders_[static_cast<std::size_t>(item.lParam)] != folder) return;
+    }
+    shown_ = folder;
+    rows_ = listing;
+    SortRows();
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemCountEx(list_, rows_.size(), 0);
+    InvalidateRect(list_, nullptr, TRUE);
+    ShowWelcome(!connected_);
+    if (connected_) ShowState(Wide(version_));
+}
+
+LRESULT MainWindow::OnListNotify(NMHDR* header) {
+    switch (header->code) {
+        case LVN_GETDISPINFOW:
+            OnListDisplayInfo(*reinterpret_cast<NMLVDISPINFOW*>(header));
+            return 0;
+        case LVN_COLUMNCLICK: {
+            const int column = reinterpret_cast<NMLISTVIEW*>(header)->iSubItem;
+            sortDescending_ = column == sortColumn_ ? !sortDescending_ : false;
+            sortColumn_ = column;
+            SortRows();
+            ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+            InvalidateRect(list_, nullptr, TRUE);
+            return 0;
+        }
+        case LVN_ITEMACTIVATE: {
+            // A folder opens, as in Explorer.
+            const auto* activate = reinterpret_cast<NMITEMACTIVATE*>(header);
+            if (activate->iItem < 0 || static_cast<std::size_t>(activate->iItem) >= rows_.size())
+                return 0;
+            const session::Entry& entry = rows_[static_cast<std::size_t>(activate->iItem)];
+            if (!entry.IsDirectory()) return 0;
+            Folder child = shown_;
+            child.push_back(entry.calcName);
+            if (const HTREEITEM node = NodeOf(child)) TreeView_SelectItem(tree_, node);
+            return 0;
+        }
+        case LVN_BEGINLABELEDITW:
+            return connected_ ? FALSE : TRUE;
+        case LVN_ENDLABELEDITW:
+            return FinishRename(*reinterpret_cast<NMLVDISPINFOW*>(header)) ? TRUE : FALSE;
+        default:
+            return 0;
+    }
+}
+
+void MainWindow::OnListDisplayInfo(NMLVDISPINFOW& info) {
+    LVITEMW& item = info.item;
+    if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= rows_.size()) return;
+    const session::Entry& entry = rows_[static_cast<std::size_t>(item.iItem)];
+    if (item.mask & LVIF_TEXT) {
+        std::wstring text;
+        if (item.iSubItem == 0) text = Wide(entry.displayName);
+        if (item.iSubItem == 1) text = std::to_wstring(entry.size);
+        if (item.iSubItem == 2) text = Wide(session::KindName(entry.kind));
+        lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
+    }
+    if (item.mask & LVIF_IMAGE) {
+        const bool program =
+            entry.kind == session::EntryKind::Program || entry.kind == session::EntryKind::Code;
+        item.iImage = entry.IsDirectory() ? folderIcon_ : program ? programIcon_ : documentIcon_;
+    }
+}
+
+void MainWindow::SortRows() {
+    if (sortColumn_ < 0) return;  // the calculator's own order
+    const int column = sortColumn_;
+    const bool descending = sortDescending_;
+    std::stable_sort(
+        rows_.begin(), rows_.end(), [&](const session::Entry& a, const session::Entry& b) {
+            // Folders first, whichever way the column sorts.
+            if (a.IsDirectory() != b.IsDirectory()) return a.IsDirectory();
+            int order = 0;
+            if (column == 1) order = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0);
+            if (column == 2)
+                order =
+                    CompareText(Wide(session::KindName(a.kind)), Wide(session::KindName(b.kind)));
+            if (order == 0) order = CompareText(Wide(a.displayName), Wide(b.displayName));
+            return descending ? order > 0 : order < 0;
+        });
+    // The header shows the order.
+    const HWND header = ListView_GetHeader(list_);
+    for (int i = 0; i < Header_GetItemCount(header); ++i) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, i, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (i == column) item.fmt |= descending ? HDF_SORTDOWN : HDF_SORTUP;
+        Header_SetItem(header, i, &item);
+    }
+}
+
+void MainWindow::SetView(DWORD view) {
+    ListView_SetView(list_, view);
+}
+
+std::vector<std::size_t> MainWindow::SelectedRows() const {
+    std::vector<std::size_t> selected;
+    for (int i = ListView_GetNextItem(list_, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(list_, i, LVNI_SELECTED))
+        if (static_cast<std::size_t>(i) < rows_.size())
+            selected.push_back(static_cast<std::size_t>(i));
+    return selected;
+}
+
+void MainWindow::SelectAll(bool invert) {
+    if (!invert) {
+        ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED);
+        return;
+    }
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+        const UINT state = ListView_GetItemState(list_, i, LVIS_SELECTED);
+        ListView_SetItemState(list_, i, state ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+    }
+}
+
+void MainWindow::GoUp() {
+    if (!connected_ || shown_.empty()) return;
+    Folder parent = shown_;
+    parent.pop_back();
+    if (const HTREEITEM node = NodeOf(parent)) TreeView_SelectItem(tree_, node);
+}
+
+void MainWindow::Refresh() {
+    if (!connected_) return;
+    ShowFolder(shown_, session::Freshness::Fresh);
+    UpdateFreeMemory();
+}
+
+void MainWindow::OnContextMenu(HWND control, POINT at) {
+    if (control != list_) return;
+    if (at.x == -1 && at.y == -1) {
+        // From the keyboard: at the focused item, or the list's corner.
+        RECT r{};
+        const int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+        if (focused < 0 || !ListView_GetItemRect(list_, focused, &r, LVIR_LABEL))
+            GetClientRect(list_, &r);
+        at = {r.left, r.bottom};
+        ClientToScreen(list_, &at);
+    }
+    OwnedMenu menu(LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_CONTEXT_MENU)));
+    HMENU popup = GetSubMenu(menu.get(), 0);
+    EnableCommands(popup);
+    TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr);
+}
+
+void MainWindow::EnableCommands(HMENU menu) {
+    const bool selection = !SelectedRows().empty();
+    const bool line = connected_;
+    struct Rule {
+        int command;
+        bool enabled;
+    };
+    const Rule rules[] = {
+        {IDM_DELETE, line && selection},
+        {IDM_PROPERTIES, selection},
+        {IDM_COPY, line && selection},
+        {IDM_PASTE, line && ClipboardHasFiles()},
+        {IDM_COPY_TO_FOLDER, line && selection},
+        {IDM_SEND_FILES, line},
+        {IDM_RENAME, line && SelectedRows().size() == 1},
+        {IDM_NEW_FOLDER, line},
+        {IDM_UP, line && !shown_.empty()},
+        {IDM_REFRESH, line},
+    };
+    for (const Rule& rule : rules)
+        EnableMenuItem(menu, rule.command, MF_BYCOMMAND | (rule.enabled ? MF_ENABLED : MF_GRAYED));
+    const DWORD view = ListView_GetView(list_);
+    CheckMenuItem(menu, IDM_TOOLBAR, MF_BYCOMMAND | (IsWindowVisible(toolBar_) ? MF_CHECKED : 0));
+    CheckMenuItem(menu, IDM_STATUS_BAR,
+                  MF_BYCOMMAND | (IsWindowVisible(statusBar_) ? MF_CHECKED : 0));
+    CheckMenuRadioItem(menu, IDM_SMALL_ICONS, IDM_DETAILS,
+                       view == LV_VIEW_SMALLICON ? IDM_SMALL_ICONS
+                       : view == LV_VIEW_LIST    ? IDM_LIST
+                                                 : IDM_DETAILS,
+                       MF_BYCOMMAND);
+}
+
+}  // namespace winui
