@@ -1,8 +1,9 @@
 #pragma once
 // Files on the clipboard as the shell puts them there: CF_HDROP, with the preferred drop
 // effect saying whether a paste copies or moves them.
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <string>
 #include <vector>

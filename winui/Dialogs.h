@@ -1,5 +1,6 @@
 #pragma once
 // The main window's modal dialogs, each from its template in tethrakit.rc.
+
 #include <windows.h>
 
 #include <cstdint>

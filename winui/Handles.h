@@ -1,8 +1,9 @@
 #pragma once
 // Owners for the GDI and shell handles the window makes: each is freed by its own function
 // when its owner goes.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <memory>
 #include <type_traits>

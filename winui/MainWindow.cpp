@@ -1,8 +1,9 @@
 // The main window's frame: its class and procedure, the layout, closing, the failures' reports.
 #include "winui/MainWindow.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <exception>

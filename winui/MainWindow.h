@@ -3,9 +3,10 @@
 // objects as a list, the connection controls on the tool bar and the status bar. It owns one
 // session and never the line: each command starts a session operation and returns, and the
 // result comes back as a call queued to this window's thread.
+#include <windows.h>
+
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <functional>

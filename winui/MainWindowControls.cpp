@@ -1,8 +1,9 @@
 // Building the main window's controls: tool bar with the port and speed lists, tree, list,
 // status bar, the welcome and wait panels.
+#include <windows.h>
+
 #include <shellapi.h>
 #include <uxtheme.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <sstream>

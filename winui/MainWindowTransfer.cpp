@@ -1,9 +1,10 @@
 // Commands on the shown folder's objects: delete, rename, new folder, sending PC files (the
 // file dialog, a drop, a paste) and copying objects out (to a folder, to the clipboard).
+#include <windows.h>
+
 #include <commdlg.h>
 #include <shellapi.h>
 #include <shobjidl.h>
-#include <windows.h>
 
 #include <filesystem>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's placement between runs, in the registry: HKCU\SOFTWARE\Corvane\Ferrow
 // Tethra kit\Form1, every value a string (Top, Left, Width, Height, Visible, Font, FontSize).
+
 #include <windows.h>
 
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 // The transfer's progress: a modeless window fed by the session's reports, so the main window
 // stays usable; its Cancel cancels what runs.
+
 #include <windows.h>
 
 #include <functional>

@@ -1,6 +1,7 @@
 #pragma once
 // The session's Deliver for a window: calls from any thread are queued and run in order on the
 // window's thread, when the one message posted for them arrives.
+
 #include <windows.h>
 
 #include <deque>

@@ -1,8 +1,9 @@
 // The program block of tethrakit.exe: the Win32 window over the calculator session.
+#include <windows.h>
+
 #include <commctrl.h>
 #include <ole2.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <memory>
 #include <string>
