@@ -120,12 +120,10 @@ class MainWindow {
     // their paths once all have come.
     void FetchSelected(const std::wstring& pcFolder,
                        std::function<void(std::vector<std::wstring>)> done);
-    void BeginDragOut();
     void ChangeDone(const Folder& folder, kalix::session::Result<Listing> result);
     void ShowProperties();
     void ShowAbout();
     void OpenHelp();
-    void ShowViewer();
 
     HINSTANCE instance_;
     StartOptions options_;

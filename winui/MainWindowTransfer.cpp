@@ -321,7 +321,8 @@ void MainWindow::ShowProperties() {
 }
 
 void MainWindow::ShowAbout() {
-    ShowAboutDialog(instance_, window_, [this] { ShowViewer(); });
+    // The hidden viewer is not part of this window yet: the gesture opens nothing.
+    ShowAboutDialog(instance_, window_, nullptr);
 }
 
 void MainWindow::OpenHelp() {
