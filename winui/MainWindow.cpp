@@ -16,7 +16,6 @@
 namespace winui {
 namespace {
 
-constexpr UINT kDeliverMessage = WM_APP + 1;
 constexpr int kSplitterWidth = 3;
 constexpr int kMinimumPaneWidth = 40;
 constexpr SIZE kFirstClientSize{428 + 200, 332 + 120};  // a little roomier than the old form
@@ -173,6 +172,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
         case kDeliverMessage:
             if (queue_) queue_->RunPending();
             return 0;
+        case kQuestionMessage:
+            AskPendingQuestion();
+            return 0;
         default:
             break;
     }
@@ -188,14 +190,16 @@ void MainWindow::OnCreate() {
     CreateStatusBar();
     CreatePanels();
     ApplyFont();
-    NewSession();
-    progress_ = std::make_unique<ProgressWindow>(instance_, window_, [this] { CancelRunning(); });
+    core_ = std::make_unique<kalix::window::WindowCore>(
+        [queue = queue_.get()](std::function<void()> call) { queue->Post(std::move(call)); },
+        static_cast<kalix::window::Listener&>(*this));
+    progress_ =
+        std::make_unique<ProgressWindow>(instance_, window_, [this] { core_->CancelRunning(); });
     FillPortList();
     FillSpeedList();
     ResetTree();
     DragAcceptFiles(window_, TRUE);
-    ShowWelcome(true);
-    ShowFreeMemory(L"Not connected");
+    Changed(kalix::window::changed::kAll);
 }
 
 int MainWindow::Scaled(int pixels) const {
@@ -292,7 +296,8 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
     }
     switch (id) {
         case IDM_DELETE:
-            DeleteSelected();
+            SyncSelection();
+            core_->DeleteSelected();
             break;
         case IDM_PROPERTIES:
             ShowProperties();
@@ -319,7 +324,7 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
             RenameSelected();
             break;
         case IDM_NEW_FOLDER:
-            NewFolder();
+            core_->NewFolder();
             break;
         case IDM_SELECT_ALL:
             SelectAll(false);
@@ -348,10 +353,10 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
             SetView(LV_VIEW_DETAILS);
             break;
         case IDM_UP:
-            GoUp();
+            core_->GoUp();
             break;
         case IDM_REFRESH:
-            Refresh();
+            core_->Refresh();
             break;
         case IDM_HELP:
             OpenHelp();
@@ -365,7 +370,7 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
 }
 
 void MainWindow::OnClose() {
-    const bool busy = session_ && !session_->Operations().empty();
+    const bool busy = core_ && !core_->Operations().empty();
     if (busy &&
         MessageBoxW(window_, L"Operations on the calculator are under way. Cancel them and close?",
                     kTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
@@ -383,8 +388,9 @@ void MainWindow::OnClose() {
 
 void MainWindow::OnDestroy() {
     DragAcceptFiles(window_, FALSE);
-    // The session first: it ends its worker, whose last calls are then dropped with the queue.
-    session_.reset();
+    // The core first: its session ends its worker, whose last calls are then dropped with the
+    // queue.
+    core_.reset();
     if (queue_) queue_->Clear();
     progress_.reset();
     window_ = nullptr;
@@ -400,35 +406,21 @@ void MainWindow::ShowFreeMemory(const std::wstring& text) {
 }
 
 void MainWindow::ShowWaitPanel(const std::wstring& doing) {
+    if (doing.empty()) {
+        ShowWindow(waitPanel_, SW_HIDE);
+        return;
+    }
     SetWindowTextW(waitPanel_, doing.c_str());
     ShowWindow(waitPanel_, SW_SHOWNA);
     SetWindowPos(waitPanel_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ShowState(doing);
-}
-
-void MainWindow::HideWaitPanel() {
-    ShowWindow(waitPanel_, SW_HIDE);
 }
 
 void MainWindow::ShowWelcome(bool shown) {
     // The list's old contents stay readable after "disconnect": the panel only replaces an
     // empty list.
-    if (shown && !rows_.empty()) shown = false;
+    if (shown && !core_->Rows().empty()) shown = false;
     ShowWindow(welcome_, shown ? SW_SHOWNA : SW_HIDE);
     ShowWindow(list_, shown ? SW_HIDE : SW_SHOWNA);
-}
-
-void MainWindow::Report(const Error& error, bool quiet) {
-    HideWaitPanel();
-    if (error.Kind() == kalix::session::ErrorKind::Cancelled) {
-        ShowState(L"Cancelled");
-        return;
-    }
-    ShowState(ShortErrorText(error));
-    if (error.Kind() == kalix::session::ErrorKind::LineLost ||
-        error.Kind() == kalix::session::ErrorKind::NoAnswer)
-        SetConnected(false);
-    if (!quiet) MessageBoxW(window_, ErrorText(error).c_str(), kTitle, MB_ICONERROR | MB_OK);
 }
 
 void MainWindow::ReportException() {
@@ -439,7 +431,6 @@ void MainWindow::ReportException() {
         text = Wide(e.what());
     } catch (...) {
     }
-    HideWaitPanel();
     ShowState(text.substr(0, text.find_first_of(L"\r\n")));
     MessageBoxW(window_, FinishedText(text).c_str(), kTitle, MB_ICONERROR | MB_OK);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The main window of tethrakit.exe: the calculator's folders as a tree, the shown folder's
-// objects as a list, the connection controls on the tool bar and the status bar. It owns one
-// session and never the line: each command starts a session operation and returns, and the
-// result comes back as a call queued to this window's thread.
+// The main window of tethrakit.exe, a view of the window core: the calculator's folders as a
+// tree, the shown folder's rows as a list, the connection controls on the tool bar and the
+// status bar. It maps the core's state to the controls whenever the core says what changed,
+// and the user's input to the core's calls; the core owns the session and decides.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "session/Session.h"
+#include "window/WindowCore.h"
 #include "winui/Handles.h"
 #include "winui/ProgressWindow.h"
 #include "winui/UiThreadQueue.h"
@@ -26,13 +27,13 @@ struct StartOptions {
     std::wstring port;  // empty: "Auto"
 };
 
-class MainWindow {
+class MainWindow : public kalix::window::Listener {
   public:
     static constexpr const wchar_t* kClassName = L"TethraKitMainWindow";
     static void Register(HINSTANCE instance);
 
     MainWindow(HINSTANCE instance, StartOptions options);
-    ~MainWindow();
+    ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
@@ -44,6 +45,18 @@ class MainWindow {
     using Folder = kalix::session::Folder;
     using Listing = kalix::session::Listing;
     using Error = kalix::session::Error;
+
+    // Posted to the window: the session's calls are waiting; the core has a question up.
+    static constexpr UINT kDeliverMessage = WM_APP + 1;
+    static constexpr UINT kQuestionMessage = WM_APP + 2;
+
+    // kalix::window::Listener
+    void Changed(unsigned what) override;
+    void Failed(const Error& error) override;
+    void TransferStarted(const std::string& caption) override;
+    void TransferReport(const kalix::session::TransferReport& report) override;
+    void TransferEnded(bool succeeded) override;
+    void NameNewFolder(std::size_t row) override;
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
@@ -61,10 +74,7 @@ class MainWindow {
     void ShowState(const std::wstring& text);
     void ShowFreeMemory(const std::wstring& text);
     void ShowWaitPanel(const std::wstring& doing);
-    void HideWaitPanel();
     void ShowWelcome(bool shown);
-    // Shows the failure as the status bar's text and, unless it was a cancel, in a message box.
-    void Report(const Error& error, bool quiet = false);
     void ReportException();
 
     // MainWindowControls.cpp: building the controls.
@@ -76,51 +86,46 @@ class MainWindow {
     void FillPortList();
     void FillSpeedList();
 
-    // MainWindowConnection.cpp: ports, speed, reconnect, the session's reports.
-    void NewSession();
+    // MainWindowConnection.cpp: ports, speed, reconnect, the core's reports and questions.
     void Connect(bool quiet);
     kalix::session::PortChoice ChosenPort() const;
     kalix::session::LineSpeed ChosenSpeed() const;
-    void SetConnected(bool connected);
-    void OnQueue(int pending, const std::string& running);
+    void ShowConnection();
+    void ShowTexts();
+    void ShowOperations();
+    void ShowCommands();
+    void AskPendingQuestion();
     void ShowOperationsMenu();
-    void CancelRunning();
-    void UpdateFreeMemory();
 
     // MainWindowBrowse.cpp: tree, list, views, selection, menus' states.
     void ResetTree();
+    const Folder& FolderOf(HTREEITEM node) const;
     HTREEITEM NodeOf(const Folder& folder) const;
     HTREEITEM AddNode(HTREEITEM parent, const Folder& folder, const std::wstring& text);
-    void ShowFolder(const Folder& folder, kalix::session::Freshness freshness);
-    void ShowListing(const Folder& folder, const Listing& listing);
+    // Each node whose folder the session has listed gets a child for every sub-folder listed.
+    void SyncTree(HTREEITEM node);
+    void ShowRows();
     void OnTreeSelection(const NMTREEVIEWW& change);
     LRESULT OnListNotify(NMHDR* header);
     void OnListDisplayInfo(NMLVDISPINFOW& info);
     void SortRows();
     void SetView(DWORD view);
+    // The core's rows the list has selected, in list order.
     std::vector<std::size_t> SelectedRows() const;
+    void SyncSelection();
     void SelectAll(bool invert);
-    void GoUp();
-    void Refresh();
     void OnContextMenu(HWND control, POINT at);
     void EnableCommands(HMENU menu);
+    const kalix::session::Entry* EntryAt(int item) const;
 
     // MainWindowTransfer.cpp: copy, paste, drop, delete, rename, new folder, send, copy out.
-    void DeleteSelected();
     void RenameSelected();
-    bool FinishRename(const NMLVDISPINFOW& info);
-    void NewFolder();
+    void FinishRename(const NMLVDISPINFOW& info);
     void SendFiles();
     void CopyToFolder();
     void CopyToClipboard();
     void PasteFromClipboard();
     void OnDropFiles(HDROP drop);
-    void PutFiles(const Folder& folder, const std::vector<std::wstring>& paths);
-    // Fetches the selected objects (folders with their contents) into a PC folder; `done` gets
-    // their paths once all have come.
-    void FetchSelected(const std::wstring& pcFolder,
-                       std::function<void(std::vector<std::wstring>)> done);
-    void ChangeDone(const Folder& folder, kalix::session::Result<Listing> result);
     void ShowProperties();
     void ShowAbout();
     void OpenHelp();
@@ -149,14 +154,14 @@ class MainWindow {
     int storedFontSize_ = 0;  // at 96 dpi
 
     std::unique_ptr<UiThreadQueue> queue_;
-    std::unique_ptr<kalix::session::Session> session_;
+    std::unique_ptr<kalix::window::WindowCore> core_;
     std::unique_ptr<ProgressWindow> progress_;
 
     bool connected_ = false;
-    std::string version_;
+    bool followingCore_ = false;  // the tree's selection is being set to the core's folder
+    bool asking_ = false;
     std::vector<Folder> nodeFolders_;  // a tree node's lParam is its index here
-    Folder shown_;
-    Listing rows_;  // the shown folder's entries, in the order the list shows them
+    std::vector<std::size_t> order_;   // the core's row of each list item
     int sortColumn_ = -1;
     bool sortDescending_ = false;
     int folderIcon_ = 0, openFolderIcon_ = 0, documentIcon_ = 0, programIcon_ = 0;

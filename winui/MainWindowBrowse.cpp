@@ -11,6 +11,7 @@
 namespace winui {
 
 namespace session = kalix::session;
+namespace window = kalix::window;
 
 namespace {
 
@@ -30,12 +31,20 @@ bool ClipboardHasFiles() {
 }  // namespace
 
 void MainWindow::ResetTree() {
+    followingCore_ = true;
     TreeView_DeleteAllItems(tree_);
     nodeFolders_.clear();
-    rows_.clear();
-    ListView_SetItemCountEx(list_, 0, 0);
     const HTREEITEM root = AddNode(TVI_ROOT, {}, kDeviceName);
     TreeView_SelectItem(tree_, root);
+    followingCore_ = false;
+}
+
+const MainWindow::Folder& MainWindow::FolderOf(HTREEITEM node) const {
+    TVITEMW item{};
+    item.mask = TVIF_PARAM;
+    item.hItem = node;
+    TreeView_GetItem(tree_, &item);
+    return nodeFolders_[static_cast<std::size_t>(item.lParam)];
 }
 
 HTREEITEM MainWindow::AddNode(HTREEITEM parent, const Folder& folder, const std::wstring& text) {
@@ -56,11 +65,7 @@ HTREEITEM MainWindow::NodeOf(const Folder& folder) const {
     for (std::size_t depth = 0; node && depth < folder.size(); ++depth) {
         HTREEITEM child = TreeView_GetChild(tree_, node);
         for (; child; child = TreeView_GetNextSibling(tree_, child)) {
-            TVITEMW item{};
-            item.mask = TVIF_PARAM;
-            item.hItem = child;
-            TreeView_GetItem(tree_, &item);
-            const Folder& f = nodeFolders_[static_cast<std::size_t>(item.lParam)];
+            const Folder& f = FolderOf(child);
             if (f.size() == depth + 1 && f[depth] == folder[depth]) break;
         }
         node = child;
@@ -68,66 +73,64 @@ HTREEITEM MainWindow::NodeOf(const Folder& folder) const {
     return node;
 }
 
-void MainWindow::OnTreeSelection(const NMTREEVIEWW& change) {
-    if (!change.itemNew.hItem || !connected_) return;
-    const Folder folder = nodeFolders_[static_cast<std::size_t>(change.itemNew.lParam)];
-    ShowFolder(folder, session::Freshness::Cached);
-}
-
-void MainWindow::ShowFolder(const Folder& folder, session::Freshness freshness) {
-    ShowWaitPanel(L"Reading " + Wide(session::ShownFolder(folder)) + L"\u2026");
-    session_->List(
-        folder,
-        [this, folder](session::Result<Listing> result) {
-            HideWaitPanel();
-            if (!result) {
-                Report(result.Failure());
-                return;
-            }
-            ShowListing(folder, result.Value());
-        },
-        freshness);
-}
-
-void MainWindow::ShowListing(const Folder& folder, const Listing& listing) {
-    // The tree: a node for each folder listed, none for one that is gone.
-    if (const HTREEITEM node = NodeOf(folder)) {
+void MainWindow::SyncTree(HTREEITEM node) {
+    if (!node || !core_) return;
+    const Folder folder = FolderOf(node);
+    if (const std::optional<Listing> listing = core_->Listed(folder)) {
+        // A node for each folder listed, none for one that is gone.
         for (HTREEITEM child = TreeView_GetChild(tree_, node); child;) {
             const HTREEITEM next = TreeView_GetNextSibling(tree_, child);
-            TVITEMW item{};
-            item.mask = TVIF_PARAM;
-            item.hItem = child;
-            TreeView_GetItem(tree_, &item);
-            const Folder& f = nodeFolders_[static_cast<std::size_t>(item.lParam)];
-            const session::Entry* entry = session::FindEntry(listing, f.back());
+            const session::Entry* entry = session::FindEntry(*listing, FolderOf(child).back());
             if (!entry || !entry->IsDirectory()) TreeView_DeleteItem(tree_, child);
             child = next;
         }
-        for (const session::Entry& entry : listing) {
+        bool added = false;
+        for (const session::Entry& entry : *listing) {
             if (!entry.IsDirectory()) continue;
             Folder child = folder;
             child.push_back(entry.calcName);
-            if (!NodeOf(child)) AddNode(node, child, Wide(entry.displayName));
+            if (!NodeOf(child)) {
+                AddNode(node, child, Wide(entry.displayName));
+                added = true;
+            }
         }
-        TreeView_Expand(tree_, node, TVE_EXPAND);
+        if (added && folder.empty()) TreeView_Expand(tree_, node, TVE_EXPAND);
     }
-    // The list shows only the folder the tree has selected.
-    HTREEITEM selected = TreeView_GetSelection(tree_);
-    if (selected) {
-        TVITEMW item{};
-        item.mask = TVIF_PARAM;
-        item.hItem = selected;
-        TreeView_GetItem(tree_, &item);
-        if (nodeFolders_[static_cast<std::size_t>(item.lParam)] != folder) return;
-    }
-    shown_ = folder;
-    rows_ = listing;
+    for (HTREEITEM child = TreeView_GetChild(tree_, node); child;
+         child = TreeView_GetNextSibling(tree_, child))
+        SyncTree(child);
+}
+
+void MainWindow::OnTreeSelection(const NMTREEVIEWW& change) {
+    if (followingCore_ || !change.itemNew.hItem || !connected_) return;
+    const Folder folder = nodeFolders_[static_cast<std::size_t>(change.itemNew.lParam)];
+    if (core_->Shown() != folder) core_->ShowFolder(folder);
+}
+
+void MainWindow::ShowRows() {
+    order_.resize(core_->Rows().size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
     SortRows();
     ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_SetItemCountEx(list_, rows_.size(), 0);
+    ListView_SetItemCountEx(list_, order_.size(), 0);
     InvalidateRect(list_, nullptr, TRUE);
     ShowWelcome(!connected_);
-    if (connected_) ShowState(Wide(version_));
+    SetWindowTextW(window_, Wide(core_->Title()).c_str());
+    // The tree follows the folder shown, wherever the core went (Up, a row opened).
+    if (const std::optional<Folder>& shown = core_->Shown()) {
+        if (const HTREEITEM node = NodeOf(*shown); node && TreeView_GetSelection(tree_) != node) {
+            followingCore_ = true;
+            TreeView_EnsureVisible(tree_, node);
+            TreeView_SelectItem(tree_, node);
+            followingCore_ = false;
+        }
+    }
+}
+
+const session::Entry* MainWindow::EntryAt(int item) const {
+    if (item < 0 || static_cast<std::size_t>(item) >= order_.size()) return nullptr;
+    const std::size_t row = order_[static_cast<std::size_t>(item)];
+    return row < core_->Rows().size() ? &core_->Rows()[row] : nullptr;
 }
 
 LRESULT MainWindow::OnListNotify(NMHDR* header) {
@@ -140,26 +143,32 @@ LRESULT MainWindow::OnListNotify(NMHDR* header) {
             sortDescending_ = column == sortColumn_ ? !sortDescending_ : false;
             sortColumn_ = column;
             SortRows();
+            // The selection goes with its rows.
             ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+            for (std::size_t item = 0; item < order_.size(); ++item)
+                if (core_->Selected(order_[item]))
+                    ListView_SetItemState(list_, static_cast<int>(item), LVIS_SELECTED,
+                                          LVIS_SELECTED);
             InvalidateRect(list_, nullptr, TRUE);
             return 0;
         }
         case LVN_ITEMACTIVATE: {
             // A folder opens, as in Explorer.
             const auto* activate = reinterpret_cast<NMITEMACTIVATE*>(header);
-            if (activate->iItem < 0 || static_cast<std::size_t>(activate->iItem) >= rows_.size())
-                return 0;
-            const session::Entry& entry = rows_[static_cast<std::size_t>(activate->iItem)];
-            if (!entry.IsDirectory()) return 0;
-            Folder child = shown_;
-            child.push_back(entry.calcName);
-            if (const HTREEITEM node = NodeOf(child)) TreeView_SelectItem(tree_, node);
+            if (EntryAt(activate->iItem))
+                core_->OpenRow(order_[static_cast<std::size_t>(activate->iItem)]);
             return 0;
         }
         case LVN_BEGINLABELEDITW:
             return connected_ ? FALSE : TRUE;
         case LVN_ENDLABELEDITW:
-            return FinishRename(*reinterpret_cast<NMLVDISPINFOW*>(header)) ? TRUE : FALSE;
+            // The list shows the calculator's listing once the rename is done.
+            FinishRename(*reinterpret_cast<NMLVDISPINFOW*>(header));
+            return FALSE;
+        case LVN_ITEMCHANGED:
+        case LVN_ODSTATECHANGED:
+            SyncSelection();
+            return 0;
         default:
             return 0;
     }
@@ -167,8 +176,9 @@ LRESULT MainWindow::OnListNotify(NMHDR* header) {
 
 void MainWindow::OnListDisplayInfo(NMLVDISPINFOW& info) {
     LVITEMW& item = info.item;
-    if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= rows_.size()) return;
-    const session::Entry& entry = rows_[static_cast<std::size_t>(item.iItem)];
+    const session::Entry* found = EntryAt(item.iItem);
+    if (!found) return;
+    const session::Entry& entry = *found;
     if (item.mask & LVIF_TEXT) {
         std::wstring text;
         if (item.iSubItem == 0) text = Wide(entry.displayName);
@@ -187,18 +197,19 @@ void MainWindow::SortRows() {
     if (sortColumn_ < 0) return;  // the calculator's own order
     const int column = sortColumn_;
     const bool descending = sortDescending_;
-    std::stable_sort(
-        rows_.begin(), rows_.end(), [&](const session::Entry& a, const session::Entry& b) {
-            // Folders first, whichever way the column sorts.
-            if (a.IsDirectory() != b.IsDirectory()) return a.IsDirectory();
-            int order = 0;
-            if (column == 1) order = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0);
-            if (column == 2)
-                order =
-                    CompareText(Wide(session::KindName(a.kind)), Wide(session::KindName(b.kind)));
-            if (order == 0) order = CompareText(Wide(a.displayName), Wide(b.displayName));
-            return descending ? order > 0 : order < 0;
-        });
+    const Listing& rows = core_->Rows();
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t i, std::size_t j) {
+        const session::Entry& a = rows[i];
+        const session::Entry& b = rows[j];
+        // Folders first, whichever way the column sorts.
+        if (a.IsDirectory() != b.IsDirectory()) return a.IsDirectory();
+        int order = 0;
+        if (column == 1) order = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0);
+        if (column == 2)
+            order = CompareText(Wide(session::KindName(a.kind)), Wide(session::KindName(b.kind)));
+        if (order == 0) order = CompareText(Wide(a.displayName), Wide(b.displayName));
+        return descending ? order > 0 : order < 0;
+    });
     // The header shows the order.
     const HWND header = ListView_GetHeader(list_);
     for (int i = 0; i < Header_GetItemCount(header); ++i) {
@@ -219,9 +230,12 @@ std::vector<std::size_t> MainWindow::SelectedRows() const {
     std::vector<std::size_t> selected;
     for (int i = ListView_GetNextItem(list_, -1, LVNI_SELECTED); i >= 0;
          i = ListView_GetNextItem(list_, i, LVNI_SELECTED))
-        if (static_cast<std::size_t>(i) < rows_.size())
-            selected.push_back(static_cast<std::size_t>(i));
+        if (EntryAt(i)) selected.push_back(order_[static_cast<std::size_t>(i)]);
     return selected;
+}
+
+void MainWindow::SyncSelection() {
+    if (core_) core_->Select(SelectedRows());
 }
 
 void MainWindow::SelectAll(bool invert) {
@@ -229,23 +243,10 @@ void MainWindow::SelectAll(bool invert) {
         ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED);
         return;
     }
-    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(order_.size()); ++i) {
         const UINT state = ListView_GetItemState(list_, i, LVIS_SELECTED);
         ListView_SetItemState(list_, i, state ? 0 : LVIS_SELECTED, LVIS_SELECTED);
     }
-}
-
-void MainWindow::GoUp() {
-    if (!connected_ || shown_.empty()) return;
-    Folder parent = shown_;
-    parent.pop_back();
-    if (const HTREEITEM node = NodeOf(parent)) TreeView_SelectItem(tree_, node);
-}
-
-void MainWindow::Refresh() {
-    if (!connected_) return;
-    ShowFolder(shown_, session::Freshness::Fresh);
-    UpdateFreeMemory();
 }
 
 void MainWindow::OnContextMenu(HWND control, POINT at) {
@@ -266,26 +267,29 @@ void MainWindow::OnContextMenu(HWND control, POINT at) {
 }
 
 void MainWindow::EnableCommands(HMENU menu) {
-    const bool selection = !SelectedRows().empty();
-    const bool line = connected_;
+    SyncSelection();
+    core_->SetClipboardHasFiles(ClipboardHasFiles());
     struct Rule {
-        int command;
-        bool enabled;
+        int id;
+        window::Command command;
     };
     const Rule rules[] = {
-        {IDM_DELETE, line && selection},
-        {IDM_PROPERTIES, selection},
-        {IDM_COPY, line && selection},
-        {IDM_PASTE, line && ClipboardHasFiles()},
-        {IDM_COPY_TO_FOLDER, line && selection},
-        {IDM_SEND_FILES, line},
-        {IDM_RENAME, line && SelectedRows().size() == 1},
-        {IDM_NEW_FOLDER, line},
-        {IDM_UP, line && !shown_.empty()},
-        {IDM_REFRESH, line},
+        {IDM_DELETE, window::Command::Delete},
+        {IDM_PROPERTIES, window::Command::Properties},
+        {IDM_RECONNECT, window::Command::Reconnect},
+        {IDM_COPY, window::Command::Copy},
+        {IDM_PASTE, window::Command::Paste},
+        {IDM_COPY_TO_FOLDER, window::Command::CopyToFolder},
+        {IDM_SEND_FILES, window::Command::SendFiles},
+        {IDM_RENAME, window::Command::Rename},
+        {IDM_NEW_FOLDER, window::Command::NewFolder},
+        {IDM_UP, window::Command::Up},
+        {IDM_REFRESH, window::Command::Refresh},
     };
     for (const Rule& rule : rules)
-        EnableMenuItem(menu, rule.command, MF_BYCOMMAND | (rule.enabled ? MF_ENABLED : MF_GRAYED));
+        EnableMenuItem(
+            menu, rule.id,
+            MF_BYCOMMAND | (core_->State(rule.command).enabled ? MF_ENABLED : MF_GRAYED));
     const DWORD view = ListView_GetView(list_);
     CheckMenuItem(menu, IDM_TOOLBAR, MF_BYCOMMAND | (IsWindowVisible(toolBar_) ? MF_CHECKED : 0));
     CheckMenuItem(menu, IDM_STATUS_BAR,

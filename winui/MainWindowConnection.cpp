@@ -1,30 +1,19 @@
-// Ports, speed, reconnect and the session's reports.
+// Ports, speed, reconnect, and what the window core reports: its changes, failures, transfers
+// and questions.
+#include <windows.h>
+
 #include <cwctype>
 
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
+#include "winui/Questions.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
 
 namespace winui {
 
 namespace session = kalix::session;
-
-void MainWindow::NewSession() {
-    session::Observer observer;
-    observer.status = [this](const std::string& text) { ShowState(Wide(text)); };
-    observer.transferStarted = [this](const std::string& caption) {
-        progress_->Start(Wide(caption));
-    };
-    observer.transferReport = [this](const session::TransferReport& report) {
-        progress_->Update(Wide(report.text), report.position, report.total);
-    };
-    observer.transferEnded = [this](bool) { progress_->End(); };
-    observer.queue = [this](int pending, const std::string& running) { OnQueue(pending, running); };
-    session_ = std::make_unique<session::Session>(
-        [queue = queue_.get()](std::function<void()> call) { queue->Post(std::move(call)); },
-        std::move(observer));
-}
+namespace window = kalix::window;
 
 session::PortChoice MainWindow::ChosenPort() const {
     wchar_t text[MAX_PATH] = L"";
@@ -46,71 +35,100 @@ session::LineSpeed MainWindow::ChosenSpeed() const {
 }
 
 void MainWindow::Connect(bool quiet) {
-    const session::PortChoice port = ChosenPort();
-    const bool closing = std::holds_alternative<session::NoPort>(port);
-    SetConnected(false);
-    ShowWaitPanel(closing ? L"Disconnecting\u2026"
-                  : std::holds_alternative<session::AutoPort>(port)
-                      ? L"Looking for the calculator\u2026"
-                      : L"Connecting to " + Wide(session::ShownPort(port)) + L"\u2026");
-    session_->Connect(port, ChosenSpeed(),
-                      [this, quiet, closing](session::Result<session::ConnectionInfo> result) {
-                          HideWaitPanel();
-                          if (!result) {
-                              Report(result.Failure(), quiet);
-                              SetConnected(false);
-                              return;
-                          }
-                          if (closing) {
-                              ShowState(L"Disconnected");
-                              SetConnected(false);
-                              return;
-                          }
-                          version_ = result.Value().version;
-                          SetConnected(true);
-                          ShowState(Wide(version_));
-                          ResetTree();
-                          TreeView_SelectItem(tree_, TreeView_GetRoot(tree_));
-                          ShowFolder({}, session::Freshness::Fresh);
-                          UpdateFreeMemory();
-                      });
+    core_->Connect(ChosenPort(), ChosenSpeed(), quiet);
 }
 
-void MainWindow::SetConnected(bool connected) {
+void MainWindow::Changed(unsigned what) {
+    if (what & window::changed::kConnection) ShowConnection();
+    if (what & window::changed::kTree) SyncTree(TreeView_GetRoot(tree_));
+    if (what & window::changed::kFolder) ShowRows();
+    if (what & window::changed::kStatus) ShowTexts();
+    if (what & window::changed::kOperations) ShowOperations();
+    if (what & (window::changed::kCommands | window::changed::kConnection)) ShowCommands();
+    // Asked once the core's call has returned: the question's box runs a message loop.
+    if ((what & window::changed::kQuestion) && core_->PendingQuestion())
+        PostMessageW(window_, kQuestionMessage, 0, 0);
+}
+
+void MainWindow::ShowConnection() {
+    const bool connected = core_->Connected();
+    if (connected && !connected_) ResetTree();
     connected_ = connected;
     EnableWindow(tree_, connected);
     EnableWindow(list_, connected);
-    if (!connected) ShowFreeMemory(L"Not connected");
     ShowWelcome(!connected);
-    for (int command : {IDM_UP, IDM_COPY_TO_FOLDER, IDM_SEND_FILES, IDM_NEW_FOLDER})
-        SendMessageW(toolBar_, TB_ENABLEBUTTON, command, MAKELONG(connected, 0));
+    SetWindowTextW(window_, Wide(core_->Title()).c_str());
 }
 
-void MainWindow::UpdateFreeMemory() {
-    session_->FreeMemory([this](session::Result<std::string> result) {
-        if (result) ShowFreeMemory(L"Free mem: " + Wide(result.Value()));
-    });
+void MainWindow::ShowTexts() {
+    ShowState(Wide(core_->StatusText()));
+    ShowFreeMemory(Wide(core_->MemoryText()));
+    ShowWaitPanel(Wide(core_->WaitText()));
 }
 
-void MainWindow::OnQueue(int, const std::string&) {
-    int asked = 0;
-    std::wstring runs;
-    for (const session::OperationInfo& operation : session_->Operations()) {
-        if (operation.background) continue;
-        if (asked++ == 0) runs = Wide(operation.what);
-    }
-    if (asked == 0) {
+void MainWindow::ShowOperations() {
+    const std::wstring text = Wide(core_->OperationsText());
+    if (text.empty()) {
         ShowWindow(operationsButton_, SW_HIDE);
         return;
     }
-    if (asked > 1) runs += L" (" + std::to_wstring(asked - 1) + L" more waiting)";
-    SetWindowTextW(operationsButton_, runs.c_str());
+    SetWindowTextW(operationsButton_, text.c_str());
     ShowWindow(operationsButton_, SW_SHOWNA);
     SetWindowPos(operationsButton_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+void MainWindow::ShowCommands() {
+    struct Button {
+        int id;
+        window::Command command;
+    };
+    const Button buttons[] = {{IDM_RECONNECT, window::Command::Reconnect},
+                              {IDM_UP, window::Command::Up},
+                              {IDM_COPY_TO_FOLDER, window::Command::CopyToFolder},
+                              {IDM_SEND_FILES, window::Command::SendFiles},
+                              {IDM_NEW_FOLDER, window::Command::NewFolder}};
+    for (const Button& b : buttons)
+        SendMessageW(toolBar_, TB_ENABLEBUTTON, b.id, MAKELONG(core_->State(b.command).enabled, 0));
+}
+
+void MainWindow::AskPendingQuestion() {
+    if (asking_ || !core_->PendingQuestion()) return;
+    asking_ = true;
+    const window::Question question = *core_->PendingQuestion();
+    const window::Choice choice = AskQuestion(instance_, window_, question);
+    asking_ = false;
+    // The question may have been withdrawn meanwhile (the line was lost).
+    if (core_->PendingQuestion() && core_->PendingQuestion()->id == question.id)
+        core_->Answer(choice);
+}
+
+void MainWindow::Failed(const Error& error) {
+    MessageBoxW(window_, ErrorText(error).c_str(), kTitle, MB_ICONERROR | MB_OK);
+}
+
+void MainWindow::TransferStarted(const std::string& caption) {
+    progress_->Start(Wide(caption));
+}
+
+void MainWindow::TransferReport(const session::TransferReport& report) {
+    progress_->Update(Wide(report.text), report.position, report.total);
+}
+
+void MainWindow::TransferEnded(bool) {
+    progress_->End();
+}
+
+void MainWindow::NameNewFolder(std::size_t row) {
+    for (std::size_t item = 0; item < order_.size(); ++item) {
+        if (order_[item] != row) continue;
+        SetFocus(list_);
+        ListView_EnsureVisible(list_, static_cast<int>(item), FALSE);
+        ListView_EditLabel(list_, static_cast<int>(item));
+    }
+}
+
 void MainWindow::ShowOperationsMenu() {
-    const std::vector<session::OperationInfo> operations = session_->Operations();
+    const std::vector<session::OperationInfo> operations = core_->Operations();
     OwnedMenu menu(CreatePopupMenu());
     UINT item = 1;
     for (const session::OperationInfo& operation : operations) {
@@ -123,12 +141,8 @@ void MainWindow::ShowOperationsMenu() {
     GetWindowRect(operationsButton_, &button);
     const UINT chosen = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_LEFTALIGN,
                                        button.left, button.top, 0, window_, nullptr);
-    if (chosen >= 1 && chosen <= operations.size()) session_->Cancel(operations[chosen - 1].id);
-}
-
-void MainWindow::CancelRunning() {
-    for (const session::OperationInfo& operation : session_->Operations())
-        if (operation.running) session_->Cancel(operation.id);
+    if (chosen >= 1 && chosen <= operations.size())
+        core_->CancelOperation(operations[chosen - 1].id);
 }
 
 }  // namespace winui

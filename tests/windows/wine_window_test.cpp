@@ -164,7 +164,9 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
     const std::vector<std::string> top = CalculatorNames(calc, "");
     ASSERT_FALSE(top.empty());
     EXPECT_TRUE(Eventually([&] { return Names() == top; })) << Status();
-    EXPECT_NE(Status().find("Free mem: "), std::string::npos) << Status();
+    // The free memory is read after the listing.
+    EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }))
+        << Status();
     Screenshot("winui-1-top.png");
 
     ClickRow("GAMES", 2);
@@ -192,7 +194,7 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
 
     ClickRow("Memo");
     Pointer({"key", "Delete"});
-    EXPECT_TRUE(Eventually([&] { return ClickButton("&Yes"); }, 20s));
+    EXPECT_TRUE(Eventually([&] { return ClickButton("&Delete"); }, 20s));
     EXPECT_TRUE(Eventually([&] { return Names() == games; }));
     EXPECT_EQ(CalculatorNames(calc, "GAMES"), games);
     Screenshot("winui-4-deleted.png");
