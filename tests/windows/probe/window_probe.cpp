@@ -7,8 +7,9 @@
 //   window_probe button TEXT   X<TAB>Y of the middle of the button TEXT ("&Yes") in a box or
 //                              dialog the window has up
 // Exit 1 when the window is not there.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
