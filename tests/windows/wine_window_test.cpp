@@ -202,6 +202,8 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
     // The keys go where the pointer is: to the list, not where the question was.
     ClickRow(games.front());
     Pointer({"key", "ctrl+q"});
+    // With the free memory still being read, the window asks before it cancels that.
+    if (!window.Ended(5s)) ClickButton("&Yes");
     EXPECT_TRUE(window.Ended(30s));
     const RunResult placement = RunProgram(
         {kWine, "reg", "query", "HKCU\\Software\\Corvane\\Ferrow Tethra kit\\Form1", "/v", "Width"},
