@@ -1,11 +1,25 @@
 #pragma once
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace platform {
 
-// The programs other than this one that have the port open, as "NAME, process PID" joined by
-// "; ", where the system tells; empty when none can be found (another user's process, or a
-// system that does not say).
-std::string PortHolders(const std::string& path);
+// A program other than this one that has the port open.
+struct PortHolder {
+    std::string name;  // "minicom"
+    std::string pid;
+};
+
+// The first such program, where the system tells; none when none can be found (another user's
+// process, or a system that does not say). The process folder is injectable so tests can feed
+// a tree of their own.
+std::optional<PortHolder> FindPortHolder(const std::string& path,
+                                         const std::filesystem::path& proc = "/proc");
+// The same as "NAME (process PID)"; empty for none.
+std::string PortHolders(const std::string& path, const std::filesystem::path& proc = "/proc");
+
+// Whether a process of that name runs, whoever's it is; false where the system does not say.
+bool ProcessRunning(const std::string& name, const std::filesystem::path& proc = "/proc");
 
 }  // namespace platform

@@ -203,6 +203,7 @@ void MainWindow::Connect() {
                                              statusPanels[1]->clear();
                                              return;
                                          }
+                                         lastCheck_.reset();
                                          version_ = QString::fromStdString(info.version);
                                          if (std::holds_alternative<session::AutoPort>(port))
                                              portList->ShowFound(QString::fromStdString(info.port));
@@ -218,9 +219,10 @@ void MainWindow::Connect() {
                                              StartWalk();
                                          });
                                      },
-                                     [this](const Error&) {
+                                     [this, port, speed = SpeedChoice()](const Error& e) {
                                          quietFailures_ = false;
                                          connection_ = {};
+                                         CheckAfterFailure(port, speed, e);
                                      }));
 }
 
