@@ -26,6 +26,34 @@ std::string ProcessName(const fs::path& process) {
     return name;
 }
 
+// The number of a pseudo-terminal's port ("4" of /dev/pts/4); empty for other ports.
+std::string TerminalIndex(const std::string& path) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    if (ec || real.parent_path() != "/dev/pts") return {};
+    return real.filename().string();
+}
+
+// Whether the process holds the master of that pseudo-terminal: it serves the port (a virtual
+// calculator), it is the far end and takes nothing away. The kernel names the terminal of a
+// master in its descriptor's fdinfo.
+bool ServesTerminal(const fs::path& process, const std::string& index) {
+    if (index.empty()) return false;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator(process / "fd", ec)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(fd.path(), unreadable).filename() != "ptmx") continue;
+        std::ifstream info(process / "fdinfo" / fd.path().filename());
+        for (std::string line; std::getline(info, line);) {
+            const std::size_t value = line.find_first_not_of(" \t", 10);
+            if (line.starts_with("tty-index:") && value != std::string::npos &&
+                line.substr(value) == index)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Calls `each` with the folder of every process but this one until it returns true.
 bool AnyProcess(const fs::path& proc, const std::function<bool(const fs::path&)>& each) {
     const std::string self = std::to_string(::getpid());
@@ -43,8 +71,10 @@ bool AnyProcess(const fs::path& proc, const std::function<bool(const fs::path&)>
 std::optional<PortHolder> FindPortHolder(const std::string& path, const fs::path& proc) {
     struct stat port {};
     if (::stat(path.c_str(), &port) != 0 || !S_ISCHR(port.st_mode)) return std::nullopt;
+    const std::string index = TerminalIndex(path);
     std::optional<PortHolder> holder;
     AnyProcess(proc, [&](const fs::path& process) {
+        if (ServesTerminal(process, index)) return false;
         std::error_code unreadable;  // another user's process
         for (const auto& fd : fs::directory_iterator(process / "fd", unreadable)) {
             if (SameDevice(port, fd.path())) {

@@ -25,9 +25,10 @@ class Run {
         const bool named = std::holds_alternative<std::string>(setup_.port);
         const std::vector<platform::SerialPortDetails> listed =
             platform::DescribeSerialPorts(setup_.roots);
-        Add(check::PortsFound(listed, named));
         rules_ = ReadUdevRules(setup_.roots.udevRules);
+        // First, as it explains a port that is missing.
         CheckUsbDevices(listed);
+        Add(check::PortsFound(listed, named));
         const bool modemManager = platform::ProcessRunning("ModemManager", setup_.roots.proc);
         for (const platform::SerialPortDetails& port : PortsToCheck(listed)) {
             if (Stopped()) report_.cancelled = true;
