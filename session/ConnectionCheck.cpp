@@ -23,8 +23,7 @@ class Run {
 
     CheckReport Check() {
         const bool named = std::holds_alternative<std::string>(setup_.port);
-        const std::vector<platform::SerialPortDetails> listed =
-            platform::DescribeSerialPorts(setup_.roots);
+        const std::vector<platform::SerialPortDetails> listed = ListedPorts();
         rules_ = ReadUdevRules(setup_.roots.udevRules);
         // First, as it explains a port that is missing.
         CheckUsbDevices(listed);
@@ -66,21 +65,25 @@ class Run {
         }
     }
 
+    // The ports "Auto" tries, in its order, with what the system tells of each.
+    std::vector<platform::SerialPortDetails> ListedPorts() const {
+        if (!setup_.portLister) return platform::DescribeSerialPorts(setup_.roots);
+        std::vector<platform::SerialPortDetails> ports;
+        for (const std::string& port : PortsToProbe(setup_.portLister()))
+            ports.push_back(platform::DescribeSerialPort(port, setup_.roots));
+        return ports;
+    }
+
     std::vector<platform::SerialPortDetails> PortsToCheck(
         const std::vector<platform::SerialPortDetails>& listed) const {
+        if (const auto* named = std::get_if<std::string>(&setup_.port))
+            return {platform::DescribeSerialPort(*named, setup_.roots)};
+        std::string names;
+        for (const auto& port : listed) names += port.port + "\n";
         std::vector<platform::SerialPortDetails> ports;
-        if (const auto* named = std::get_if<std::string>(&setup_.port)) {
-            ports.push_back(platform::DescribeSerialPort(*named, setup_.roots));
-        } else if (setup_.portLister) {
-            for (const std::string& port : PortsToProbe(setup_.portLister()))
-                ports.push_back(platform::DescribeSerialPort(port, setup_.roots));
-        } else {
-            std::string names;
-            for (const auto& port : listed) names += port.port + "\n";
-            for (const std::string& port : PortsToProbe(names)) {
-                const auto it = std::ranges::find(listed, port, &platform::SerialPortDetails::port);
-                if (it != listed.end()) ports.push_back(*it);
-            }
+        for (const std::string& port : PortsToProbe(names)) {
+            const auto it = std::ranges::find(listed, port, &platform::SerialPortDetails::port);
+            if (it != listed.end()) ports.push_back(*it);
         }
         return ports;
     }
