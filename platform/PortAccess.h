@@ -9,13 +9,13 @@
 namespace platform {
 
 struct PortAccess {
-    bool known = false;   // the system answers these questions (not on Windows)
-    bool exists = false;  // there is such a file
-    bool mayOpen = false;  // this user may read and write it
-    std::string user;      // this user's name
-    std::string owner;     // the port's owner
-    std::string group;     // the port's group
-    unsigned mode = 0;     // its permission bits (0660)
+    bool known = false;          // the system answers these questions (not on Windows)
+    bool exists = false;         // there is such a file
+    bool mayOpen = false;        // this user may read and write it
+    std::string user;            // this user's name
+    std::string owner;           // the port's owner
+    std::string group;           // the port's group
+    unsigned mode = 0;           // its permission bits (0660)
     bool groupMayUse = false;    // the group's bits let it read and write
     bool memberOfGroup = false;  // the group file lists the user in it, or it is theirs
     bool loginHasGroup = false;  // this process has the group among its own

@@ -75,9 +75,9 @@ PortAccess AccessOf(const std::string& port, const SystemRoots& roots) {
         access.group = std::to_string(st.st_gid);
     }
     const passwd* pw = ::getpwuid(::getuid());
-    access.memberOfGroup = (pw && pw->pw_gid == st.st_gid) ||
-                           (entry && std::ranges::find(entry->members, access.user) !=
-                                         entry->members.end());
+    access.memberOfGroup =
+        (pw && pw->pw_gid == st.st_gid) ||
+        (entry && std::ranges::find(entry->members, access.user) != entry->members.end());
     access.loginHasGroup = LoginHas(st.st_gid);
     return access;
 }

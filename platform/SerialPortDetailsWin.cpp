@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cwctype>
+#include <cwchar>
 
 #include "platform/SerialPortDetails.h"
 #include "platform/SerialPortList.h"
@@ -50,14 +50,13 @@ std::string Property(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
 }
 
 std::string PortNameOf(HDEVINFO set, SP_DEVINFO_DATA& device) {
-    const HKEY key =
-        ::SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    const HKEY key = ::SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
     if (key == INVALID_HANDLE_VALUE) return {};
     wchar_t name[64] = {};
     DWORD type = 0;
     DWORD bytes = sizeof(name) - sizeof(wchar_t);
-    const LONG r = ::RegQueryValueExW(key, L"PortName", nullptr, &type,
-                                      reinterpret_cast<BYTE*>(name), &bytes);
+    const LONG r =
+        ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &bytes);
     ::RegCloseKey(key);
     return r == ERROR_SUCCESS && type == REG_SZ ? Narrow(name) : std::string();
 }
@@ -76,7 +75,8 @@ std::string IdAfter(const std::string& ids, const std::string& tag) {
 
 std::vector<SerialPortDetails> PortsOfSetupApi() {
     std::vector<SerialPortDetails> found;
-    const HDEVINFO set = ::SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    const HDEVINFO set =
+        ::SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
     if (set == INVALID_HANDLE_VALUE) return found;
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof(device);

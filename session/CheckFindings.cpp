@@ -122,10 +122,11 @@ std::optional<Finding> Access(const platform::SerialPortDetails& port,
                           "; sudo usermod -aG " + kSerialGroup + " " + access.user +
                           ", then log in again.";
         if (port.IsUsb())
-            fix += " A udev rule keeps this when the adapter is plugged in again: "
-                   "SUBSYSTEM==\"tty\", " +
-                   MatchKeys(port.usbVendor, port.usbProduct) + ", GROUP=\"" + kSerialGroup +
-                   "\", MODE=\"0660\"";
+            fix +=
+                " A udev rule keeps this when the adapter is plugged in again: "
+                "SUBSYSTEM==\"tty\", " +
+                MatchKeys(port.usbVendor, port.usbProduct) + ", GROUP=\"" + kSerialGroup +
+                "\", MODE=\"0660\"";
         return Make(CheckTopic::Access, Verdict::Failed, path,
                     access.user + " may not open " + path + ": it belongs to " + access.owner +
                         " (group " + access.group + ") with mode " + mode +
@@ -212,9 +213,10 @@ Finding Line(const std::string& port, const LineAnswers& answers) {
         std::string fix;
         switch (e.Kind()) {
             case ErrorKind::PortBusy:
-                fix = "Close the program that holds it; when it is not named above, `sudo fuser "
-                      "-v " +
-                      port + "` names it.";
+                fix =
+                    "Close the program that holds it; when it is not named above, `sudo fuser "
+                    "-v " +
+                    port + "` names it.";
                 break;
             case ErrorKind::NoSuchPort:
                 fix = "Check the port's name and that the cable is plugged in.";
@@ -227,8 +229,8 @@ Finding Line(const std::string& port, const LineAnswers& answers) {
         }
         std::string text = e.Text();
         if (!answers.silent.empty())
-            text = "No calculator answered on " + port + " at " +
-                   SpeedsText(answers.silent, "or") + " bit/s, then: " + text;
+            text = "No calculator answered on " + port + " at " + SpeedsText(answers.silent, "or") +
+                   " bit/s, then: " + text;
         return Make(CheckTopic::Line, Verdict::Failed, port, text, fix);
     }
     return Make(CheckTopic::Line, Verdict::Failed, port,

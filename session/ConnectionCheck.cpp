@@ -58,9 +58,8 @@ class Run {
             const auto port = std::ranges::find_if(listed, [&](const auto& p) {
                 return p.usbVendor == device.vendor && p.usbProduct == device.product;
             });
-            if (auto finding =
-                    check::Brltty(device, port == listed.end() ? std::string() : port->port,
-                                  rules_))
+            if (auto finding = check::Brltty(
+                    device, port == listed.end() ? std::string() : port->port, rules_))
                 Add(std::move(*finding));
         }
     }
@@ -115,8 +114,7 @@ class Run {
         for (const LineSpeed speed : speeds) {
             if (Stopped()) break;
             if (hooks_.step)
-                hooks_.step("Asking " + port + " at " +
-                            std::to_string(static_cast<int>(speed)) +
+                hooks_.step("Asking " + port + " at " + std::to_string(static_cast<int>(speed)) +
                             " bit/s for the calculator's version");
             std::optional<Result<ConnectionInfo>> result;
             OperationHandle handle = session.Connect(

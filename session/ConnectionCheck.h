@@ -60,7 +60,7 @@ struct CheckSetup {
 };
 
 struct CheckHooks {
-    std::function<void(const Finding&)> found;          // each finding as it is made
+    std::function<void(const Finding&)> found;           // each finding as it is made
     std::function<void(const std::string& doing)> step;  // "Asking /dev/ttyUSB0 at 9600 bit/s..."
     std::function<bool()> stopRequested;  // polled while the line is asked; true ends the check
 };

@@ -93,7 +93,7 @@ bool ProductFits(const std::string& pattern, const UdevDevice& device) {
     const std::size_t second = pattern.find('/', slash + 1);
     return Fits(pattern.substr(0, slash), Unpadded(device.vendor)) &&
            Fits(pattern.substr(slash + 1, second == std::string::npos ? std::string::npos
-                                                                       : second - slash - 1),
+                                                                      : second - slash - 1),
                 Unpadded(device.product));
 }
 
@@ -177,8 +177,7 @@ std::optional<UdevRule> ModemManagerIgnores(const std::vector<UdevRule>& rules,
     return std::nullopt;
 }
 
-std::optional<UdevRule> BrlttyClaims(const std::vector<UdevRule>& rules,
-                                     const UdevDevice& device) {
+std::optional<UdevRule> BrlttyClaims(const std::vector<UdevRule>& rules, const UdevDevice& device) {
     for (const UdevRule& rule : rules) {
         if (fs::path(rule.file).filename().string().find("brltty") == std::string::npos) continue;
         if (RuleFits(KeysOf(rule.text), device, true)) return rule;

@@ -28,8 +28,7 @@ ConnectionCheckRun::ConnectionCheckRun(session::CheckSetup setup, QObject* paren
         hooks.stopRequested = [stop] { return stop.stop_requested(); };
         session::CheckReport report = session::CheckConnection(setup, hooks);
         QMetaObject::invokeMethod(
-            this, [this, report = std::move(report)] { emit Ended(report); },
-            Qt::QueuedConnection);
+            this, [this, report = std::move(report)] { emit Ended(report); }, Qt::QueuedConnection);
     });
 }
 
@@ -122,8 +121,9 @@ void ConnectionCheckDialog::checkAgain() {
     againButton->setEnabled(false);
     run_ = new ConnectionCheckRun(setup_, this);
     connect(run_, &ConnectionCheckRun::Found, this, &ConnectionCheckDialog::Add);
-    connect(run_, &ConnectionCheckRun::Step, this,
-            [this](const QString& doing) { summaryLabel->setText(doing.toHtmlEscaped() + "\u2026"); });
+    connect(run_, &ConnectionCheckRun::Step, this, [this](const QString& doing) {
+        summaryLabel->setText(doing.toHtmlEscaped() + "\u2026");
+    });
     connect(run_, &ConnectionCheckRun::Ended, this, &ConnectionCheckDialog::Finish);
 }
 

@@ -353,8 +353,8 @@ class MainWindow : public QMainWindow {
     // opens the line again.
     void RunClassSetJob(const ClassSetJob& job);
     // The checks of the machine's side after a failed attempt, in the background.
-    void CheckAfterFailure(const kalix::session::PortChoice& port,
-                           kalix::session::LineSpeed speed, const Error& error);
+    void CheckAfterFailure(const kalix::session::PortChoice& port, kalix::session::LineSpeed speed,
+                           const Error& error);
     // Lets go of the line and opens the check's dialog: on the last check's report, or running
     // the check at once.
     void OpenCheck(bool showLast);

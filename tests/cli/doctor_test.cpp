@@ -144,7 +144,8 @@ TEST(Doctor, APortHeldByAnotherProgramNamesIt) {
     const fs::path input = "/proc/" + std::to_string(holder) + "/fd/0";
     for (int i = 0; i < 500; ++i) {
         std::error_code ec;
-        if (fs::read_symlink(input, ec) == far.Path() && ReadFile(input.parent_path().parent_path() / "comm") == "sleep\n")
+        if (fs::read_symlink(input, ec) == far.Path() &&
+            ReadFile(input.parent_path().parent_path() / "comm") == "sleep\n")
             break;
         ::usleep(10000);
     }
@@ -174,6 +175,5 @@ TEST(Doctor, ALineWithoutACalculatorSaysToStartTheXModemServer) {
               std::string::npos)
         << o.out;
     // -v names each speed as it is asked.
-    EXPECT_NE(o.err.find("Asking " + silent.Path() + " at 1200 bit/s"), std::string::npos)
-        << o.err;
+    EXPECT_NE(o.err.find("Asking " + silent.Path() + " at 1200 bit/s"), std::string::npos) << o.err;
 }

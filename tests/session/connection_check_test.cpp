@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "    ENV{ID_MM_DEVICE_IGNORE}=\"1\"\n");
                      },
                      std::nullopt, Verdict::Ok, "", ""},
-        MachineState{"BrlttyTookTheAdaptersPort", Ch340Taken, CheckTopic::Brltty,
-                     Verdict::Failed, "1a86:7523", "sudo apt remove brltty"},
+        MachineState{"BrlttyTookTheAdaptersPort", Ch340Taken, CheckTopic::Brltty, Verdict::Failed,
+                     "1a86:7523", "sudo apt remove brltty"},
         // A file of the same name in /etc replaces the system's: a link to /dev/null masks it.
         MachineState{"BrlttysRuleMasked",
                      [](FakeMachine& m) {
@@ -231,8 +231,9 @@ TEST(ConnectionCheck, AnotherProgramHoldingThePortIsNamedWithItsProcess) {
     const Finding* holder = FindingOf(report, CheckTopic::Holder);
     ASSERT_NE(holder, nullptr) << Shown(report);
     EXPECT_EQ(holder->verdict, Verdict::Failed);
-    EXPECT_EQ(holder->text, far.Path() + " is open in minicom (process 4242): it takes the "
-                                         "calculator's answers or keeps the port from opening.");
+    EXPECT_EQ(holder->text, far.Path() +
+                                " is open in minicom (process 4242): it takes the "
+                                "calculator's answers or keeps the port from opening.");
     EXPECT_EQ(holder->fix, "Close minicom, or end it: kill 4242");
 }
 
@@ -327,15 +328,14 @@ TEST(ConnectionCheck, TheVirtualCalculatorAnswersAtTheFirstSpeed) {
     CheckSetup setup;
     setup.port = calculator.TerminalPath();
     std::vector<std::string> steps;
-    const CheckReport report =
-        CheckConnection(setup, {nullptr, [&](const std::string& s) { steps.push_back(s); }, nullptr});
+    const CheckReport report = CheckConnection(
+        setup, {nullptr, [&](const std::string& s) { steps.push_back(s); }, nullptr});
     ASSERT_TRUE(report.CalculatorAnswered()) << Shown(report);
     EXPECT_EQ(report.port, calculator.TerminalPath());
     EXPECT_EQ(report.version, "Kalix XModem server 2.1");
     EXPECT_EQ(report.speed, LineSpeed::B9600);
     EXPECT_EQ(report.FirstProblem(), nullptr) << Shown(report);
-    EXPECT_EQ(report.findings.back().text, "A calculator answered on " +
-                                               calculator.TerminalPath() +
+    EXPECT_EQ(report.findings.back().text, "A calculator answered on " + calculator.TerminalPath() +
                                                " at 9600 bit/s: Kalix XModem server 2.1");
     EXPECT_EQ(steps.size(), 1u);
 }
@@ -412,9 +412,11 @@ TEST(UdevRules, MatchTheAdapterByItsIds) {
          "ENV{ID_MM_DEVICE_IGNORE}=\"1\"",
          {"10c4", "ea60", "ttyUSB0"},
          true},
-        {"KERNEL==\"ttyACM*|ttyUSB*\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"", {"2341", "0043", "ttyACM0"},
+        {"KERNEL==\"ttyACM*|ttyUSB*\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"",
+         {"2341", "0043", "ttyACM0"},
          true},
-        {"ENV{PRODUCT}==\"403/6001/*\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"", {"0403", "6001", ""},
+        {"ENV{PRODUCT}==\"403/6001/*\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"",
+         {"0403", "6001", ""},
          true},
         // Set to nothing, or only compared: no ignore.
         {"ATTRS{idVendor}==\"0403\", ENV{ID_MM_DEVICE_IGNORE}=\"0\"", {"0403", "6001", ""}, false},

@@ -1,6 +1,10 @@
 // Why no calculator, in the window: after a failed attempt the welcome panel shows the first
 // finding of the check, the same the tool reports first, with Details; Check Connection in the
 // Help menu asks the line and opens it again afterwards.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -11,11 +15,8 @@
 #include <QTextBrowser>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "sim/VirtualCalculator.h"
 #include "tests/common/PtyPeer.h"
