@@ -140,18 +140,21 @@ std::optional<Finding> Access(const platform::SerialPortDetails& port,
                 "Ask the administrator; `getfacl " + path + "` shows an access list.");
 }
 
-Finding Holder(const std::string& port, const std::optional<platform::PortHolder>& holder,
-               const platform::PortAccess& access) {
+std::optional<Finding> Holder(const std::string& port,
+                              const std::optional<platform::PortHolder>& holder,
+                              const platform::PortAccess& access) {
     if (holder)
         return Make(CheckTopic::Holder, Verdict::Failed, port,
                     port + " is open in " + holder->name + " (process " + holder->pid +
                         "): it takes the calculator's answers or keeps the port from opening.",
                     "Close " + holder->name + ", or end it: kill " + holder->pid);
+    // A system without owners to look at (Windows) does not say who has a port open either.
+    if (!access.known) return std::nullopt;
     // Another user's processes do not show their open files.
-    const bool seesAll = !access.known || access.user == "root";
-    return Make(CheckTopic::Holder, Verdict::Ok, port,
-                port + (seesAll ? ": no other program has it open."
-                                : ": no other program of " + access.user + " has it open."));
+    return Make(
+        CheckTopic::Holder, Verdict::Ok, port,
+        port + (access.user == "root" ? ": no other program has it open."
+                                      : ": no other program of " + access.user + " has it open."));
 }
 
 std::optional<Finding> ModemManager(const platform::SerialPortDetails& port, bool running,

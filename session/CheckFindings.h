@@ -24,8 +24,10 @@ std::optional<Finding> Adapter(const platform::SerialPortDetails& port);
 // None where the system has no owners and modes (Windows).
 std::optional<Finding> Access(const platform::SerialPortDetails& port,
                               const platform::PortAccess& access);
-Finding Holder(const std::string& port, const std::optional<platform::PortHolder>& holder,
-               const platform::PortAccess& access);
+// None where the system does not say who has a port open.
+std::optional<Finding> Holder(const std::string& port,
+                              const std::optional<platform::PortHolder>& holder,
+                              const platform::PortAccess& access);
 // For a USB adapter while ModemManager runs; none otherwise.
 std::optional<Finding> ModemManager(const platform::SerialPortDetails& port, bool running,
                                     const std::vector<UdevRule>& rules);

@@ -97,7 +97,7 @@ class Run {
         if (access.known && !access.exists) return false;
         const std::optional<platform::PortHolder> holder =
             platform::FindPortHolder(port.port, setup_.roots.proc);
-        Add(check::Holder(port.port, holder, access));
+        if (auto held = check::Holder(port.port, holder, access)) Add(std::move(*held));
         if (auto mm = check::ModemManager(port, modemManager, rules_)) Add(std::move(*mm));
         return (!rights || rights->verdict == Verdict::Ok) && !holder;
     }

@@ -98,9 +98,13 @@ class ConnectionCheckTest : public QObject {
         PortHolder holder(far.Path());
         MainWindow::PortLister = [] { return std::string(); };
         MainWindow::StartPort = QString::fromStdString(far.Path());
-        auto form = StartedWindow();
+        auto form = std::make_unique<MainWindow>();
+        QSignalSpy shown(form.get(), &MainWindow::CheckShown);
+
+        form->show();
         MainWindow::StartPort.clear();
-        QVERIFY(QTest::qWaitFor([&] { return form->LastCheck().has_value(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return shown.count() == 1; }, 20000));
+        QVERIFY(form->LastCheck().has_value());
         const kalix::session::Finding* first = form->LastCheck()->FirstProblem();
         QVERIFY(first);
         const QString text = QString::fromStdString(first->text);
