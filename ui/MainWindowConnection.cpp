@@ -203,7 +203,9 @@ void MainWindow::Connect() {
                                              statusPanels[1]->clear();
                                              return;
                                          }
+                                         // An old finding would be wrong after a disconnect.
                                          lastCheck_.reset();
+                                         ShowWelcome();
                                          version_ = QString::fromStdString(info.version);
                                          if (std::holds_alternative<session::AutoPort>(port))
                                              portList->ShowFound(QString::fromStdString(info.port));
