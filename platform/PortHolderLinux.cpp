@@ -1,9 +1,16 @@
-// Found the way fuser does: a descriptor under /proc/PID/fd that leads to the port's device.
+// The holder of a port is the process that holds its lock (the lock that SerialPort::Open takes
+// and the system drops with its holder), as /proc/locks lists it. A program that does not lock
+// the port is found the way fuser finds it: a descriptor under /proc/PID/fd that leads to the
+// port's device. Only the lock names the right process where several keep the device open; a
+// process that holds the master of the pseudo-terminal serves it and is passed over.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <system_error>
 
 #include "platform/PortHolder.h"
@@ -24,6 +31,25 @@ std::string ProcessName(const fs::path& process) {
     std::string name;
     std::getline(comm, name);
     return name;
+}
+
+// A line of /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 00:1a:3 0 EOF", the file given as its
+// file system's device (major and minor in hexadecimal) and its inode; a waiter's line has
+// "->" after the number.
+std::string LockHolder(const struct stat& port, const fs::path& proc) {
+    std::ifstream locks(proc / "locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, type, mode, access, pid, file;
+        if (!(words >> number >> type >> mode >> access >> pid >> file)) continue;
+        if (type != "FLOCK") continue;
+        unsigned major = 0, minor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%lu", &major, &minor, &inode) != 3) continue;
+        if (major == ::major(port.st_dev) && minor == ::minor(port.st_dev) && inode == port.st_ino)
+            return pid;
+    }
+    return {};
 }
 
 // The number of a pseudo-terminal's port ("4" of /dev/pts/4); empty for other ports.
@@ -68,9 +94,18 @@ bool AnyProcess(const fs::path& proc, const std::function<bool(const fs::path&)>
 
 }  // namespace
 
+bool PortLockHeld(const std::string& path) {
+    struct stat port {};
+    return ::stat(path.c_str(), &port) == 0 && !LockHolder(port, "/proc").empty();
+}
+
 std::optional<PortHolder> FindPortHolder(const std::string& path, const fs::path& proc) {
     struct stat port {};
     if (::stat(path.c_str(), &port) != 0 || !S_ISCHR(port.st_mode)) return std::nullopt;
+    if (const std::string pid = LockHolder(port, proc); !pid.empty()) {
+        if (pid == std::to_string(::getpid())) return std::nullopt;
+        return PortHolder{ProcessName(proc / pid), pid};
+    }
     const std::string index = TerminalIndex(path);
     std::optional<PortHolder> holder;
     AnyProcess(proc, [&](const fs::path& process) {
