@@ -150,7 +150,7 @@ void RefuseIncomplete(const fs::path& folder, const TManifest& manifest, bool pa
                       const std::string& outcome) {
     if (manifest.complete || partial) return;
     const std::size_t n = manifest.objects.size();
-    throw TIncompleteBackup(folder.string() +
+    throw TIncompleteBackup("The folder " + folder.string() +
                             " holds a backup that was cut short before it was complete (it "
                             "holds " +
                             std::to_string(n) + (n == 1 ? " object" : " objects") +

@@ -76,13 +76,13 @@ std::optional<std::string> ReadManifestText(const std::string& path) {
         const platform::WalkEnd found = folder->Walk({name});
         if (found.kind == platform::EntryKind::Missing) return std::nullopt;
         if (found.kind != platform::EntryKind::File)
-            RaiseError(path + " is " + KindWords(found.kind) +
-                       ", not a manifest; nothing was read, changed or sent");
+            RaiseError("The manifest " + path + " is " + KindWords(found.kind) +
+                       ", not a regular file; nothing was read, changed or sent");
         std::string text;
         const auto read =
             folder->Read({name}, kMaxManifestBytes, [&](std::string_view piece) { text += piece; });
         if (read.more)
-            RaiseError(path + " is larger than any manifest of a backup (" +
+            RaiseError("The manifest " + path + " is larger than any manifest of a backup (" +
                        std::to_string(kMaxManifestBytes >> 20) +
                        " MiB); nothing was read, changed or sent");
         return text;

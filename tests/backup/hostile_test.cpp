@@ -183,13 +183,13 @@ TEST(BackupHostile, ManifestsThatReachOutsideOrHoldWhatNoBackupHasAreRefused) {
              fs::rename(s.backup / kManifestName, s.outside / kManifestName);
              fs::create_symlink(s.outside / kManifestName, s.backup / kManifestName);
          },
-         "manifest.json is a symbolic link, not a manifest"},
+         "manifest.json is a symbolic link, not a regular file"},
         {"the manifest a FIFO",
          [](Scene& s) {
              fs::remove(s.backup / kManifestName);
              ASSERT_EQ(::mkfifo((s.backup / kManifestName).c_str(), 0600), 0);
          },
-         "manifest.json is a FIFO, not a manifest"},
+         "manifest.json is a FIFO, not a regular file"},
         {"the manifest too large",
          [](Scene& s) { fs::resize_file(s.backup / kManifestName, 65 << 20); },
          "manifest.json is larger than any manifest of a backup"},
