@@ -17,26 +17,6 @@ namespace {
 
 using platform::EntryKind;
 
-const char* KindWords(EntryKind kind) {
-    switch (kind) {
-        case EntryKind::File:
-            return "a file";
-        case EntryKind::Folder:
-            return "a folder";
-        case EntryKind::Link:
-            return "a symbolic link";
-        case EntryKind::Fifo:
-            return "a FIFO";
-        case EntryKind::Device:
-            return "a device";
-        case EntryKind::Socket:
-            return "a socket";
-        case EntryKind::Missing:
-            break;
-    }
-    return "missing";
-}
-
 std::string FirstNames(const std::vector<std::string>& names, std::size_t count) {
     std::string joined;
     for (std::size_t i = 0; i < count; ++i) joined += (i ? "/" : "") + names[i];

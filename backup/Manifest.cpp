@@ -42,25 +42,6 @@ TCalcPath PathFromJson(const json& names) {
 constexpr char kKind[] = "Kalix backup";
 constexpr int kFormat = 1;
 
-std::string KindWords(platform::EntryKind kind) {
-    switch (kind) {
-        case platform::EntryKind::Folder:
-            return "a folder";
-        case platform::EntryKind::Link:
-            return "a symbolic link";
-        case platform::EntryKind::Fifo:
-            return "a FIFO";
-        case platform::EntryKind::Device:
-            return "a device";
-        case platform::EntryKind::Socket:
-            return "a socket";
-        case platform::EntryKind::File:
-        case platform::EntryKind::Missing:
-            break;
-    }
-    return "no regular file";
-}
-
 // The manifest's bytes, read without following a link at its name and without opening
 // anything but a regular file; nothing when there is none.
 std::optional<std::string> ReadManifestText(const std::string& path) {

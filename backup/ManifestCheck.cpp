@@ -35,6 +35,26 @@ TCalcPath Parent(const TCalcPath& path) {
 
 }  // namespace
 
+const char* KindWords(platform::EntryKind kind) {
+    switch (kind) {
+        case platform::EntryKind::File:
+            return "a file";
+        case platform::EntryKind::Folder:
+            return "a folder";
+        case platform::EntryKind::Link:
+            return "a symbolic link";
+        case platform::EntryKind::Fifo:
+            return "a FIFO";
+        case platform::EntryKind::Device:
+            return "a device";
+        case platform::EntryKind::Socket:
+            return "a socket";
+        case platform::EntryKind::Missing:
+            break;
+    }
+    return "missing";
+}
+
 std::string EscapedPath(const TCalcPath& path) {
     std::string shown;
     for (const std::string& name : path) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "backup/CalcTree.h"
+#include "platform/ConfinedFolder.h"
 
 namespace kalix::backup {
 
@@ -29,6 +30,9 @@ void CheckEntries(const TManifest& manifest, const std::string& manifestPath);
 // Raises: "The manifest M is refused: the object D/Str WHY; nothing was changed or sent".
 [[noreturn]] void RefuseEntry(const std::string& manifestPath, const char* kind,
                               const TCalcPath& path, const std::string& why);
+
+// "a symbolic link", "a FIFO", ... for a text.
+const char* KindWords(platform::EntryKind kind);
 
 // A calculator path (Latin-1) or a PC file (UTF-8) for a text, control characters as \xNN.
 std::string EscapedPath(const TCalcPath& path);
