@@ -196,14 +196,14 @@ const Command& FindCommand(const std::string& name, bool inSession) {
         }
     }
     const std::string nearest = NearestName(name, names);
-    throw UsageError("unknown command " + name +
+    throw UsageError("Unknown command " + name +
                      (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
 }
 
 void CheckArguments(const Command& command, const CommandArguments& args) {
     if (args.plain.size() < command.least)
-        throw UsageError(std::string("missing arguments for ") + command.name);
+        throw UsageError(std::string("Missing arguments for ") + command.name);
     if (args.plain.size() > command.most)
-        throw UsageError(std::string("too many arguments for ") + command.name);
+        throw UsageError(std::string("Too many arguments for ") + command.name);
     if (command.checkWords) command.checkWords(args);
 }

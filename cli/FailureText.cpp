@@ -23,7 +23,8 @@ constexpr Hint kHints[] = {
 }  // namespace
 
 std::string FailureText(const kalix::session::Error& error, std::string_view command) {
-    std::string text = ReplaceAll(ReplaceAll(error.Text(), "\r\n", " "), "\n", " ");
+    // The link's texts break their lines with CR LF; a lone line feed is a name's own.
+    std::string text = ReplaceAll(error.Text(), "\r\n", " ");
     for (const Hint& hint : kHints)
         if (hint.command == command && hint.kind == error.Kind())
             text += std::string("; ") + hint.text;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/ControlEscapes.h"
 #include "link/Blocks.h"
 #include "platform/Clock.h"
 #include "support/Utils.h"
@@ -23,6 +24,19 @@ constexpr int kBarWidth = 30;
 long long NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(platform::Clock::now().time_since_epoch()).count();
+}
+
+// A status text on its lines: the link's texts break them with CR LF, and any other control
+// character (of a name) is shown escaped.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find("\r\n", start);
+        shown += EscapeControls(text.substr(start, end - start));
+        if (end == std::string::npos) return shown;
+        shown += '\n';
+        start = end + 2;
+    }
 }
 
 }  // namespace
@@ -48,7 +62,7 @@ kalix::session::Observer TTerminalProgressView::Observer() {
 
 void TTerminalProgressView::Status(const std::string& text) {
     EndLine();
-    err_ << ReplaceAll(text, "\r\n", "\n") << std::endl;
+    err_ << Shown(text) << std::endl;
 }
 
 void TTerminalProgressView::Started(const std::string& caption) {
@@ -75,7 +89,7 @@ void TTerminalProgressView::Reported(const TransferReport& report) {
     }
     if (!verbose_) return;
     EndLine();
-    err_ << ReplaceAll(report.text, "\r\n", "\n") << std::endl;
+    err_ << Shown(report.text) << std::endl;
 }
 
 void TTerminalProgressView::Ended(bool completed) {

@@ -14,6 +14,7 @@
 #include "cli/DirectoryPath.h"
 #include "cli/Options.h"
 #include "link/Commands.h"
+#include "platform/Files.h"
 #include "support/Latin1.h"
 
 using kalix::session::Callback;
@@ -108,14 +109,14 @@ void CheckGetWords(const CommandArguments& args) {
     if (args.Has("-n") && args.Has("-r"))
         throw UsageError("Option -n cannot go with -r: it keeps the PC files of single objects");
     if (!args.Has("-o")) return;
-    if (args.Value("-o").empty()) throw UsageError("option -o needs a file name");
+    if (args.Value("-o").empty()) throw UsageError("Option -o needs a file name");
     if (args.Has("-d")) throw UsageError("Either -o FILE or -d DEST, not both");
     if (args.plain.size() != 1) throw UsageError("Only one NAME goes with -o FILE");
 }
 
 void CheckPutWords(const CommandArguments& args) {
     if (!args.Has("-n")) return;
-    if (args.Value("-n").empty()) throw UsageError("option -n needs a name");
+    if (args.Value("-n").empty()) throw UsageError("Option -n needs a name");
     if (args.plain.size() != 1) throw UsageError("Only one FILE goes with -n NAME");
 }
 
@@ -128,6 +129,11 @@ void CheckGetFiles(const CommandArguments& args) {
         if (fs::is_directory(d.file))
             Refuse(d.file + " is a folder; -o names the file to write, -d the folder to write into",
                    ErrorKind::PcFile);
+        try {
+            platform::ResolveLinks(d.file);
+        } catch (const platform::FileError& e) {
+            Refuse("Cannot write to " + d.file + ": " + e.Reason(), ErrorKind::PcFile);
+        }
     }
 }
 
@@ -204,6 +210,8 @@ int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
         shown.push_back(Shown(dirPath, name));
         what.push_back("Copying " + shown.back() + " from the calculator");
     }
+    // What a run killed in the middle of a transfer left in the folder goes now.
+    if (d.file.empty()) platform::RemoveStalePartFiles(d.folder.empty() ? "." : d.folder);
     if (!items.empty())
         AwaitTransfers<Nothing>(ctx, what, [&](Callback<Nothing> done) {
             return ctx.session.Get(items, std::move(done));

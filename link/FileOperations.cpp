@@ -1,7 +1,6 @@
 // Copying objects to and from the calculator, deleting and renaming them.
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -28,13 +27,10 @@ constexpr int kListTimeout = 2000;
 // The calculator sends a few bytes more than its listing gives.
 constexpr std::int64_t kGetExtraBytes = 9;
 
-// The length of a PC file, or none when it cannot be opened for reading.
-std::optional<std::int64_t> ReadableLength(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return std::nullopt;
-    const std::streamoff end = file.tellg();
-    if (end < 0) return std::nullopt;
-    return static_cast<std::int64_t>(end);
+// The length of a file as read, or none when it could not be read.
+std::optional<std::int64_t> ReadableLength(const platform::FileSnapshot& file) {
+    if (!file.Ok()) return std::nullopt;
+    return static_cast<std::int64_t>(file.Bytes().size());
 }
 
 }  // namespace
@@ -72,7 +68,10 @@ bool TXModemServer::PutFile(const std::string& name, const std::string& pcPath) 
     CheckNameForCommandText(name);
     CheckConnected();
     ReportStatus("Sending PUT command");
-    const std::optional<std::int64_t> length = ReadableLength(pcPath);
+    // The file goes as it is now, however it changes while its blocks go; one that cannot be
+    // read fails once the calculator has asked for it.
+    platform::FileSnapshot file = platform::FileSnapshot::Take(pcPath);
+    const std::optional<std::int64_t> length = ReadableLength(file);
     SendCommand(cmdPut);
     SendFramed(name);
     ReportStatus("Copying " + Latin1ToUtf8(FilePart(name)));
@@ -80,7 +79,8 @@ bool TXModemServer::PutFile(const std::string& name, const std::string& pcPath) 
     return RunTransfer(
         "Copying " + Latin1ToUtf8(name),
         [&](TProgressEvent progress) {
-            return std::make_unique<TYModemTX>(PortHandle, pcPath, std::move(progress));
+            return std::make_unique<TYModemTX>(PortHandle, pcPath, std::move(file),
+                                               std::move(progress));
         },
         kPutSettle,
         [&] {

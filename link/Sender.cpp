@@ -30,22 +30,28 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check) {
 }
 
 TFileSender::TFileSender(TPortHandle& line, std::string fileName, TProgressEvent onProgress)
+    : TFileSender(line, fileName, platform::FileSnapshot::Take(fileName), std::move(onProgress)) {}
+
+TFileSender::TFileSender(TPortHandle& line, std::string fileName, platform::FileSnapshot file,
+                         TProgressEvent onProgress)
     : TTransferThread(line, std::move(fileName), std::move(onProgress),
-                      {.cans = kCans, .reportsConnectionError = true}) {}
+                      {.cans = kCans, .reportsConnectionError = true}),
+      file_(std::move(file)) {}
 
 void TFileSender::Transfer() {
     Report("Connecting ...", rkStatus, 0, 0);
     const TBlockCheck check = WaitForStartSignal();
 
-    // Opened only now: the receiver's start signal has come.
-    platform::InputFile file = platform::InputFile::Open(FileName);
-    const std::int64_t length = file.Size();
+    // The bytes were read as the put began; a file that could not be read fails only now,
+    // once the receiver's start signal has come.
+    const ByteString& bytes = file_.Bytes();
+    const auto length = static_cast<std::int64_t>(bytes.size());
     const int total = static_cast<int>(std::min<std::int64_t>(length, INT_MAX));
     const std::uint32_t startTick = platform::GetTickCount();
     Report("Copying " + FileName, rkStatus, 0, 0);
 
     ByteString block(kBlockSize, '\0');
-    for (int n = 1; ReadChunk(file, block); ++n) {
+    for (int n = 1; ReadChunk(bytes, static_cast<std::size_t>(n - 1) * kBlockSize, block); ++n) {
         ReportBlock(n, total, "Send", startTick);
         SendBlock(BlockFrame(n, block, check));
     }
@@ -76,8 +82,9 @@ TBlockCheck TFileSender::WaitForStartSignal() {
     }
 }
 
-bool TFileSender::ReadChunk(platform::InputFile& file, ByteString& block) {
-    const std::size_t got = file.Read(block.data(), block.size());
+bool TFileSender::ReadChunk(const ByteString& bytes, std::size_t offset, ByteString& block) {
+    const std::size_t got =
+        offset < bytes.size() ? bytes.copy(block.data(), block.size(), offset) : 0;
     // The rest of the last block is fill; 0x00, never what the previous block left there.
     std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), '\0');
     return got > 0;

@@ -81,14 +81,23 @@ class TRunningTransfer final : public Direction {
 
 class TFileSender : public TTransferThread {
   protected:
+    // Sends the file as it is now.
     TFileSender(TPortHandle& line, std::string fileName, TProgressEvent onProgress);
+    // Sends `file`, read from fileName as the put began.
+    TFileSender(TPortHandle& line, std::string fileName, platform::FileSnapshot file,
+                TProgressEvent onProgress);
     void Transfer() override;
 
   private:
     TBlockCheck WaitForStartSignal();
-    static bool ReadChunk(platform::InputFile& file, ByteString& block);
+    // The next up to 1024 bytes from `offset` into the start of `block`, the rest fill.
+    static bool ReadChunk(const ByteString& bytes, std::size_t offset, ByteString& block);
     void SendBlock(const ByteString& frame);
     void SendEndOfFile();
+
+    // The file as it was when the transfer was made, so that a file changed while its blocks
+    // go is sent as it was or not at all, never cut short.
+    platform::FileSnapshot file_;
 };
 
 class TFileReceiver : public TTransferThread {

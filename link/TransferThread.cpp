@@ -56,16 +56,20 @@ std::string TTransferThread::FailureText(const std::exception_ptr& error) const 
         switch (e.FailedStep()) {
             case Step::Open:
                 return ErrorText("Unable to open file " + FileName + " " + code + ": " +
-                                 std::strerror(e.Code()));
+                                 e.Reason());
             case Step::Read:
-                return ErrorText("Cannot read from file " + code);
+                // A reason of the file's own (it changed) says what the code cannot.
+                return ErrorText("Cannot read from file " + code +
+                                 (e.Reason() == platform::SystemErrorWords(e.Code())
+                                      ? ""
+                                      : " (" + FileName + "): " + e.Reason()));
             // The system's own words say what the user can do about it (a full disk).
             case Step::Write:
                 return ErrorText("Cannot write to file " + FileName + " " + code + ": " +
-                                 std::strerror(e.Code()));
+                                 e.Reason());
             case Step::Replace:
                 return ErrorText("Cannot put the received file in place of " + FileName + " " +
-                                 code + ": " + std::strerror(e.Code()));
+                                 code + ": " + e.Reason());
         }
     } catch (const std::exception& e) {
         return e.what();

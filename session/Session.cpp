@@ -15,6 +15,7 @@
 #include "link/NameRule.h"
 #include "link/Server.h"
 #include "platform/Cancel.h"
+#include "platform/Files.h"
 #include "session/TransferRelay.h"
 #include "support/Latin1.h"
 
@@ -464,10 +465,21 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
             Refuse(ShownPath(item.folder, item.calcName) +
                    " is a directory; only objects can be copied");
     }
+    // A link under a PC file's name is written through, as cp writes through it, and never
+    // replaced; one that leads nowhere is refused before anything is fetched.
+    std::vector<std::string> targets;
     for (const GetItem& item : items) {
+        try {
+            targets.push_back(platform::ResolveLinks(item.pcPath));
+        } catch (const platform::FileError& e) {
+            Refuse("Cannot write to " + item.pcPath + ": " + e.Reason(), ErrorKind::PcFile);
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const GetItem& item = items[i];
         const std::int64_t size = FindObject(item.folder, item.calcName).size;
         Enter(item.folder);
-        const bool fetched = server_.GetFile(item.calcName, item.pcPath, static_cast<int>(size));
+        const bool fetched = server_.GetFile(item.calcName, targets[i], static_cast<int>(size));
         platform::ThrowIfCancelled();
         if (!fetched) {
             const std::string what =

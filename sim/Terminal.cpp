@@ -13,6 +13,7 @@
 
 #include "link/Wire.h"
 #include "platform/Poll.h"
+#include "platform/PortHolder.h"
 #include "platform/SerialPort.h"
 #include "sim/VirtualCalculator.h"
 
@@ -270,10 +271,12 @@ void Terminal::HangUp() {
 
 void Terminal::ReleaseExclusive() {
     // The PC opens its line exclusively. On a pseudo-terminal whose slave we hold, that mark
-    // outlives the PC's close, and its next open would fail (EBUSY) for anyone but root.
+    // outlives the PC's close, and its next open would fail (EBUSY) for anyone but root. Any
+    // close of the terminal wakes us, also that of a second PC program that was refused: the
+    // mark is lifted only once no program holds the line's lock.
     char events[4096];
     while (::read(closes_, events, sizeof events) > 0) ++pcCloses_;
-    ::ioctl(slave_, TIOCNXCL);
+    if (!platform::PortLockHeld(path_)) ::ioctl(slave_, TIOCNXCL);
 }
 
 }  // namespace sim
