@@ -371,7 +371,7 @@ TEST(BackupHostile, ABackupCutShortIsRefusedUnlessPartial) {
     for (const auto& job : jobs) {
         SCOPED_TRACE(job.what);
         Connected empty(Empty());
-        const std::uint64_t sentBefore = empty.calc->BytesReceived();
+        const std::string lettersBefore = empty.calc->CommandLettersReceived();
         try {
             job.run(empty.server, false);
             ADD_FAILURE() << "an incomplete backup was taken";
@@ -384,7 +384,7 @@ TEST(BackupHostile, ABackupCutShortIsRefusedUnlessPartial) {
                       std::string::npos)
                 << e.what();
         }
-        EXPECT_EQ(empty.calc->BytesReceived(), sentBefore);
+        EXPECT_EQ(empty.calc->CommandLettersReceived(), lettersBefore);
         const TJobResult r = job.run(empty.server, true);
         EXPECT_EQ(r.objects, 1);
     }
