@@ -22,12 +22,22 @@ constexpr CommandOption kGetOptions[] = {
     {"-r", nullptr, "-r: a directory comes too, with all it holds"},
     {"-n", nullptr, "-n, --no-clobber: keep PC files that exist (by\ndefault they are replaced)",
      "--no-clobber"},
+    {"--verify", nullptr,
+     "--verify: fetch each object twice and compare the\n"
+     "copies (a third fetch settles a difference); the\n"
+     "file is written only with a copy two fetches agree on"},
+    {"--json", nullptr,
+     "--json: a JSON array of the transfers: {name,\n"
+     "direction, ok, fetch, blocks_sent_again, naks}"},
 };
 constexpr CommandOption kPutOptions[] = {
     {"-d", "a directory", "-d DIR: the calculator directory to copy into", nullptr, 'c'},
     {"-n", "a name", "-n NAME, --name NAME: store the one FILE under NAME", "--name"},
     {"--replace", nullptr, "--replace: store over objects of the same name"},
     {"-r", nullptr, "-r: a PC folder goes too, with all it holds"},
+    {"--json", nullptr,
+     "--json: a JSON array of the transfers: {name,\n"
+     "direction, ok, fetch, blocks_sent_again, naks}"},
 };
 constexpr CommandOption kRmOptions[] = {
     {"-r", nullptr,

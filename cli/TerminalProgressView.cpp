@@ -54,6 +54,7 @@ kalix::session::Observer TTerminalProgressView::Observer() {
     o.transferStarted = [this](const std::string& caption) { Started(caption); };
     o.transferReport = [this](const TransferReport& report) { Reported(report); };
     o.transferEnded = [this](bool completed) { Ended(completed); };
+    o.transferCounted = [this](const kalix::session::TransferCounts& c) { Count(c); };
     o.job = [this](const kalix::backup::TJobProgress& progress) {
         if (job_) job_->JobProgress(progress);
     };
@@ -102,6 +103,17 @@ void TTerminalProgressView::Ended(bool completed) {
     // goes), which takes a moment.
     EndLine();
     err_ << "Cancelling ..." << std::endl;
+}
+
+void TTerminalProgressView::Count(const kalix::session::TransferCounts& counts) {
+    counted_.push_back(counts);
+    if (!verbose_) return;
+    // After the bar of a transfer that succeeded has reached its end.
+    if (unfinished_ && counts.succeeded) Finish(true);
+    EndLine();
+    err_ << "Line: " << counts.blocksSentAgain
+         << (counts.blocksSentAgain == 1 ? " block" : " blocks") << " sent again, " << counts.naks
+         << (counts.naks == 1 ? " NAK" : " NAKs") << std::endl;
 }
 
 void TTerminalProgressView::OperationEnded(bool succeeded) {

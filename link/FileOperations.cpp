@@ -96,6 +96,7 @@ bool TXModemServer::RunTransfer(const std::string& caption, const TStartTransfer
                                 int settleMs, const std::function<void()>& afterwards) {
     LastTransferError.clear();
     LastTransferFailedOnPc = false;
+    LastTransferCounts = {};
     bool succeeded = false;
     {
         const std::unique_ptr<TTransferThread> thread =
@@ -107,6 +108,7 @@ bool TXModemServer::RunTransfer(const std::string& caption, const TStartTransfer
         } catch (...) {
             thread->Terminate();
             thread->WaitFor();
+            LastTransferCounts = thread->Counts;
             platform::CancelScope settling{std::stop_token()};
             platform::Sleep(settleMs);
             throw;
@@ -116,6 +118,7 @@ bool TXModemServer::RunTransfer(const std::string& caption, const TStartTransfer
         succeeded = thread->Succeeded;
         LastTransferError = thread->FailureReport;
         LastTransferFailedOnPc = thread->FailedOnPc;
+        LastTransferCounts = thread->Counts;
     }
     // The view's cancel ended the transfer itself; what follows it (a put's clean-up, the
     // settling) is owed to the calculator whatever the user asked.

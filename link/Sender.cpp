@@ -93,7 +93,8 @@ bool TFileSender::ReadChunk(const ByteString& bytes, std::size_t offset, ByteStr
 void TFileSender::SendBlock(const ByteString& frame) {
     // The answer cannot come before the block has crossed the line.
     const TReadTimeouts answerTimeouts{TransferReadTimeout(Line, frame.size()), 0};
-    for (int retries = 0;;) {
+    for (int retries = 0, sendings = 0;; ++sendings) {
+        if (sendings > 0) ++Counts.blocksSentAgain;
         WriteBytes(Line, frame);
         ByteString reply(1, '\0');
         ReadBytes(Line, reply, answerTimeouts);
@@ -102,6 +103,7 @@ void TFileSender::SendBlock(const ByteString& frame) {
             case ACK:
                 return;
             case NAK:
+                ++Counts.naks;
                 if (++retries > kBlockRetries) RaiseConnectionError();
                 break;
             case '\0':  // nothing came

@@ -69,6 +69,7 @@ class TXModemServer {
     // that could not be read or written) failed rather than the line. Empty after a success.
     std::string LastTransferError;
     bool LastTransferFailedOnPc = false;
+    TLineCounts LastTransferCounts;  // of the last transfer, whether it succeeded or not
 
     // Where "Auto" and the window's port list get the port names; replaceable so that a
     // virtual calculator's terminal can be offered.

@@ -29,6 +29,7 @@ class TTransferThread : public platform::TThread {
     // failed.
     std::string FailureReport;
     bool FailedOnPc = false;
+    TLineCounts Counts;
 
   protected:
     // What a failed transfer leaves the other side and the user: this many CAN bytes, and the
@@ -116,6 +117,7 @@ class TFileReceiver : public TTransferThread {
         int retries = 0;
         std::int64_t received = 0;
         std::uint32_t startTick = 0;
+        int attempts = 0;  // at block n
     };
     bool ReadBlock(State& s, int length);
     // An end of file before the announced length arrived is a stray byte or a calculator that

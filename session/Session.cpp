@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "backup/CalcTree.h"
@@ -16,6 +17,7 @@
 #include "link/Server.h"
 #include "platform/Cancel.h"
 #include "platform/Files.h"
+#include "platform/TempFolder.h"
 #include "session/TransferRelay.h"
 #include "support/Latin1.h"
 
@@ -90,6 +92,14 @@ class Session::Worker {
     // off by a failure or a cancel, it leaves the folder otherwise than kept, so its listing
     // goes.
     Listing Changing(const Folder& folder, const std::function<void()>& send);
+    // After each transfer: what the line cost it goes to the front end.
+    void Counted(bool succeeded, bool toCalculator, const std::string& calcName, int fetch);
+    // A failed transfer as the session's error, with how bad the line was.
+    [[noreturn]] void TransferFailed(const std::string& what, const std::string& more = {}) const;
+    // After a put that failed: what the calculator holds under that name now, for the error.
+    std::string WhatWasStored(const Folder& folder, const std::string& name, bool existed);
+    void Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size, int fetch);
+    void FetchVerified(const GetItem& item, const std::string& pcPath, std::int64_t size);
 
     Deliver deliver_;
     Observer observer_;
@@ -180,7 +190,53 @@ class JobRelay : public backup::IJobProgress {
     std::function<void(const backup::TJobProgress&)> report_;
 };
 
+// How bad the line was for a transfer that failed; empty when it cost nothing.
+std::string BadLineText(const TLineCounts& counts) {
+    if (counts.blocksSentAgain == 0 && counts.naks == 0) return {};
+    return "The line is bad: blocks had to be sent again " +
+           std::to_string(counts.blocksSentAgain) +
+           (counts.blocksSentAgain == 1 ? " time (" : " times (") + std::to_string(counts.naks) +
+           (counts.naks == 1 ? " NAK)." : " NAKs).");
+}
+
+// A verified get fetches at most this often: two copies that agree, or a third that sides with
+// one of them.
+constexpr int kMostFetches = 3;
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Private names in the user's own temporary folder for the copies a verified get compares.
+class FetchedCopies {
+  public:
+    FetchedCopies() {
+        std::random_device random;
+        stem_ = platform::GetTempDir() + "verify-" + std::to_string(random()) + "-" +
+                std::to_string(random()) + "-";
+    }
+    ~FetchedCopies() {
+        for (int i = 1; i <= kMostFetches; ++i) {
+            std::error_code ignored;
+            fs::remove(Path(i), ignored);
+        }
+    }
+    FetchedCopies(const FetchedCopies&) = delete;
+    FetchedCopies& operator=(const FetchedCopies&) = delete;
+    std::string Path(int fetch) const { return stem_ + std::to_string(fetch); }
+
+  private:
+    std::string stem_;
+};
+
 }  // namespace
+
+std::string LineStatusText(const TransferCounts& counts) {
+    if (counts.blocksSentAgain == 0) return {};
+    return "Line: " + std::to_string(counts.blocksSentAgain) +
+           (counts.blocksSentAgain == 1 ? " block" : " blocks") + " sent again";
+}
 
 Session::Worker::Worker(Deliver deliver, Observer observer)
     : deliver_(std::move(deliver)), observer_(std::move(observer)) {
@@ -478,18 +534,79 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const GetItem& item = items[i];
         const std::int64_t size = FindObject(item.folder, item.calcName).size;
-        Enter(item.folder);
-        const bool fetched = server_.GetFile(item.calcName, targets[i], static_cast<int>(size));
-        platform::ThrowIfCancelled();
-        if (!fetched) {
-            const std::string what =
-                "Copying " + ShownPath(item.folder, item.calcName) + " from the calculator failed";
-            if (server_.LastTransferError.empty()) throw Error(ErrorKind::Connection, what);
-            throw Error(server_.LastTransferFailedOnPc ? ErrorKind::PcFile : ErrorKind::Connection,
-                        what + ": " + server_.LastTransferError, true);
-        }
+        if (item.verify)
+            FetchVerified(item, targets[i], size);
+        else
+            Fetch(item, targets[i], size, 1);
     }
     return {};
+}
+
+void Session::Worker::Counted(bool succeeded, bool toCalculator, const std::string& calcName,
+                              int fetch) {
+    if (!observer_.transferCounted) return;
+    const TLineCounts& line = server_.LastTransferCounts;
+    TransferCounts counts{toCalculator, Latin1ToUtf8(calcName), succeeded,
+                          fetch,        line.blocksSentAgain,   line.naks};
+    Post([call = observer_.transferCounted, counts] { call(counts); });
+}
+
+void Session::Worker::TransferFailed(const std::string& what, const std::string& more) const {
+    if (server_.LastTransferFailedOnPc && !server_.LastTransferError.empty())
+        throw Error(ErrorKind::PcFile, what + ": " + server_.LastTransferError, true);
+    std::string text = what;
+    if (!server_.LastTransferError.empty()) text += ": " + server_.LastTransferError;
+    for (const std::string& part : {BadLineText(server_.LastTransferCounts), more})
+        if (!part.empty()) text += "\r\n" + part;
+    throw Error(ErrorKind::Connection, text, true);
+}
+
+std::string Session::Worker::WhatWasStored(const Folder& folder, const std::string& name,
+                                           bool existed) {
+    const std::string shown = ShownPath(folder, name);
+    try {
+        if (!FindEntry(List(folder, Freshness::Fresh), name)) return {};
+    } catch (const platform::OperationCancelled&) {
+        throw;
+    } catch (...) {
+        return "Whether the calculator stored " + shown + " is not known: list the folder again.";
+    }
+    if (existed)
+        return shown + " on the calculator may be the earlier object or an incomplete new one.";
+    return shown + " is on the calculator now but may be incomplete: copy it again or delete it.";
+}
+
+void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size,
+                            int fetch) {
+    Enter(item.folder);
+    const bool fetched = server_.GetFile(item.calcName, pcPath, static_cast<int>(size));
+    platform::ThrowIfCancelled();
+    Counted(fetched, false, item.calcName, fetch);
+    if (!fetched)
+        TransferFailed("Copying " + ShownPath(item.folder, item.calcName) +
+                       " from the calculator failed");
+}
+
+void Session::Worker::FetchVerified(const GetItem& item, const std::string& pcPath,
+                                    std::int64_t size) {
+    const FetchedCopies copies;
+    std::vector<std::string> fetched;
+    for (int fetch = 1; fetch <= kMostFetches; ++fetch) {
+        Fetch(item, copies.Path(fetch), size, fetch);
+        fetched.push_back(ReadWhole(copies.Path(fetch)));
+        if (std::find(fetched.begin(), fetched.end() - 1, fetched.back()) == fetched.end() - 1)
+            continue;
+        // Written only now, whole: a failed check leaves the PC file as it was.
+        platform::ReplacementFile file = platform::ReplacementFile::Create(pcPath);
+        file.Write(fetched.back().data(), fetched.back().size());
+        file.Commit();
+        return;
+    }
+    throw Error(ErrorKind::Connection,
+                "Copying " + ShownPath(item.folder, item.calcName) +
+                    " from the calculator failed: the line is bad: " +
+                    std::to_string(kMostFetches) + " copies fetched all differ",
+                true);
 }
 
 Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& items) {
@@ -522,13 +639,10 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
             Enter(folder);
             const bool sent = server_.PutFile(names[i], items[i].pcPath);
             platform::ThrowIfCancelled();
-            if (!sent) {
-                const std::string what = "Copying " + items[i].pcPath + " to the calculator failed";
-                if (server_.LastTransferError.empty()) throw Error(ErrorKind::Connection, what);
-                throw Error(
-                    server_.LastTransferFailedOnPc ? ErrorKind::PcFile : ErrorKind::Connection,
-                    what + ": " + server_.LastTransferError, true);
-            }
+            Counted(sent, true, names[i], 1);
+            if (!sent)
+                TransferFailed("Copying " + items[i].pcPath + " to the calculator failed",
+                               WhatWasStored(folder, names[i], FindEntry(before, names[i])));
         }
     });
     for (const std::string& name : names)
