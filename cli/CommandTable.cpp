@@ -55,6 +55,9 @@ constexpr CommandOption kBackupOptions[] = {
      "compare it with the backup in DEST; exit status 1\n"
      "when they differ"},
     {"--full", nullptr, "--full: fetch every object (the default; kept for\nscripts)"},
+    {"--partial", nullptr,
+     "--partial: with --verify, compare a backup that was\n"
+     "cut short too"},
 };
 constexpr CommandOption kRestoreOptions[] = {
     {"-d", "a directory",
@@ -67,6 +70,9 @@ constexpr CommandOption kRestoreOptions[] = {
      "--verify: send nothing; fetch every object below\n"
      "DIR and compare it with the backup SRC; exit\n"
      "status 1 when they differ"},
+    {"--partial", nullptr,
+     "--partial: take a backup that was cut short too\n"
+     "(refused otherwise) and send what it holds"},
 };
 
 constexpr CommandOption kDoctorOptions[] = {
