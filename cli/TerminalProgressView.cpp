@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <ostream>
 
-#include "link/Blocks.h"
 #include "platform/Clock.h"
+#include "session/Vocabulary.h"
 #include "support/Utils.h"
 
-using kalix::rkDone;
-using kalix::rkProgress;
+using kalix::session::rkDone;
+using kalix::session::rkProgress;
 using kalix::session::TransferReport;
 
 namespace {

@@ -9,7 +9,6 @@ namespace kalix {
 
 namespace {
 
-constexpr int kBlockSize = 1024;
 constexpr int kStartSignalRetries = 5;  // the sixth useless byte ends the wait
 constexpr int kBlockRetries = 10;       // the eleventh NAK or silence ends the transfer
 constexpr int kEotAttempts = 10;
@@ -29,9 +28,9 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check) {
     return frame;
 }
 
-TFileSender::TFileSender(TPortHandle& line, std::string fileName, TProgressEvent onProgress)
-    : TTransferThread(line, std::move(fileName), std::move(onProgress),
-                      {.cans = kCans, .reportsConnectionError = true}) {}
+TFileSender::TFileSender(TPortHandle& line, std::string fileName, TTransferWatch watch)
+    : TTransfer(line, std::move(fileName), std::move(watch),
+                {.cans = kCans, .reportsConnectionError = true}) {}
 
 void TFileSender::Transfer() {
     Report("Connecting ...", rkStatus, 0, 0);
@@ -52,7 +51,6 @@ void TFileSender::Transfer() {
 
     ReportRate("sent", length, startTick);
     SendEndOfFile();
-    Succeeded = true;
 }
 
 TBlockCheck TFileSender::WaitForStartSignal() {
@@ -72,7 +70,7 @@ TBlockCheck TFileSender::WaitForStartSignal() {
                 break;
         }
         if (++retries > kStartSignalRetries) RaiseConnectionError();
-        if (Terminated()) RaiseConnectionError();
+        if (StopRequested()) RaiseConnectionError();
     }
 }
 
@@ -90,7 +88,7 @@ void TFileSender::SendBlock(const ByteString& frame) {
         WriteBytes(Line, frame);
         ByteString reply(1, '\0');
         ReadBytes(Line, reply, answerTimeouts);
-        if (Terminated()) RaiseConnectionError();
+        if (StopRequested()) RaiseConnectionError();
         switch (reply[0]) {
             case ACK:
                 return;
@@ -112,7 +110,7 @@ void TFileSender::SendBlock(const ByteString& frame) {
 
 void TFileSender::SendEndOfFile() {
     for (int attempts = 0;;) {
-        if (Terminated()) RaiseConnectionError();
+        if (StopRequested()) RaiseConnectionError();
         if (++attempts > kEotAttempts) RaiseConnectionError();
         WriteBytes(Line, ByteString(1, EOT));
         ByteString reply(1, '\0');
