@@ -67,9 +67,9 @@ constexpr TypeKind KindOfType(unsigned typeCode) {
 }
 
 // The line speeds the calculator offers, fastest first; the first is the default.
-enum class LineSpeed { B9600 = 9600, B4800 = 4800, B2400 = 2400, B1200 = 1200 };
-inline constexpr std::array kLineSpeeds = {LineSpeed::B9600, LineSpeed::B4800, LineSpeed::B2400,
-                                           LineSpeed::B1200};
+enum class LineSpeed { Bps9600 = 9600, Bps4800 = 4800, Bps2400 = 2400, Bps1200 = 1200 };
+inline constexpr std::array kLineSpeeds = {LineSpeed::Bps9600, LineSpeed::Bps4800,
+                                           LineSpeed::Bps2400, LineSpeed::Bps1200};
 constexpr int BitsPerSecond(LineSpeed speed) {
     return static_cast<int>(speed);
 }

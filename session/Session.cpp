@@ -31,6 +31,8 @@ class Session::Worker {
     // front end, and the worker lets go of the line once what the calculator is owed is done,
     // then deletes itself.
     static void End(std::unique_ptr<Worker> worker);
+    // Only its own thread deletes it, at its end.
+    ~Worker() = default;
 
     template <class T>
     OperationHandle Enqueue(std::string what, std::function<T()> body, Callback<T> done,
@@ -77,7 +79,6 @@ class Session::Worker {
         bool background = false;
     };
 
-    ~Worker() = default;
     void Run();
     void Post(std::function<void()> call) const {
         std::lock_guard lock(deliverMutex_);

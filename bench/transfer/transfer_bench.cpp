@@ -60,7 +60,7 @@ int main() {
     sim::VirtualCalculator calc(options);
     TimingView view;
     TXModemServer server;
-    server.SetBaudRate(kalix::LineSpeed::B9600);
+    server.SetBaudRate(kalix::LineSpeed::Bps9600);
     server.OpenLine(calc.TerminalPath());
 
     char dirName[] = "/tmp/tethra-bench-XXXXXX";

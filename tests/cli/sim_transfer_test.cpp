@@ -35,7 +35,7 @@ sim::Options Unseeded(char startSignal = 0x15) {
 class SimTransfer {
   public:
     explicit SimTransfer(sim::Options options = Unseeded(),
-                         kalix::LineSpeed speed = kalix::LineSpeed::B9600)
+                         kalix::LineSpeed speed = kalix::LineSpeed::Bps9600)
         : calc(options) {
         char name[] = "/tmp/tethra-simxfer-XXXXXX";
         if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Size, RoundTrip, ::testing::Values(0, 1, 1023, 1024, 10
 TEST(SlowLine, CopiesBothWaysAt2400BitsPerSecond) {
     sim::Options o = Unseeded();
     o.bitRate = 2400;
-    SimTransfer t(o, kalix::LineSpeed::B2400);
+    SimTransfer t(o, kalix::LineSpeed::Bps2400);
     const std::string content = Pattern(1500, 7);
     ASSERT_TRUE(t.server.PutFile("SLOW", t.Write("slow.bin", content).string()));
     EXPECT_TRUE(t.calc.Content("", "SLOW") == content);

@@ -24,7 +24,7 @@ struct Connection : ::testing::Test {
     std::vector<std::string> statuses;
     Connection() {
         server.OnStatus = [this](TXModemServer&, const std::string& t) { statuses.push_back(t); };
-        server.SetBaudRate(kalix::LineSpeed::B9600);
+        server.SetBaudRate(kalix::LineSpeed::Bps9600);
     }
 };
 
@@ -145,9 +145,9 @@ TEST_F(Connection, AutoWithNoPortsReportsNothingDetected) {
 }
 
 TEST_F(Connection, SpeedChangeWithoutALineOnlyStoresIt) {
-    server.SetBaudRate(kalix::LineSpeed::B9600);  // unchanged: nothing at all
-    server.SetBaudRate(kalix::LineSpeed::B2400);
-    EXPECT_EQ(server.Speed, kalix::LineSpeed::B2400);
+    server.SetBaudRate(kalix::LineSpeed::Bps9600);  // unchanged: nothing at all
+    server.SetBaudRate(kalix::LineSpeed::Bps2400);
+    EXPECT_EQ(server.Speed, kalix::LineSpeed::Bps2400);
     EXPECT_TRUE(statuses.empty());
 }
 

@@ -152,7 +152,7 @@ TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
     TXModemServer server;
     std::vector<std::string> statuses;
     server.OnStatus = [&](TXModemServer&, const std::string& text) { statuses.push_back(text); };
-    server.Speed = kalix::LineSpeed::B9600;
+    server.Speed = kalix::LineSpeed::Bps9600;
     Chatter chatter(chatty, "AT+GMR\r\nOK\r\n\xFF\x13", milliseconds(1000));
 
     auto start = platform::Clock::now();
@@ -179,7 +179,7 @@ TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
 // the status says so, and the same name opens again later.
 TEST_F(HostileLine, HangUpMidCommandClosesTheLine) {
     MarkConnected();
-    server.Speed = kalix::LineSpeed::B9600;
+    server.Speed = kalix::LineSpeed::Bps9600;
     std::thread calc([&] {
         if (peer.Take(1) == "M") peer.Hangup();
     });

@@ -15,7 +15,7 @@ struct MakeDirectoryOnCalculator : ::testing::Test {
     TXModemServer server;
 
     MakeDirectoryOnCalculator() {
-        server.SetBaudRate(kalix::LineSpeed::B9600);
+        server.SetBaudRate(kalix::LineSpeed::Bps9600);
         server.OpenLine(calc.TerminalPath());
     }
 
