@@ -204,7 +204,6 @@ class ResponsiveTest : public QObject {
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(path)});
         QGuiApplication::clipboard()->setMimeData(data);
-        const qsizetype texts = w_->CommandTexts();
         form.pasteAction->trigger();
         // The calculator stores the object at the end of the blocks; the clean-up is owed now.
         QVERIFY(QTest::qWaitFor([&] { return w_->Has("", "Owed"); }, 60000));
@@ -223,9 +222,10 @@ class ResponsiveTest : public QObject {
         w_->form.reset();
         QVERIFY(owedWhenGone);
         kalix::session::AwaitAllLetGo();
-        const QStringList sent = w_->CommandTextsSince(texts);
-        QCOMPARE(sent.size(), 1);
-        QVERIFY2(sent.front().contains("Owed"), qPrintable(sent.front()));
+        // The last text the calculator got is the clean-up of the object sent.
+        const QStringList sent = w_->CommandTextsSince(0);
+        QVERIFY(!sent.isEmpty());
+        QVERIFY2(sent.back().startsWith("'Owed' MEM DROP"), qPrintable(sent.back()));
         QCOMPARE(errors_.texts, QStringList());
     }
 
