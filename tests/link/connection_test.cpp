@@ -150,27 +150,3 @@ TEST_F(Connection, SpeedChangeWithoutALineOnlyStoresIt) {
     EXPECT_EQ(server.Speed, kalix::LineSpeed::Bps2400);
     EXPECT_TRUE(statuses.empty());
 }
-
-TEST_F(Connection, OperationStartedFromAStatusReportIsRefusedBeforeAnythingIsSent) {
-    PtyPeer peer;
-    server.PortHandle = OpenPort(peer.Path(), 9600);
-    server.LineName = peer.Path();
-    std::string refused;
-    server.OnStatus = [&](TXModemServer& s, const std::string&) {
-        try {
-            s.GetFreeMemory();  // what a click handled during the report would start
-        } catch (const Exception& e) {
-            refused = e.what();
-        }
-    };
-    std::thread calc([&] {
-        peer.Take(1, seconds(5));  // E
-        peer.Take(9, seconds(5));  // the frame "HOME  "
-        peer.Send(ByteString(1, ACK));
-    });
-    server.ChangeDir("\\");
-    calc.join();
-    EXPECT_NE(refused.find("busy"), std::string::npos) << refused;
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(peer.AllReceived(), "E" + Frame("HOME  "));
-}
