@@ -68,12 +68,17 @@ struct TBackupOptions {
     // Write nothing: fetch every object into a private temporary file and compare it with the
     // backup in destination, which must hold one; the result lists the differences.
     bool verify = false;
+    // A verify takes a backup that was cut short too (it is refused otherwise); what it lacks
+    // shows as new on the calculator.
+    bool partial = false;
 };
 
 // Fetches every object below options.top into a PC folder per calculator folder and keeps the
 // manifest beside them, rewritten after each object. A complete run drops objects that are no
-// longer on the calculator from the folder and the manifest. Refuses a destination that is a
-// file, or a folder that holds something other than a backup of options.top.
+// longer on the calculator from the folder and the manifest, then marks the manifest complete.
+// Refuses a destination that is a file, or a folder that holds something other than a backup
+// of options.top; it replaces and deletes only regular files that are its own, inside the
+// destination (nothing through a link).
 TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options,
                      IJobProgress* progress = nullptr);
 
@@ -99,11 +104,13 @@ struct TRestoreOptions {
     // Send nothing: compare the calculator's objects below the target with the backup, as
     // TBackupOptions::verify does.
     bool verify = false;
+    // Take a backup that was cut short (it is refused otherwise): send the objects it holds.
+    bool partial = false;
 };
 
-// Checks every file against the manifest and the calculator for objects that already exist
+// Checks the manifest, every file against it and the calculator for objects that already exist
 // (as options.existing or askExisting decide) before anything is sent; then makes the missing
-// folders and puts every object.
+// folders and puts every object. A backup that was cut short is refused unless partial.
 TJobResult RunRestore(TXModemServer& server, const TRestoreOptions& options,
                       IJobProgress* progress = nullptr);
 

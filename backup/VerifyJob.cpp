@@ -69,8 +69,9 @@ std::string KindText(TDifference::Kind kind) {
     return {};
 }
 
-TJobResult VerifyBackup(TXModemServer& server, const fs::path& folder, const TManifest& manifest,
-                        const TCalcPath& calcTop, IJobProgress* progress) {
+TJobResult VerifyBackup(TXModemServer& server, const platform::ConfinedFolder& folder,
+                        const TManifest& manifest, const TCalcPath& calcTop,
+                        IJobProgress* progress) {
     using Kind = TDifference::Kind;
     TJobResult result;
     const auto differ = [&](Kind kind, const TCalcPath& path, bool isFolder, std::string detail) {

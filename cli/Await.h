@@ -10,9 +10,9 @@
 #include "session/Result.h"
 
 // Runs the operation that `start` begins (start takes the operation's callback and returns its
-// handle) to its end: returns its value or raises its session::Error. Ctrl+C cancels it; an
-// operation ended so raises the error of kind Cancelled with the text "interrupted", whatever
-// the cancel made it fail with.
+// handle) to its end: returns its value or raises its session::Error. Ctrl+C (or SIGTERM,
+// SIGHUP) cancels it; an operation ended so raises the error of kind Cancelled with the text of
+// the signal ("Interrupted"), whatever the cancel made it fail with.
 template <class T, class Start>
 T Await(CliContext& ctx, Start start) {
     namespace session = kalix::session;
@@ -27,6 +27,6 @@ T Await(CliContext& ctx, Start start) {
     ctx.progress.OperationEnded(result->Ok());
     if (result->Ok()) return std::move(result->Value());
     if (handle.Cancelled())
-        throw session::Error(session::ErrorKind::Cancelled, "interrupted", false);
+        throw session::Error(session::ErrorKind::Cancelled, InterruptCatcher::Text(), false);
     throw result->Failure();
 }

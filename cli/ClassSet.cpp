@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -14,15 +16,19 @@
 #include "cli/Await.h"
 #include "cli/ClassSetTable.h"
 #include "cli/CommandTable.h"
+#include "cli/ControlEscapes.h"
 #include "cli/FailureText.h"
 #include "cli/InterruptCatcher.h"
+#include "cli/JsonText.h"
 #include "cli/LabelledStream.h"
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
+#include "cli/ToolSession.h"
 #include "session/CallbackQueue.h"
 #include "session/Seats.h"
 #include "session/Session.h"
 #include "session/Vocabulary.h"
+#include "support/Utils.h"
 
 namespace session = kalix::session;
 namespace fs = std::filesystem;
@@ -130,7 +136,13 @@ CommandArguments ArgumentsFor(const Options& o, const session::Seat& seat) {
     return args;
 }
 
-// One calculator's run on a thread of its own: opens its line, runs the command's handler.
+// Whether the command's output is a JSON document: then each calculator's goes into one.
+bool JsonOutput(const Options& o) {
+    return o.args.Has("--json");
+}
+
+// One calculator's run on a thread of its own: opens its line, runs the command's handler. Its
+// output is labelled, or kept for the one JSON document of all.
 class SeatRun {
   public:
     SeatRun(const Options& o, const session::Seat& seat, bool probing, std::ostream& out,
@@ -138,8 +150,9 @@ class SeatRun {
         : o_(o),
           seat_(seat),
           probing_(probing),
-          out_(out, "[" + seat.label + "] ", outLock),
-          err_(err, "[" + seat.label + "] ", errLock) {
+          out_(JsonOutput(o) ? kept_ : out, JsonOutput(o) ? "" : Label(seat),
+               JsonOutput(o) ? keptLock_ : outLock),
+          err_(err, Label(seat), errLock) {
         outcome_.label = seat.label;
         outcome_.port = seat.port;
     }
@@ -174,7 +187,7 @@ class SeatRun {
                 std::get<CalculatorHandler>(o_.command->handler)(ctx, ArgumentsFor(o_, seat_));
             if (status != 0)
                 outcome_.failure = session::Error(session::ErrorKind::Other,
-                                                  "ended with status " + std::to_string(status));
+                                                  "Ended with status " + std::to_string(status));
         } catch (...) {
             outcome_.failure = session::ErrorOf(std::current_exception());
         }
@@ -183,8 +196,16 @@ class SeatRun {
     }
 
     const SeatOutcome& Outcome() const { return outcome_; }
+    // What the command wrote, when it was kept.
+    std::string Kept() {
+        out_.flush();
+        return kept_.str();
+    }
 
   private:
+    static std::string Label(const session::Seat& seat) {
+        return "[" + EscapeControls(seat.label) + "] ";
+    }
     static double Since(std::chrono::steady_clock::time_point start) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -196,9 +217,38 @@ class SeatRun {
     const Options& o_;
     session::Seat seat_;
     bool probing_;
+    std::ostringstream kept_;
+    std::mutex keptLock_;
     LabelledStream out_, err_;
     SeatOutcome outcome_;
 };
+
+// {"LABEL": {"port": ..., "result": ..., "seconds": ..., "bytes": ..., "output": <the
+// command's own JSON> or "error": TEXT}, ...}: one document for a script to read.
+void WriteJsonDocument(std::ostream& out, const std::vector<SeatOutcome>& outcomes,
+                       const std::vector<std::string>& kept, std::string_view command) {
+    out << '{';
+    const char* separator = "\n";
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const SeatOutcome& o = outcomes[i];
+        if (!o.found) continue;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", o.seconds);
+        out << separator << "  " << JsonString(o.label) << ": {\"port\": " << JsonString(o.port)
+            << ", \"result\": " << JsonString(ResultWords(o)) << ", \"seconds\": " << seconds
+            << ", \"bytes\": " << o.bytes;
+        if (o.failure) {
+            out << ", \"error\": " << JsonString(FailureText(*o.failure, command)) << '}';
+        } else {
+            std::string own = kept[i];
+            while (!own.empty() && (own.back() == '\n' || own.back() == ' ')) own.pop_back();
+            out << ", \"output\": " << (own.empty() ? "null" : ReplaceAll(own, "\n", "\n    "))
+                << '}';
+        }
+        separator = ",\n";
+    }
+    out << "\n}\n";
+}
 
 }  // namespace
 
@@ -242,25 +292,35 @@ int RunClassSet(const Options& o, std::ostream& out, std::ostream& err,
     }
 
     std::vector<SeatOutcome> outcomes;
-    for (const auto& run : runs) outcomes.push_back(run->Outcome());
+    std::vector<std::string> kept;
+    for (const auto& run : runs) {
+        outcomes.push_back(run->Outcome());
+        kept.push_back(run->Kept());
+    }
     if (std::ranges::none_of(outcomes, &SeatOutcome::found))
         throw session::Error(session::ErrorKind::NoAnswer,
                              "No device connected. Check you are in Xmodem server (RShift "
                              "RightArrow)");
-    WriteOutcomeTable(out, outcomes);
+    if (JsonOutput(o))
+        WriteJsonDocument(out, outcomes, kept, o.command->name);
+    else
+        WriteOutcomeTable(out, outcomes);
     out << std::flush;
     int failed = 0;
     for (const SeatOutcome& outcome : outcomes) {
         if (!outcome.found || !outcome.failure) continue;
         ++failed;
-        err << "tethra: " << outcome.label << ": " << FailureText(*outcome.failure, o.command->name)
+        err << ToolMessage(FailureText(*outcome.failure, o.command->name), outcome.label + ": ")
             << '\n';
     }
     const std::size_t found = std::ranges::count(outcomes, true, &SeatOutcome::found);
-    if (failed > 0) err << "tethra: " << failed << " of " << found << " calculators failed\n";
+    if (failed > 0)
+        err << ToolMessage(std::to_string(failed) + " of " + std::to_string(found) +
+                           " calculators failed")
+            << '\n';
     if (InterruptCatcher::Interrupted()) {
-        err << "tethra: interrupted\n";
-        return kInterruptedStatus;
+        err << ToolMessage(InterruptCatcher::Text()) << '\n';
+        return InterruptCatcher::ExitStatus();
     }
     return failed > 0 ? 1 : 0;
 }

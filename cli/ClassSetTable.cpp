@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/ControlEscapes.h"
+
 using kalix::session::ErrorKind;
 
 namespace {
@@ -32,6 +34,8 @@ const char* KindWords(ErrorKind kind) {
             return "not empty";
         case ErrorKind::NotDone:
             return "not done";
+        case ErrorKind::Incomplete:
+            return "incomplete";
         case ErrorKind::Cancelled:
             return "cancelled";
         case ErrorKind::PcFile:
@@ -59,7 +63,8 @@ void WriteOutcomeTable(std::ostream& out, const std::vector<SeatOutcome>& outcom
     std::vector<std::vector<std::string>> rows = {{"calculator", "result", "time", "bytes"}};
     for (const SeatOutcome& o : outcomes)
         if (o.found)
-            rows.push_back({o.label, ResultWords(o), Seconds(o.seconds), std::to_string(o.bytes)});
+            rows.push_back({EscapeControls(o.label), ResultWords(o), Seconds(o.seconds),
+                            std::to_string(o.bytes)});
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows)
         for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());

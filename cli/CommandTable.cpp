@@ -22,12 +22,22 @@ constexpr CommandOption kGetOptions[] = {
     {"-r", nullptr, "-r: a directory comes too, with all it holds"},
     {"-n", nullptr, "-n, --no-clobber: keep PC files that exist (by\ndefault they are replaced)",
      "--no-clobber"},
+    {"--verify", nullptr,
+     "--verify: fetch each object twice and compare the\n"
+     "copies (a third fetch settles a difference); the\n"
+     "file is written only with a copy two fetches agree on"},
+    {"--json", nullptr,
+     "--json: a JSON array of the transfers: {name,\n"
+     "direction, ok, fetch, blocks_sent_again, naks}"},
 };
 constexpr CommandOption kPutOptions[] = {
     {"-d", "a directory", "-d DIR: the calculator directory to copy into", nullptr, 'c'},
     {"-n", "a name", "-n NAME, --name NAME: store the one FILE under NAME", "--name"},
     {"--replace", nullptr, "--replace: store over objects of the same name"},
     {"-r", nullptr, "-r: a PC folder goes too, with all it holds"},
+    {"--json", nullptr,
+     "--json: a JSON array of the transfers: {name,\n"
+     "direction, ok, fetch, blocks_sent_again, naks}"},
 };
 constexpr CommandOption kRmOptions[] = {
     {"-r", nullptr,
@@ -44,6 +54,9 @@ constexpr CommandOption kBackupOptions[] = {
      "compare it with the backup in DEST; exit status 1\n"
      "when they differ"},
     {"--full", nullptr, "--full: fetch every object (the default; kept for\nscripts)"},
+    {"--partial", nullptr,
+     "--partial: with --verify, compare a backup that was\n"
+     "cut short too"},
 };
 constexpr CommandOption kRestoreOptions[] = {
     {"-d", "a directory",
@@ -56,6 +69,9 @@ constexpr CommandOption kRestoreOptions[] = {
      "--verify: send nothing; fetch every object below\n"
      "DIR and compare it with the backup SRC; exit\n"
      "status 1 when they differ"},
+    {"--partial", nullptr,
+     "--partial: take a backup that was cut short too\n"
+     "(refused otherwise) and send what it holds"},
 };
 
 constexpr Command kCommands[] = {
@@ -190,14 +206,14 @@ const Command& FindCommand(const std::string& name, bool inSession) {
         }
     }
     const std::string nearest = NearestName(name, names);
-    throw UsageError("unknown command " + name +
+    throw UsageError("Unknown command " + name +
                      (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
 }
 
 void CheckArguments(const Command& command, const CommandArguments& args) {
     if (args.plain.size() < command.least)
-        throw UsageError(std::string("missing arguments for ") + command.name);
+        throw UsageError(std::string("Missing arguments for ") + command.name);
     if (args.plain.size() > command.most)
-        throw UsageError(std::string("too many arguments for ") + command.name);
+        throw UsageError(std::string("Too many arguments for ") + command.name);
     if (command.checkWords) command.checkWords(args);
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/Await.h"
+#include "cli/ControlEscapes.h"
 #include "cli/DirectoryPath.h"
 #include "cli/JsonText.h"
 #include "platform/SerialPortList.h"
@@ -59,8 +60,8 @@ int ListDirectory(CliContext& ctx, const CommandArguments& args) {
                     << "\", \"type_code\": " << entry.typeCode << '}';
             separator = ",\n";
         } else {
-            ctx.out << entry.displayName << '\t' << entry.size << '\t' << KindWord(entry.kind)
-                    << '\n';
+            ctx.out << EscapeControls(entry.displayName) << '\t' << entry.size << '\t'
+                    << KindWord(entry.kind) << '\n';
         }
     }
     if (json) ctx.out << (listing.empty() ? "]\n" : "\n]\n");

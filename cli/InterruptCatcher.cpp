@@ -9,13 +9,27 @@
 
 namespace {
 
-// A signal handler may only store into a lock-free atomic and write to a descriptor.
-std::atomic<bool> interrupted{false};
-int wake[2] = {-1, -1};  // a pipe: the handler writes a byte, Clear drains it
-struct sigaction previousAction {};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void OnInterrupt(int) {
-    interrupted = true;
+// A signal handler may only store into a lock-free atomic and write to a descriptor.
+std::atomic<int> caught{0};  // the signal's number, 0 for none
+int wake[2] = {-1, -1};      // a pipe: the handler writes a byte, Clear drains it
+struct sigaction previousActions[std::size(kSignals)]{};
+
+// A second signal while the first is still being dealt with ends the tool at once: whatever
+// keeps the operation from winding down (a call the system does not give back), the user can
+// always leave. Only what a signal handler may call is called; a part file left so goes with
+// the next run.
+[[noreturn]] void EndNow(int signal) {
+    constexpr char kText[] = "tethra: Ended at once by a second signal\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    ::_exit(128 + signal);
+}
+
+void OnSignal(int signal) {
+    const int before = caught.load();
+    if (before != 0) EndNow(signal);
+    caught = signal;
     const int saved = errno;
     [[maybe_unused]] const ssize_t ignored = ::write(wake[1], "!", 1);  // a full pipe wakes too
     errno = saved;
@@ -31,23 +45,46 @@ void Drain() {
 
 InterruptCatcher::InterruptCatcher() {
     if (wake[0] < 0 && ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
-    Clear();
+    caught = 0;
+    Drain();
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previousAction);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &action, &previousActions[i]);
 }
 
 InterruptCatcher::~InterruptCatcher() {
-    ::sigaction(SIGINT, &previousAction, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &previousActions[i], nullptr);
 }
 
 bool InterruptCatcher::Interrupted() {
-    return interrupted;
+    return caught != 0;
+}
+
+bool InterruptCatcher::Ending() {
+    return caught != 0 && caught != SIGINT;
+}
+
+int InterruptCatcher::ExitStatus() {
+    return caught == 0 ? kInterruptedStatus : 128 + caught;
+}
+
+std::string InterruptCatcher::Text() {
+    switch (caught) {
+        case SIGTERM:
+            return "Terminated";
+        case SIGHUP:
+            return "Hung up";
+        default:
+            return "Interrupted";
+    }
 }
 
 void InterruptCatcher::Clear() {
-    interrupted = false;
+    if (Ending()) return;
+    caught = 0;
     Drain();
 }
 

@@ -30,6 +30,18 @@ bool InterruptCatcher::Interrupted() {
     return interrupted;
 }
 
+bool InterruptCatcher::Ending() {
+    return false;
+}
+
+int InterruptCatcher::ExitStatus() {
+    return kInterruptedStatus;
+}
+
+std::string InterruptCatcher::Text() {
+    return "Interrupted";
+}
+
 void InterruptCatcher::Clear() {
     interrupted = false;
 }

@@ -54,7 +54,7 @@ PartialLine Split(const std::string& line, bool& open) {
 std::vector<std::string> SplitLine(const std::string& line) {
     bool open = false;
     PartialLine split = Split(line, open);
-    if (open) throw UsageError("a quote is not closed");
+    if (open) throw UsageError("A quote is not closed");
     if (split.words.back().empty() && split.lastStart == line.size()) split.words.pop_back();
     return split.words;
 }

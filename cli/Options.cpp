@@ -35,7 +35,7 @@ std::vector<std::string> PortListOf(const std::string& word) {
     for (std::size_t from = 0;;) {
         const std::size_t comma = word.find(',', from);
         ports.push_back(word.substr(from, comma - from));
-        if (ports.back().empty()) throw UsageError("an empty port in -p " + word);
+        if (ports.back().empty()) throw UsageError("An empty port in -p " + word);
         if (comma == std::string::npos) return ports;
         from = comma + 1;
     }
@@ -67,12 +67,12 @@ class Words {
     }
     std::string Value(const std::string& option, const std::string& what) {
         if (attached_) return *std::exchange(attached_, std::nullopt);
-        if (!More()) throw UsageError("option " + option + " needs " + what);
+        if (!More()) throw UsageError("Option " + option + " needs " + what);
         return argv_[i_++];
     }
     // A flag given "=VALUE" is a mistake, not something to ignore.
     void NoValue(const std::string& option) const {
-        if (attached_) throw UsageError("option " + option + " takes no value");
+        if (attached_) throw UsageError("Option " + option + " takes no value");
     }
 
   private:
@@ -94,7 +94,7 @@ bool TakeToolOption(const std::string& word, Words& words, Options& o) {
         const std::string speed = words.Value(word, "a value");
         const std::optional<session::LineSpeed> known = LineSpeedOf(speed);
         if (!known)
-            throw UsageError("unknown speed " + speed + " (" + SpeedWords(", ", " or ") + ")");
+            throw UsageError("Unknown speed " + speed + " (" + SpeedWords(", ", " or ") + ")");
         o.speed = *known;
     } else if (word == "-v" || word == "--verbose") {
         o.verbose = true;
@@ -155,8 +155,8 @@ Options Parse(const std::vector<std::string>& argv, bool toolOptions) {
             // A value-taking option takes its value here, before the value could pass for the
             // command's name.
             if (!toolOptions || !TakeToolOption(word, words, o))
-                throw UsageError(o.command ? "unknown option " + word + " for " + o.command->name
-                                           : "unknown option " + word);
+                throw UsageError(o.command ? "Unknown option " + word + " for " + o.command->name
+                                           : "Unknown option " + word);
         } else if (!o.command) {
             o.command = &FindCommand(word, !toolOptions);
         } else {
@@ -167,7 +167,7 @@ Options Parse(const std::vector<std::string>& argv, bool toolOptions) {
     if (o.batch && o.command)
         throw UsageError("No command goes with -b FILE: the commands are in FILE");
     if (!o.batch) {
-        if (!o.command) throw UsageError("no command given");
+        if (!o.command) throw UsageError("No command given");
         CheckArguments(*o.command, o.args);
     }
     CheckClassSetOptions(o);

@@ -56,6 +56,13 @@ int RunShell(ToolSession& s, const CommandArguments&) {
         }
         if (got == LineEditor::Outcome::Line) s.RunLine(line);
         if (got == LineEditor::Outcome::Interrupted) s.Out() << '\n';
+        // SIGTERM or SIGHUP ends the shell as it ends a single command; one that came during a
+        // command has been told of with its failure.
+        if (InterruptCatcher::Ending()) {
+            if (got == LineEditor::Outcome::Interrupted)
+                s.Err() << ToolMessage(InterruptCatcher::Text()) << '\n';
+            return InterruptCatcher::ExitStatus();
+        }
         InterruptCatcher::Clear();
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/ControlEscapes.h"
 #include "platform/Clock.h"
 #include "session/Vocabulary.h"
 #include "support/Utils.h"
@@ -25,6 +26,19 @@ long long NowMs() {
     return duration_cast<milliseconds>(platform::Clock::now().time_since_epoch()).count();
 }
 
+// A status text on its lines: the link's texts break them with CR LF, and any other control
+// character (of a name) is shown escaped.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find("\r\n", start);
+        shown += EscapeControls(text.substr(start, end - start));
+        if (end == std::string::npos) return shown;
+        shown += '\n';
+        start = end + 2;
+    }
+}
+
 }  // namespace
 
 TTerminalProgressView::TTerminalProgressView(std::ostream& err, bool verbose, bool drawBar)
@@ -40,6 +54,7 @@ kalix::session::Observer TTerminalProgressView::Observer() {
     o.transferStarted = [this](const std::string& caption) { Started(caption); };
     o.transferReport = [this](const TransferReport& report) { Reported(report); };
     o.transferEnded = [this](bool completed) { Ended(completed); };
+    o.transferCounted = [this](const kalix::session::TransferCounts& c) { Count(c); };
     o.job = [this](const kalix::backup::TJobProgress& progress) {
         if (job_) job_->JobProgress(progress);
     };
@@ -48,7 +63,7 @@ kalix::session::Observer TTerminalProgressView::Observer() {
 
 void TTerminalProgressView::Status(const std::string& text) {
     EndLine();
-    err_ << ReplaceAll(text, "\r\n", "\n") << std::endl;
+    err_ << Shown(text) << std::endl;
 }
 
 void TTerminalProgressView::Started(const std::string& caption) {
@@ -75,7 +90,7 @@ void TTerminalProgressView::Reported(const TransferReport& report) {
     }
     if (!verbose_) return;
     EndLine();
-    err_ << ReplaceAll(report.text, "\r\n", "\n") << std::endl;
+    err_ << Shown(report.text) << std::endl;
 }
 
 void TTerminalProgressView::Ended(bool completed) {
@@ -88,6 +103,17 @@ void TTerminalProgressView::Ended(bool completed) {
     // goes), which takes a moment.
     EndLine();
     err_ << "Cancelling ..." << std::endl;
+}
+
+void TTerminalProgressView::Count(const kalix::session::TransferCounts& counts) {
+    counted_.push_back(counts);
+    if (!verbose_) return;
+    // After the bar of a transfer that succeeded has reached its end.
+    if (unfinished_ && counts.succeeded) Finish(true);
+    EndLine();
+    err_ << "Line: " << counts.blocksSentAgain
+         << (counts.blocksSentAgain == 1 ? " block" : " blocks") << " sent again, " << counts.naks
+         << (counts.naks == 1 ? " NAK" : " NAKs") << std::endl;
 }
 
 void TTerminalProgressView::OperationEnded(bool succeeded) {

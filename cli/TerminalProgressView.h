@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backup/JobProgress.h"
 #include "session/Session.h"
@@ -32,12 +33,15 @@ class TTerminalProgressView {
     void OperationEnded(bool succeeded);
     // Ends a bar's line, so that other text starts on a line of its own.
     void EndLine();
+    // What the line cost each transfer so far, in order.
+    const std::vector<kalix::session::TransferCounts>& Counted() const { return counted_; }
 
   private:
     void Status(const std::string& text);
     void Started(const std::string& caption);
     void Reported(const kalix::session::TransferReport& report);
     void Ended(bool completed);
+    void Count(const kalix::session::TransferCounts& counts);
     void Finish(bool succeeded);
     bool Bar() const { return drawBar_ && !job_; }
     void DrawBar(int position, int total);
@@ -56,6 +60,7 @@ class TTerminalProgressView {
     int total_ = 0;            // of the last progress report
     long long startMs_ = 0;
     long long endMs_ = 0;  // when the transfer ended; 0 while it runs
+    std::vector<kalix::session::TransferCounts> counted_;
 };
 
 // Writes to `err`, the tool's standard error; draws the bar only when standard error is a

@@ -21,14 +21,14 @@ int RunOnSeveral(const Options& o, std::ostream& out, std::ostream& err) {
     try {
         const int status = RunClassSet(o, out, err);
         if (InterruptCatcher::Interrupted()) {
-            err << ToolMessage("interrupted") << '\n';
-            return kInterruptedStatus;
+            err << ToolMessage(InterruptCatcher::Text()) << '\n';
+            return InterruptCatcher::ExitStatus();
         }
         return status;
     } catch (...) {
         const auto error = kalix::session::ErrorOf(std::current_exception());
         err << ToolMessage(FailureText(error, o.command->name)) << '\n';
-        return InterruptCatcher::Interrupted() ? kInterruptedStatus : 1;
+        return InterruptCatcher::Interrupted() ? InterruptCatcher::ExitStatus() : 1;
     }
 }
 
@@ -55,10 +55,10 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     ToolSession session(o, out, err);
     if (o.batch) return RunBatch(session, *o.batch);
     const int status = session.Run(*o.command, o.args);
-    // Ctrl+C that came as an operation ended successfully still ends the tool as one.
+    // A signal that came as an operation ended successfully still ends the tool as one.
     if (status == 0 && InterruptCatcher::Interrupted()) {
-        err << ToolMessage("interrupted") << '\n';
-        return kInterruptedStatus;
+        err << ToolMessage(InterruptCatcher::Text()) << '\n';
+        return InterruptCatcher::ExitStatus();
     }
     return status;
 }

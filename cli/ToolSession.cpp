@@ -1,29 +1,19 @@
 #include "cli/ToolSession.h"
 
-#include <cctype>
 #include <iostream>
 #include <variant>
 
 #include "cli/Await.h"
 #include "cli/CommandTable.h"
+#include "cli/ControlEscapes.h"
 #include "cli/FailureText.h"
 #include "cli/InterruptCatcher.h"
 #include "cli/LineWords.h"
 
 namespace session = kalix::session;
 
-namespace {
-
-std::string Capitalized(std::string text) {
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
-}  // namespace
-
 std::string ToolMessage(const std::string& text, const std::string& where) {
-    return "tethra: " + Capitalized(where) + Capitalized(text);
+    return "tethra: " + EscapeControls(where + text);
 }
 
 ToolSession::ToolSession(const Options& options, std::ostream& out, std::ostream& err)
@@ -76,7 +66,7 @@ int ToolSession::Run(const Command& command, const CommandArguments& args,
         if (error.Kind() == session::ErrorKind::LineLost) lineOpen_ = false;
         ctx_->progress.EndLine();
         err_ << ToolMessage(FailureText(error, command.name), where) << '\n';
-        return InterruptCatcher::Interrupted() ? kInterruptedStatus : 1;
+        return InterruptCatcher::Interrupted() ? InterruptCatcher::ExitStatus() : 1;
     }
 }
 

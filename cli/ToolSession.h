@@ -64,6 +64,7 @@ class ToolSession {
     bool quitting_ = false;
 };
 
-// "tethra: ", where it happened ("Line 3: ") and the text, each starting with a capital: every
-// text of the tool starts so.
+// "tethra: ", where it happened ("Line 3: ") and the text, its control characters escaped. Every
+// text of the tool starts with a capital of its own; a text that starts with a name or a path
+// keeps it as it is.
 std::string ToolMessage(const std::string& text, const std::string& where = {});

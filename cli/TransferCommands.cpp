@@ -12,7 +12,10 @@
 
 #include "cli/Await.h"
 #include "cli/DirectoryPath.h"
+#include "cli/JsonText.h"
 #include "cli/Options.h"
+#include "cli/TerminalProgressView.h"
+#include "platform/Files.h"
 #include "session/Vocabulary.h"
 #include "support/Latin1.h"
 
@@ -51,6 +54,39 @@ T AwaitTransfers(CliContext& ctx, const std::vector<std::string>& what, Start st
             throw;
         throw Error(ErrorKind::Cancelled, what[started - 1] + " was cancelled", false);
     }
+}
+
+// With --json, what the line cost each transfer of `run`, whether it succeeded or failed.
+template <class Run>
+void WithTransferJson(CliContext& ctx, const CommandArguments& args, Run run) {
+    if (!args.Has("--json")) {
+        run();
+        return;
+    }
+    const std::size_t first = ctx.progress.Counted().size();
+    const auto print = [&] {
+        const auto& counted = ctx.progress.Counted();
+        ctx.out << '[';
+        const char* separator = "\n";
+        for (std::size_t i = first; i < counted.size(); ++i) {
+            const kalix::session::TransferCounts& c = counted[i];
+            ctx.out << separator << "  {\"name\": " << JsonString(c.name) << ", \"direction\": \""
+                    << (c.toCalculator ? "put" : "get")
+                    << "\", \"ok\": " << (c.succeeded ? "true" : "false")
+                    << ", \"fetch\": " << c.fetch
+                    << ", \"blocks_sent_again\": " << c.blocksSentAgain << ", \"naks\": " << c.naks
+                    << '}';
+            separator = ",\n";
+        }
+        ctx.out << (counted.size() == first ? "]\n" : "\n]\n") << std::flush;
+    };
+    try {
+        run();
+    } catch (...) {
+        print();
+        throw;
+    }
+    print();
 }
 
 // Where get's objects go. Every word is an object, as put and rm take theirs; the earlier
@@ -105,17 +141,21 @@ void CheckAllThere(CliContext& ctx, const Doomed& doomed, bool recursive) {
 }  // namespace
 
 void CheckGetWords(const CommandArguments& args) {
+    if (args.Has("--verify") && args.Has("-r"))
+        throw UsageError(
+            "Option --verify cannot go with -r: it checks single objects (backup --verify checks "
+            "a directory)");
     if (args.Has("-n") && args.Has("-r"))
         throw UsageError("Option -n cannot go with -r: it keeps the PC files of single objects");
     if (!args.Has("-o")) return;
-    if (args.Value("-o").empty()) throw UsageError("option -o needs a file name");
+    if (args.Value("-o").empty()) throw UsageError("Option -o needs a file name");
     if (args.Has("-d")) throw UsageError("Either -o FILE or -d DEST, not both");
     if (args.plain.size() != 1) throw UsageError("Only one NAME goes with -o FILE");
 }
 
 void CheckPutWords(const CommandArguments& args) {
     if (!args.Has("-n")) return;
-    if (args.Value("-n").empty()) throw UsageError("option -n needs a name");
+    if (args.Value("-n").empty()) throw UsageError("Option -n needs a name");
     if (args.plain.size() != 1) throw UsageError("Only one FILE goes with -n NAME");
 }
 
@@ -128,6 +168,11 @@ void CheckGetFiles(const CommandArguments& args) {
         if (fs::is_directory(d.file))
             Refuse(d.file + " is a folder; -o names the file to write, -d the folder to write into",
                    ErrorKind::PcFile);
+        try {
+            platform::ResolveLinks(d.file);
+        } catch (const platform::FileError& e) {
+            Refuse("Cannot write to " + d.file + ": " + e.Reason(), ErrorKind::PcFile);
+        }
     }
 }
 
@@ -200,13 +245,17 @@ int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
                 Refuse(shown[j] + " and " + Shown(dirPath, name) + " would both go to " + pcPath);
         // cp -n: a PC file that exists stays as it is.
         if (args.Has("-n") && fs::exists(pcPath)) continue;
-        items.push_back({folder, calcName, pcPath});
+        items.push_back({folder, calcName, pcPath, args.Has("--verify")});
         shown.push_back(Shown(dirPath, name));
         what.push_back("Copying " + shown.back() + " from the calculator");
     }
+    // What a run killed in the middle of a transfer left in the folder goes now.
+    if (d.file.empty()) platform::RemoveStalePartFiles(d.folder.empty() ? "." : d.folder);
     if (!items.empty())
-        AwaitTransfers<Nothing>(ctx, what, [&](Callback<Nothing> done) {
-            return ctx.session.Get(items, std::move(done));
+        WithTransferJson(ctx, args, [&] {
+            AwaitTransfers<Nothing>(ctx, what, [&](Callback<Nothing> done) {
+                return ctx.session.Get(items, std::move(done));
+            });
         });
     const std::string parent = d.folder.empty() ? "." : d.folder;
     for (const Folder& folder : folders)
@@ -238,8 +287,10 @@ int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
     }
     const Folder folder = FolderOf(ctx.current, args.Value("-d"));
     if (!items.empty())
-        AwaitTransfers<Listing>(ctx, what, [&](Callback<Listing> done) {
-            return ctx.session.Put(folder, items, std::move(done));
+        WithTransferJson(ctx, args, [&] {
+            AwaitTransfers<Listing>(ctx, what, [&](Callback<Listing> done) {
+                return ctx.session.Put(folder, items, std::move(done));
+            });
         });
     for (const std::string& pcFolder : folders)
         Await<kalix::backup::TJobResult>(ctx, [&](Callback<kalix::backup::TJobResult> done) {

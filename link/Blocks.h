@@ -14,6 +14,13 @@ enum TReportKind { rkError = 0, rkStatus = 1, rkProgress = 2, rkDone = 3 };
 
 enum TBlockCheck { bcCrc = 0, bcSum = 1, bcNibbleCrc = 2 };
 
+// What the line cost one transfer: blocks that had to cross it again, and the NAKs that asked
+// for that (a receiver's start signal is no NAK of this kind).
+struct TLineCounts {
+    int blocksSentAgain = 0;
+    int naks = 0;
+};
+
 using TProgressEvent =
     std::function<void(const std::string& text, int kind, int position, int total)>;
 

@@ -1,7 +1,6 @@
 // Copying objects to and from the calculator, deleting and renaming them.
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <optional>
 
 #include "link/Commands.h"
@@ -19,13 +18,10 @@ namespace {
 
 using namespace timing;
 
-// The length of a PC file, or none when it cannot be opened for reading.
-std::optional<std::int64_t> ReadableLength(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return std::nullopt;
-    const std::streamoff end = file.tellg();
-    if (end < 0) return std::nullopt;
-    return static_cast<std::int64_t>(end);
+// The length of a file as read, or none when it could not be read.
+std::optional<std::int64_t> ReadableLength(const platform::FileSnapshot& file) {
+    if (!file.Ok()) return std::nullopt;
+    return static_cast<std::int64_t>(file.Bytes().size());
 }
 
 }  // namespace
@@ -63,13 +59,17 @@ TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::stri
     CheckNameForCommandText(name);
     CheckConnected();
     ReportStatus("Sending PUT command");
-    const std::optional<std::int64_t> length = ReadableLength(pcPath);
+    // The file goes as it is now, however it changes while its blocks go; one that cannot be
+    // read fails once the calculator has asked for it.
+    platform::FileSnapshot file = platform::FileSnapshot::Take(pcPath);
+    const std::optional<std::int64_t> length = ReadableLength(file);
     SendCommand(cmdPut);
     SendFramed(name);
     ReportStatus("Copying " + Latin1ToUtf8(FilePart(name)));
 
     if (started) started("Copying " + Latin1ToUtf8(name));
-    return RunTransfer([&] { return SendFile(PortHandle, pcPath, watch); }, kPutSettle,
+    return RunTransfer([&] { return SendFile(PortHandle, pcPath, std::move(file), watch); },
+                       kPutSettle,
                        [&] {
                            platform::Sleep(kPutPause);
                            // Also after a failed or cancelled transfer.

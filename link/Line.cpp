@@ -72,9 +72,10 @@ TPortHandle OpenPort(const std::string& name, int speed) {
                                      Cause::AccessDenied, e.what());
             case platform::OpenProblem::Busy: {
                 const std::string holders = platform::PortHolders(name);
-                throw PortOpenFailed(name + " is busy: another program holds it" +
-                                         (holders.empty() ? "" : " (open in " + holders + ")"),
-                                     Cause::Busy, e.what());
+                throw PortOpenFailed(
+                    name + " is busy: " + (holders.empty() ? "another program" : holders) +
+                        " holds it",
+                    Cause::Busy, e.what());
             }
             case platform::OpenProblem::NotASerialLine:
                 throw PortOpenFailed(name + " is not a serial line", Cause::NotASerialLine,

@@ -26,6 +26,7 @@ void TFileReceiver::Transfer() {
     for (bool endOfFile = false; !endOfFile;) {
         ++s.n;
         s.retries = 0;
+        s.attempts = 0;
         for (bool accepted = false; !accepted && !endOfFile;) {
             if (StopRequested()) RaiseConnectionError();
             ByteString start(1, '\0');
@@ -45,6 +46,7 @@ void TFileReceiver::Transfer() {
                 default:
                     Resync(Line, kTransferReadTimeout, 0);
                     WriteBytes(Line, ByteString(1, NAK));
+                    ++Counts.naks;
                     if (++s.retries > kStartByteRetries) RaiseConnectionError();
                     break;
             }
@@ -68,6 +70,7 @@ void TFileReceiver::CheckWhole(const State& s) const {
 
 bool TFileReceiver::ReadBlock(State& s, int length) {
     ByteString buffer(2 + length + 1, '\0');
+    if (s.attempts++ > 0) ++Counts.blocksSentAgain;
     if (s.startTick == 0) s.startTick = platform::GetTickCount();
     ReportBlock(s.n, FileSize, "Received", s.startTick);
 
@@ -79,6 +82,7 @@ bool TFileReceiver::ReadBlock(State& s, int length) {
         Report(ConnectionError, rkError, 0, 0);
         Resync(Line, kTransferReadTimeout, 0);
         WriteBytes(Line, ByteString(1, NAK));
+        ++Counts.naks;
         return false;
     }
     // Only the announced length is kept: the rest of the last block is fill.

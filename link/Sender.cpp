@@ -28,23 +28,26 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check) {
     return frame;
 }
 
-TFileSender::TFileSender(TPortHandle& line, std::string fileName, TTransferWatch watch)
+TFileSender::TFileSender(TPortHandle& line, std::string fileName, platform::FileSnapshot file,
+                         TTransferWatch watch)
     : TTransfer(line, std::move(fileName), std::move(watch),
-                {.cans = kCans, .reportsConnectionError = true}) {}
+                {.cans = kCans, .reportsConnectionError = true}),
+      file_(std::move(file)) {}
 
 void TFileSender::Transfer() {
     Report("Connecting ...", rkStatus, 0, 0);
     const TBlockCheck check = WaitForStartSignal();
 
-    // Opened only now: the receiver's start signal has come.
-    platform::InputFile file = platform::InputFile::Open(FileName);
-    const std::int64_t length = file.Size();
+    // The bytes were read as the put began; a file that could not be read fails only now,
+    // once the receiver's start signal has come.
+    const ByteString& bytes = file_.Bytes();
+    const auto length = static_cast<std::int64_t>(bytes.size());
     const int total = static_cast<int>(std::min<std::int64_t>(length, INT_MAX));
     const std::uint32_t startTick = platform::GetTickCount();
     Report("Copying " + FileName, rkStatus, 0, 0);
 
     ByteString block(kBlockSize, '\0');
-    for (int n = 1; ReadChunk(file, block); ++n) {
+    for (int n = 1; ReadChunk(bytes, static_cast<std::size_t>(n - 1) * kBlockSize, block); ++n) {
         ReportBlock(n, total, "Send", startTick);
         SendBlock(BlockFrame(n, block, check));
     }
@@ -74,8 +77,9 @@ TBlockCheck TFileSender::WaitForStartSignal() {
     }
 }
 
-bool TFileSender::ReadChunk(platform::InputFile& file, ByteString& block) {
-    const std::size_t got = file.Read(block.data(), block.size());
+bool TFileSender::ReadChunk(const ByteString& bytes, std::size_t offset, ByteString& block) {
+    const std::size_t got =
+        offset < bytes.size() ? bytes.copy(block.data(), block.size(), offset) : 0;
     // The rest of the last block is fill; 0x00, never what the previous block left there.
     std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), '\0');
     return got > 0;
@@ -84,7 +88,8 @@ bool TFileSender::ReadChunk(platform::InputFile& file, ByteString& block) {
 void TFileSender::SendBlock(const ByteString& frame) {
     // The answer cannot come before the block has crossed the line.
     const TReadTimeouts answerTimeouts{TransferReadTimeout(Line, frame.size()), 0};
-    for (int retries = 0;;) {
+    for (int retries = 0, sendings = 0;; ++sendings) {
+        if (sendings > 0) ++Counts.blocksSentAgain;
         WriteBytes(Line, frame);
         ByteString reply(1, '\0');
         ReadBytes(Line, reply, answerTimeouts);
@@ -93,6 +98,7 @@ void TFileSender::SendBlock(const ByteString& frame) {
             case ACK:
                 return;
             case NAK:
+                ++Counts.naks;
                 if (++retries > kBlockRetries) RaiseConnectionError();
                 break;
             case '\0':  // nothing came

@@ -48,6 +48,7 @@ TTransferOutcome TTransfer::Run() {
         Fail(std::current_exception(), outcome);
     }
     outcome.stopped = !outcome.succeeded && StopRequested();
+    outcome.counts = Counts;
     Quietly([this] { Report("", rkDone, 0, 0); });
     return outcome;
 }
@@ -92,16 +93,20 @@ std::string TTransfer::FailureText(const std::exception_ptr& error) const {
         switch (e.FailedStep()) {
             case Step::Open:
                 return ErrorText("Unable to open file " + FileName + " " + code + ": " +
-                                 std::strerror(e.Code()));
+                                 e.Reason());
             case Step::Read:
-                return ErrorText("Cannot read from file " + code);
+                // A reason of the file's own (it changed) says what the code cannot.
+                return ErrorText("Cannot read from file " + code +
+                                 (e.Reason() == platform::SystemErrorWords(e.Code())
+                                      ? ""
+                                      : " (" + FileName + "): " + e.Reason()));
             // The system's own words say what the user can do about it (a full disk).
             case Step::Write:
                 return ErrorText("Cannot write to file " + FileName + " " + code + ": " +
-                                 std::strerror(e.Code()));
+                                 e.Reason());
             case Step::Replace:
                 return ErrorText("Cannot put the received file in place of " + FileName + " " +
-                                 code + ": " + std::strerror(e.Code()));
+                                 code + ": " + e.Reason());
         }
     } catch (const std::exception& e) {
         return e.what();
@@ -131,8 +136,13 @@ void TTransfer::ReportRate(const std::string& verb, std::int64_t bytes, std::uin
 
 namespace kalix {
 
+TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName,
+                          platform::FileSnapshot file, TTransferWatch watch) {
+    return TFileSender(line, fileName, std::move(file), std::move(watch)).Run();
+}
+
 TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTransferWatch watch) {
-    return TFileSender(line, fileName, std::move(watch)).Run();
+    return SendFile(line, fileName, platform::FileSnapshot::Take(fileName), std::move(watch));
 }
 
 TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std::int32_t fileSize,

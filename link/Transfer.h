@@ -25,6 +25,7 @@ struct TTransferOutcome {
     // failed.
     std::string failure;
     bool failedOnPc = false;
+    TLineCounts counts;  // whether it succeeded or not
     explicit operator bool() const { return succeeded; }
 };
 
@@ -69,6 +70,7 @@ class TTransfer {
 
     TPortHandle& Line;  // used, never closed
     const std::string FileName;
+    TLineCounts Counts;
 
   private:
     void Fail(const std::exception_ptr& error, TTransferOutcome& outcome);
@@ -83,14 +85,21 @@ class TTransfer {
 
 class TFileSender final : public TTransfer {
   public:
-    TFileSender(TPortHandle& line, std::string fileName, TTransferWatch watch);
+    // Sends `file`, read from fileName as the put began.
+    TFileSender(TPortHandle& line, std::string fileName, platform::FileSnapshot file,
+                TTransferWatch watch);
 
   private:
     void Transfer() override;
     TBlockCheck WaitForStartSignal();
-    static bool ReadChunk(platform::InputFile& file, ByteString& block);
+    // The next up to 1024 bytes from `offset` into the start of `block`, the rest fill.
+    static bool ReadChunk(const ByteString& bytes, std::size_t offset, ByteString& block);
     void SendBlock(const ByteString& frame);
     void SendEndOfFile();
+
+    // The file as it was when the transfer was made, so that a file changed while its blocks
+    // go is sent as it was or not at all, never cut short.
+    platform::FileSnapshot file_;
 };
 
 class TFileReceiver final : public TTransfer {
@@ -105,6 +114,7 @@ class TFileReceiver final : public TTransfer {
         int retries = 0;
         std::int64_t received = 0;
         std::uint32_t startTick = 0;
+        int attempts = 0;  // at block n
     };
     void Transfer() override;
     bool ReadBlock(State& s, int length);
@@ -115,7 +125,10 @@ class TFileReceiver final : public TTransfer {
     const std::int32_t FileSize;
 };
 
-// Sends one PC file as 1024-byte blocks, each until it is acknowledged.
+// Sends one PC file as 1024-byte blocks, each until it is acknowledged: `file` as it was read
+// when the put began, or the file as it is now.
+TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName,
+                          platform::FileSnapshot file, TTransferWatch watch);
 TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTransferWatch watch);
 // Receives one file, asking for the 8-bit sum check. The file is written beside fileName and
 // takes its place only when the whole transfer succeeded, so a failed or stopped transfer leaves

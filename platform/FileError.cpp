@@ -21,10 +21,12 @@ const char* StepName(FileError::Step step) {
 
 }  // namespace
 
-FileError::FileError(Step step, int code)
-    : std::runtime_error(std::string("Cannot ") + StepName(step) +
-                         " the file: " + SystemErrorWords(code)),
+FileError::FileError(Step step, int code) : FileError(step, code, SystemErrorWords(code)) {}
+
+FileError::FileError(Step step, int code, std::string reason)
+    : std::runtime_error(std::string("Cannot ") + StepName(step) + " the file: " + reason),
       step_(step),
-      code_(code) {}
+      code_(code),
+      reason_(std::move(reason)) {}
 
 }  // namespace platform

@@ -3,8 +3,10 @@
 // failed and the system's error code, so the caller can word it.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -12,12 +14,18 @@ class FileError : public std::runtime_error {
   public:
     enum class Step { Open, Read, Write, Replace };
     FileError(Step step, int code);
+    // A failure of the file's kind or state rather than of a system call: `code` is the
+    // nearest system error code, `reason` says what is wrong in words.
+    FileError(Step step, int code, std::string reason);
     Step FailedStep() const { return step_; }
     int Code() const { return code_; }  // errno
+    // The reason given, else the system's words for the code.
+    const std::string& Reason() const { return reason_; }
 
   private:
     Step step_;
     int code_;
+    std::string reason_;
 };
 
 // The system's own words for an error code (errno, or the Win32 error code).
@@ -27,6 +35,7 @@ std::string SystemErrorWords(int code);
 class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() { Close(); }
@@ -38,11 +47,21 @@ class FileDescriptor {
     int fd_;
 };
 
-// A file open for reading.
+// When a file was last written and how long it was then: a change of either while it is read
+// means the bytes read may mix two versions.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // in the system's own units
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A regular file open for reading. Anything else (a FIFO, a device, a folder) is refused as it
+// opens, without waiting for a writer: its reads could wait for ever or never end.
 class InputFile {
   public:
     static InputFile Open(const std::string& path);
     std::int64_t Size() const;
+    FileStamp Stamp() const;
     // Reads n bytes, fewer only where the file ends; returns how many.
     std::size_t Read(char* data, std::size_t n);
 
@@ -51,27 +70,68 @@ class InputFile {
     FileDescriptor fd_;
 };
 
+// A file's bytes as they were at one moment, read whole at once (what a calculator stores is
+// small), or the failure of that read, raised when the bytes are asked for: the file is read
+// when an operation begins, so that it sends that version or nothing, however the file changes
+// while the bytes cross the line.
+class FileSnapshot {
+  public:
+    // Larger files are refused: no calculator stores them.
+    static constexpr std::int64_t kMaxBytes = 16 * 1024 * 1024;
+    // Never raises: a failure is kept for Bytes.
+    static FileSnapshot Take(const std::string& path);
+    // The bytes, or the FileError of the read that failed; a file that changed while it was
+    // read failed so.
+    const std::string& Bytes() const;
+    bool Ok() const { return !failure_; }
+
+  private:
+    std::string bytes_;
+    std::exception_ptr failure_;
+};
+
 // A new file written beside its destination that takes the destination's place only on
-// Commit: no partial file is ever seen under the name, and a link planted under the name is
-// replaced, never followed. Not committed, it is removed when it goes.
+// Commit: no partial file is ever seen under the name. Not committed, it is removed when it
+// goes. Only a regular file is ever replaced: a symbolic link under the name is refused (a
+// caller that means to write through one names what it leads to), and a FIFO or a character
+// device (/dev/null, also at the end of a link: /dev/stdout) takes the bytes itself on Commit,
+// as cp writes into it; a block device, a socket or a folder is refused.
 class ReplacementFile {
   public:
     // The file gets the mode of the destination it replaces, or else the one a new file gets
-    // from the user's umask. A destination that is a folder fails as Open with EISDIR.
+    // from the user's umask. A destination that is a folder fails as Open with EISDIR. Part
+    // files of the destination that an earlier run left behind (it was killed) go first.
     static ReplacementFile Create(const std::string& destination);
     ~ReplacementFile();
 
     void Write(const char* data, std::size_t n);
     // Closes the file (a failure there is a Write failure: the data may not have reached the
-    // disk) and renames it over the destination.
+    // disk) and renames it over the destination; a destination that is no longer a regular
+    // file or nothing is left as it is, and the commit fails. A FIFO or device gets the bytes
+    // now; a FIFO that no program reads fails at once rather than waiting for one.
     void Commit();
 
   private:
-    ReplacementFile(int fd, std::string partPath, std::string destination)
-        : fd_(fd), partPath_(std::move(partPath)), destination_(std::move(destination)) {}
+    ReplacementFile(int fd, std::string partPath, std::string destination, bool direct = false)
+        : fd_(fd),
+          partPath_(std::move(partPath)),
+          destination_(std::move(destination)),
+          direct_(direct) {}
     FileDescriptor fd_;
-    std::string partPath_;  // empty once committed
+    std::string partPath_;  // empty once committed, or for a FIFO or device
     std::string destination_;
+    bool direct_;       // a FIFO or device: it gets the bytes on Commit
+    std::string held_;  // those bytes
 };
+
+// Removes the part files that runs of this program left in `folder` when they were killed
+// ("NAME.part-XXXXXX", regular files that no running transfer holds); only those of one
+// destination file name when `name` is given. Nothing else there is touched.
+void RemoveStalePartFiles(const std::string& folder, const std::string& name = {});
+
+// Where a name leads: a path that names a symbolic link gives what it leads to, through every
+// link, else the path itself (also when nothing is there). A link that leads nowhere fails as
+// Open (ENOENT), as cp refuses to write through one.
+std::string ResolveLinks(const std::string& path);
 
 }  // namespace platform

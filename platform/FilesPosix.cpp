@@ -1,20 +1,35 @@
 // PC files over POSIX descriptors.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <utility>
 
 #include "platform/Files.h"
+#include "platform/Poll.h"
 #include "platform/PosixCall.h"
 
 namespace platform {
 namespace {
 
+namespace fs = std::filesystem;
 using Step = FileError::Step;
+
+constexpr char kPartMark[] = ".part-";
+constexpr std::size_t kPartUnique = 6;  // mkostemp's XXXXXX
+// How long a FIFO's reader may leave a write waiting before the write gives up.
+constexpr std::chrono::seconds kStalledReader{10};
 
 [[noreturn]] void Fail(Step step) {
     throw FileError(step, errno);
@@ -30,6 +45,80 @@ mode_t NewFileMode() {
     return 0644;
 }
 
+const char* KindWords(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "no regular file";
+}
+
+bool IsPartName(const std::string& file, const std::string& name) {
+    const std::size_t mark = file.rfind(kPartMark);
+    if (mark == std::string::npos || mark == 0) return false;
+    if (!name.empty() && file.compare(0, mark, name) != 0) return false;
+    if (!name.empty() && mark != name.size()) return false;
+    const std::string unique = file.substr(mark + std::strlen(kPartMark));
+    if (unique.size() != kPartUnique) return false;
+    for (const char c : unique)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// A FIFO or a character device, also at the end of a link (/dev/stdout): what takes the bytes
+// itself rather than being replaced.
+bool IsStream(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
+// A part file is held locked while its transfer runs; the system drops the lock when the
+// program ends however it ends, so one that can be locked was left by a run that died.
+void RemoveIfStale(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    const FileDescriptor closing(fd);
+    struct stat opened {
+    }, named{};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
+    // Still the file that was looked at under that name.
+    if (::lstat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
+        named.st_dev != opened.st_dev)
+        return;
+    ::unlink(path.c_str());
+}
+
+// Writes into a FIFO or a device as cp does, but never waits for ever: a FIFO without a reader
+// fails at once, one whose reader stops reading fails after a while.
+void WriteInto(const std::string& path, const std::string& bytes) {
+    const int fd = RestartingOnSignal(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    if (fd < 0 && errno == ENXIO) throw FileError(Step::Open, ENXIO, "no program reads the FIFO");
+    if (fd < 0) Fail(Step::Open);
+    FileDescriptor file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) Fail(Step::Open);
+    if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
+        throw FileError(Step::Replace, EEXIST, "it changed into a file of another kind");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = RestartingOnSignal(
+            [&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
+        if (w > 0) {
+            done += static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN) Fail(Step::Write);
+        pollfd p{fd, POLLOUT, 0};
+        if (PollUntil(&p, 1, Clock::now() + kStalledReader) <= 0)
+            throw FileError(Step::Write, EAGAIN, "the program reading it stopped reading");
+        if (p.revents & (POLLERR | POLLHUP)) throw FileError(Step::Write, EPIPE);
+    }
+    if (file.Close() != 0) Fail(Step::Write);
+}
+
 }  // namespace
 
 std::string SystemErrorWords(int code) {
@@ -42,15 +131,31 @@ int FileDescriptor::Close() {
 }
 
 InputFile InputFile::Open(const std::string& path) {
-    const int fd = RestartingOnSignal([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    // O_NONBLOCK: opening a FIFO would wait for a writer.
+    const int fd = RestartingOnSignal(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) Fail(Step::Open);
-    return InputFile(fd);
+    InputFile file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) Fail(Step::Open);
+    // A folder reads as failing with EISDIR, as it always has.
+    if (S_ISDIR(st.st_mode)) throw FileError(Step::Read, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw FileError(
+            Step::Open, EINVAL,
+            std::string("it is ") + KindWords(st.st_mode) + ", not a file that can be sent");
+    return file;
 }
 
 std::int64_t InputFile::Size() const {
+    return Stamp().size;
+}
+
+FileStamp InputFile::Stamp() const {
     struct stat st {};
     if (::fstat(fd_.Get(), &st) != 0) Fail(Step::Read);
-    return st.st_size;
+    return {st.st_size,
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 std::size_t InputFile::Read(char* data, std::size_t n) {
@@ -65,18 +170,56 @@ std::size_t InputFile::Read(char* data, std::size_t n) {
     return got;
 }
 
+std::string ResolveLinks(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    // /dev/stdout leads to a pipe, which has no path: it is written through its own name.
+    if (!real && IsStream(path)) return path;
+    if (!real && errno == ENOENT)
+        throw FileError(Step::Open, ENOENT, "it is a symbolic link that leads nowhere");
+    if (!real) Fail(Step::Open);
+    return real.get();
+}
+
+void RemoveStalePartFiles(const std::string& folder, const std::string& name) {
+    std::error_code unreadable;
+    for (const auto& entry :
+         fs::directory_iterator(folder.empty() ? fs::path(".") : fs::path(folder), unreadable)) {
+        if (IsPartName(entry.path().filename().string(), name)) RemoveIfStale(entry.path());
+    }
+}
+
 ReplacementFile ReplacementFile::Create(const std::string& destination) {
     struct stat st {};
     const bool exists = ::lstat(destination.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) throw FileError(Step::Open, EISDIR);
-    std::string part = destination + ".part-XXXXXX";
-    const int fd = ::mkostemp(part.data(), O_CLOEXEC);
-    if (fd < 0) Fail(Step::Open);
-    const mode_t mode = exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : NewFileMode();
-    // A mode that does not take leaves the file private to the user, which is no reason to
-    // give up the transfer.
-    static_cast<void>(::fchmod(fd, mode));
-    return ReplacementFile(fd, std::move(part), destination);
+    if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || IsStream(destination)))
+        return ReplacementFile(-1, {}, destination, true);
+    if (exists && !S_ISREG(st.st_mode))
+        throw FileError(Step::Open, EEXIST,
+                        std::string("it is ") + KindWords(st.st_mode) + ", which is not replaced");
+    const fs::path named(destination);
+    RemoveStalePartFiles(named.parent_path().string(), named.filename().string());
+    for (;;) {
+        std::string part = destination + kPartMark + std::string(kPartUnique, 'X');
+        const int fd = ::mkostemp(part.data(), O_CLOEXEC);
+        if (fd < 0) Fail(Step::Open);
+        // Held until the file is closed: the mark of a part file in use.
+        static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+        struct stat made {};
+        if (::fstat(fd, &made) == 0 && made.st_nlink == 0) {
+            // Another run took it for a dead one's before the lock: make another.
+            ::close(fd);
+            continue;
+        }
+        const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
+        // A mode that does not take leaves the file private to the user, which is no reason to
+        // give up the transfer.
+        static_cast<void>(::fchmod(fd, mode));
+        return ReplacementFile(fd, std::move(part), destination);
+    }
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -86,6 +229,10 @@ ReplacementFile::~ReplacementFile() {
 }
 
 void ReplacementFile::Write(const char* data, std::size_t n) {
+    if (direct_) {
+        held_.append(data, n);
+        return;
+    }
     while (n > 0) {
         const ssize_t w = RestartingOnSignal([&] { return ::write(fd_.Get(), data, n); });
         if (w < 0) Fail(Step::Write);
@@ -95,7 +242,18 @@ void ReplacementFile::Write(const char* data, std::size_t n) {
 }
 
 void ReplacementFile::Commit() {
+    if (direct_) {
+        WriteInto(destination_, held_);
+        return;
+    }
     if (fd_.Close() != 0) Fail(Step::Write);
+    // Something other than a file that took the name meanwhile is not replaced (a folder
+    // refuses the rename itself).
+    struct stat st {};
+    if (::lstat(destination_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        throw FileError(
+            Step::Replace, EEXIST,
+            std::string("it is now ") + KindWords(st.st_mode) + ", which is not replaced");
     if (::rename(partPath_.c_str(), destination_.c_str()) != 0) Fail(Step::Replace);
     partPath_.clear();
 }

@@ -40,7 +40,11 @@ InputFile InputFile::Open(const std::string& path) {
     const HANDLE h = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) Fail(Step::Open);
-    return InputFile(FromHandle(h));
+    InputFile file(FromHandle(h));
+    // A pipe or a console device could keep a read waiting for ever.
+    if (::GetFileType(h) != FILE_TYPE_DISK)
+        throw FileError(Step::Open, ERROR_INVALID_FUNCTION, "it is not a file that can be sent");
+    return file;
 }
 
 std::int64_t InputFile::Size() const {
@@ -48,6 +52,23 @@ std::int64_t InputFile::Size() const {
     if (!::GetFileSizeEx(Handle(fd_), &size)) Fail(Step::Read);
     return size.QuadPart;
 }
+
+FileStamp InputFile::Stamp() const {
+    FILETIME written{};
+    if (!::GetFileTime(Handle(fd_), nullptr, nullptr, &written)) Fail(Step::Read);
+    return {Size(), (static_cast<std::int64_t>(written.dwHighDateTime) << 32) |
+                        static_cast<std::int64_t>(written.dwLowDateTime)};
+}
+
+// Windows programs rarely meet links under a file's name; MoveFileEx replaces one, never
+// writing through it.
+std::string ResolveLinks(const std::string& path) {
+    return path;
+}
+
+// A part file here is named after its process; one left by a run that died stays until the
+// user removes it.
+void RemoveStalePartFiles(const std::string&, const std::string&) {}
 
 std::size_t InputFile::Read(char* data, std::size_t n) {
     std::size_t got = 0;

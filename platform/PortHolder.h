@@ -3,9 +3,12 @@
 
 namespace platform {
 
-// The programs other than this one that have the port open, as "NAME, process PID" joined by
-// "; ", where the system tells; empty when none can be found (another user's process, or a
-// system that does not say).
+// The program other than this one that holds the port, as "NAME (process PID)": the one that
+// holds its lock, else one that has it open; empty when none can be found (another user's
+// process, or a system that does not say).
 std::string PortHolders(const std::string& path);
+
+// Whether a process holds the lock of the port that SerialPort::Open takes.
+bool PortLockHeld(const std::string& path);
 
 }  // namespace platform

@@ -107,12 +107,18 @@ SerialPort SerialPort::Open(const std::string& path, int bitsPerSecond) {
         const int fd = RestartingOnSignal(
             [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
         if (fd < 0) Fail("Cannot open " + path, errno);
+        // The lock keeps out root too, and every program that locks the device the same way.
+        // It comes first: the exclusive mark belongs to the terminal, not to a descriptor, so
+        // an opener that is refused must not set or clear it (only root gets this far past
+        // the mark); its descriptor goes without a word to the terminal.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int code = errno == EWOULDBLOCK ? EBUSY : errno;
+            ::close(fd);
+            Fail("Cannot lock " + path, code);
+        }
         SerialPort port(fd, path, bitsPerSecond);
-        // The exclusive mark keeps out later openers other than root; the lock keeps out root
-        // too, and every program that locks the device the same way.
+        // The exclusive mark keeps out later openers other than root.
         Check(::ioctl(fd, TIOCEXCL), "Cannot lock " + path);
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            Fail("Cannot lock " + path, errno == EWOULDBLOCK ? EBUSY : errno);
         MakeRaw(fd, bitsPerSecond);
         // DTR and RTS held on.
         int lines = TIOCM_DTR | TIOCM_RTS;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "platform/SerialPortPosition.h"
 #include "session/Error.h"
 
@@ -29,11 +30,10 @@ std::string Lowered(std::string s) {
 }  // namespace
 
 SeatLabels SeatLabels::Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw Error(ErrorKind::PcFile, "Cannot read the labels file " + path, false);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Parse(text.str(), path);
+    // Read whole at once: a FIFO or a device under the name is refused, never waited on.
+    const platform::FileSnapshot file = platform::FileSnapshot::Take(path);
+    if (!file.Ok()) throw Error(ErrorKind::PcFile, "Cannot read the labels file " + path, false);
+    return Parse(file.Bytes(), path);
 }
 
 SeatLabels SeatLabels::Parse(const std::string& text, const std::string& source) {

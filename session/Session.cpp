@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "backup/CalcTree.h"
@@ -15,6 +16,8 @@
 #include "link/NameRule.h"
 #include "link/Server.h"
 #include "platform/Cancel.h"
+#include "platform/Files.h"
+#include "platform/TempFolder.h"
 #include "session/LetGo.h"
 #include "session/TransferRelay.h"
 #include "support/Latin1.h"
@@ -96,15 +99,24 @@ class Session::Worker {
     Entry FindObject(const Folder& folder, const std::string& name);
     void Keep(const Folder& folder, Listing listing);
     void Drop(const Folder& folder);  // and every folder below it
-    // One transfer of the running operation, its reports relayed to the front end; raises with
-    // `what` and the transfer's failure when it failed.
+    // One transfer of the running operation, its reports relayed to the front end.
     using Transfer =
         std::function<TTransferOutcome(const TTransferWatch&, const TXModemServer::TCaptionEvent&)>;
-    void Move(TransferDirection direction, const std::string& what, const Transfer& transfer);
+    TTransferOutcome Move(TransferDirection direction, const Transfer& transfer);
     // Runs the part of a change that goes to the calculator and lists the folder after it: cut
     // off by a failure or a cancel, it leaves the folder otherwise than kept, so its listing
     // goes.
     Listing Changing(const Folder& folder, const std::function<void()>& send);
+    // After each transfer: what the line cost it goes to the front end.
+    void Counted(const TTransferOutcome& outcome, bool toCalculator, const std::string& calcName,
+                 int fetch);
+    // A failed transfer as the session's error, with how bad the line was.
+    [[noreturn]] void TransferFailed(const TTransferOutcome& outcome, const std::string& what,
+                                     const std::string& more = {}) const;
+    // After a put that failed: what the calculator holds under that name now, for the error.
+    std::string WhatWasStored(const Folder& folder, const std::string& name, bool existed);
+    void Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size, int fetch);
+    void FetchVerified(const GetItem& item, const std::string& pcPath, std::int64_t size);
 
     Deliver deliver_;
     mutable std::mutex deliverMutex_;
@@ -210,7 +222,53 @@ class JobRelay : public backup::IJobProgress {
     TransferRelay transfers_;
 };
 
+// How bad the line was for a transfer that failed; empty when it cost nothing.
+std::string BadLineText(const TLineCounts& counts) {
+    if (counts.blocksSentAgain == 0 && counts.naks == 0) return {};
+    return "The line is bad: blocks had to be sent again " +
+           std::to_string(counts.blocksSentAgain) +
+           (counts.blocksSentAgain == 1 ? " time (" : " times (") + std::to_string(counts.naks) +
+           (counts.naks == 1 ? " NAK)." : " NAKs).");
+}
+
+// A verified get fetches at most this often: two copies that agree, or a third that sides with
+// one of them.
+constexpr int kMostFetches = 3;
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Private names in the user's own temporary folder for the copies a verified get compares.
+class FetchedCopies {
+  public:
+    FetchedCopies() {
+        std::random_device random;
+        stem_ = platform::GetTempDir() + "verify-" + std::to_string(random()) + "-" +
+                std::to_string(random()) + "-";
+    }
+    ~FetchedCopies() {
+        for (int i = 1; i <= kMostFetches; ++i) {
+            std::error_code ignored;
+            fs::remove(Path(i), ignored);
+        }
+    }
+    FetchedCopies(const FetchedCopies&) = delete;
+    FetchedCopies& operator=(const FetchedCopies&) = delete;
+    std::string Path(int fetch) const { return stem_ + std::to_string(fetch); }
+
+  private:
+    std::string stem_;
+};
+
 }  // namespace
+
+std::string LineStatusText(const TransferCounts& counts) {
+    if (counts.blocksSentAgain == 0) return {};
+    return "Line: " + std::to_string(counts.blocksSentAgain) +
+           (counts.blocksSentAgain == 1 ? " block" : " blocks") + " sent again";
+}
 
 Session::Worker::Worker(Deliver deliver, Observer observer)
     : deliver_(std::move(deliver)), observer_(std::move(observer)) {
@@ -523,21 +581,28 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
             Refuse(ShownPath(item.folder, item.calcName) +
                    " is a directory; only objects can be copied");
     }
+    // A link under a PC file's name is written through, as cp writes through it, and never
+    // replaced; one that leads nowhere is refused before anything is fetched.
+    std::vector<std::string> targets;
     for (const GetItem& item : items) {
+        try {
+            targets.push_back(platform::ResolveLinks(item.pcPath));
+        } catch (const platform::FileError& e) {
+            Refuse("Cannot write to " + item.pcPath + ": " + e.Reason(), ErrorKind::PcFile);
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const GetItem& item = items[i];
         const std::int64_t size = FindObject(item.folder, item.calcName).size;
-        Enter(item.folder);
-        Move(TransferDirection::FromCalculator,
-             "Copying " + ShownPath(item.folder, item.calcName) + " from the calculator failed",
-             [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
-                 return server_.GetFile(item.calcName, item.pcPath, static_cast<int>(size), watch,
-                                        started);
-             });
+        if (item.verify)
+            FetchVerified(item, targets[i], size);
+        else
+            Fetch(item, targets[i], size, 1);
     }
     return {};
 }
 
-void Session::Worker::Move(TransferDirection direction, const std::string& what,
-                           const Transfer& transfer) {
+TTransferOutcome Session::Worker::Move(TransferDirection direction, const Transfer& transfer) {
     const std::stop_token stop = platform::CurrentStopToken();
     TransferRelay relay([this](std::function<void()> call) { Post(std::move(call)); }, observer_,
                         stop);
@@ -546,10 +611,79 @@ void Session::Worker::Move(TransferDirection direction, const std::string& what,
                             int total) { relay.Reported(text, kind, position, total); }},
                  [&](const std::string& caption) { relay.Started(caption, direction); });
     platform::ThrowIfCancelled();
-    if (outcome.succeeded) return;
-    if (outcome.failure.empty()) throw Error(ErrorKind::Connection, what);
-    throw Error(outcome.failedOnPc ? ErrorKind::PcFile : ErrorKind::Connection,
-                what + ": " + outcome.failure, true);
+    return outcome;
+}
+
+void Session::Worker::Counted(const TTransferOutcome& outcome, bool toCalculator,
+                              const std::string& calcName, int fetch) {
+    if (!observer_.transferCounted) return;
+    TransferCounts counts{toCalculator,       Latin1ToUtf8(calcName),
+                          outcome.succeeded,  fetch,
+                          outcome.counts.blocksSentAgain, outcome.counts.naks};
+    Post([call = observer_.transferCounted, counts] { call(counts); });
+}
+
+void Session::Worker::TransferFailed(const TTransferOutcome& outcome, const std::string& what,
+                                     const std::string& more) const {
+    if (outcome.failedOnPc && !outcome.failure.empty())
+        throw Error(ErrorKind::PcFile, what + ": " + outcome.failure, true);
+    std::string text = what;
+    if (!outcome.failure.empty()) text += ": " + outcome.failure;
+    for (const std::string& part : {BadLineText(outcome.counts), more})
+        if (!part.empty()) text += "\r\n" + part;
+    throw Error(ErrorKind::Connection, text, true);
+}
+
+std::string Session::Worker::WhatWasStored(const Folder& folder, const std::string& name,
+                                           bool existed) {
+    const std::string shown = ShownPath(folder, name);
+    try {
+        if (!FindEntry(List(folder, Freshness::Fresh), name)) return {};
+    } catch (const platform::OperationCancelled&) {
+        throw;
+    } catch (...) {
+        return "Whether the calculator stored " + shown + " is not known: list the folder again.";
+    }
+    if (existed)
+        return shown + " on the calculator may be the earlier object or an incomplete new one.";
+    return shown + " is on the calculator now but may be incomplete: copy it again or delete it.";
+}
+
+void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size,
+                            int fetch) {
+    Enter(item.folder);
+    const TTransferOutcome outcome =
+        Move(TransferDirection::FromCalculator,
+             [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
+                 return server_.GetFile(item.calcName, pcPath, static_cast<int>(size), watch,
+                                        started);
+             });
+    Counted(outcome, false, item.calcName, fetch);
+    if (!outcome)
+        TransferFailed(outcome, "Copying " + ShownPath(item.folder, item.calcName) +
+                                    " from the calculator failed");
+}
+
+void Session::Worker::FetchVerified(const GetItem& item, const std::string& pcPath,
+                                    std::int64_t size) {
+    const FetchedCopies copies;
+    std::vector<std::string> fetched;
+    for (int fetch = 1; fetch <= kMostFetches; ++fetch) {
+        Fetch(item, copies.Path(fetch), size, fetch);
+        fetched.push_back(ReadWhole(copies.Path(fetch)));
+        if (std::find(fetched.begin(), fetched.end() - 1, fetched.back()) == fetched.end() - 1)
+            continue;
+        // Written only now, whole: a failed check leaves the PC file as it was.
+        platform::ReplacementFile file = platform::ReplacementFile::Create(pcPath);
+        file.Write(fetched.back().data(), fetched.back().size());
+        file.Commit();
+        return;
+    }
+    throw Error(ErrorKind::Connection,
+                "Copying " + ShownPath(item.folder, item.calcName) +
+                    " from the calculator failed: the line is bad: " +
+                    std::to_string(kMostFetches) + " copies fetched all differ",
+                true);
 }
 
 Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& items) {
@@ -580,11 +714,15 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
     const Listing after = Changing(folder, [&] {
         for (std::size_t i = 0; i < items.size(); ++i) {
             Enter(folder);
-            Move(TransferDirection::ToCalculator,
-                 "Copying " + items[i].pcPath + " to the calculator failed",
-                 [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
-                     return server_.PutFile(names[i], items[i].pcPath, watch, started);
-                 });
+            const TTransferOutcome outcome =
+                Move(TransferDirection::ToCalculator,
+                     [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
+                         return server_.PutFile(names[i], items[i].pcPath, watch, started);
+                     });
+            Counted(outcome, true, names[i], 1);
+            if (!outcome)
+                TransferFailed(outcome, "Copying " + items[i].pcPath + " to the calculator failed",
+                               WhatWasStored(folder, names[i], FindEntry(before, names[i])));
         }
     });
     for (const std::string& name : names)

@@ -44,6 +44,19 @@ struct TransferReport {
     TransferDirection direction = TransferDirection::FromCalculator;
 };
 
+// What the line cost one transfer that has ended, whether it succeeded or not.
+struct TransferCounts {
+    bool toCalculator = false;  // a put; else a get
+    std::string name;           // the calculator's name of the object, UTF-8
+    bool succeeded = false;
+    int fetch = 1;  // a verified get fetches its object more than once: which fetch this was
+    int blocksSentAgain = 0;
+    int naks = 0;  // after the start signal
+};
+
+// "Line: 3 blocks sent again", for a status bar; empty when the line cost nothing.
+std::string LineStatusText(const TransferCounts& counts);
+
 // What the front end hears while operations run; each is called through Deliver. Any may be
 // left empty.
 struct Observer {
@@ -51,6 +64,8 @@ struct Observer {
     std::function<void(const std::string& caption)> transferStarted;
     std::function<void(const TransferReport& report)> transferReport;
     std::function<void(bool succeeded)> transferEnded;
+    // After each transfer's end, once the session knows what it cost.
+    std::function<void(const TransferCounts& counts)> transferCounted;
     std::function<void(const backup::TJobProgress& progress)> job;
     // The number of operations queued or running changed; `running` names the one that runs
     // ("" when none).
@@ -75,6 +90,10 @@ struct GetItem {
     Folder folder;
     std::string calcName;  // Latin-1
     std::string pcPath;    // replaced when it exists
+    // Fetched twice and compared, the check for what the blocks' 8-bit sum cannot see: the
+    // file is written only with a copy that a second one matched (a third fetch settles a
+    // difference).
+    bool verify = false;
 };
 
 // One PC file to send into a folder.
@@ -125,7 +144,7 @@ class Session {
     OperationHandle List(Folder folder, Callback<Listing> done,
                          Freshness freshness = Freshness::Cached);
     // Fetches objects into PC files; refuses before the first transfer when one is missing or
-    // is a folder.
+    // is a folder. A transfer that failed says how often blocks had to be sent again.
     OperationHandle Get(std::vector<GetItem> items, Callback<Nothing> done);
     // Sends PC files into one folder. Every name is checked before anything is sent: one the
     // calculator cannot store under, or that exists and is not to be replaced, refuses them all.

@@ -118,7 +118,7 @@ std::string ChatterLine() {
 }  // namespace
 
 VirtualCalculator::Server::Server(std::shared_ptr<State> state, int bitRate)
-    : state_(std::move(state)), line_(bitRate) {
+    : state_(std::move(state)), line_(bitRate, state_->options.noise) {
     thread_ = std::thread([this] { Run(); });
 }
 

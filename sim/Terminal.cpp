@@ -13,6 +13,7 @@
 
 #include "link/Wire.h"
 #include "platform/Poll.h"
+#include "platform/PortHolder.h"
 #include "platform/SerialPort.h"
 #include "sim/VirtualCalculator.h"
 
@@ -43,7 +44,8 @@ void MakeRawAt(int fd, int bitRate) {
 
 }  // namespace
 
-Terminal::Terminal(int bitRate) {
+Terminal::Terminal(int bitRate, const NoiseOptions& noise)
+    : toPc_(noise, LineNoise::Direction::ToPc), fromPc_(noise, LineNoise::Direction::FromPc) {
     char name[128] = {};
     if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
         Fail("Cannot open a pseudo-terminal");
@@ -164,9 +166,12 @@ void Terminal::Receive() {
             } else {
                 lastArrival_ = now;
             }
+            const std::string arrived =
+                fromPc_.Pass({reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(r)});
             {
                 const std::lock_guard lock(pendingMutex_);
-                for (ssize_t i = 0; i < r; ++i) pending_.push_back({buffer[i], quiet && i == 0});
+                for (std::size_t i = 0; i < arrived.size(); ++i)
+                    pending_.push_back({static_cast<std::uint8_t>(arrived[i]), quiet && i == 0});
             }
             arrived_.notify_all();
             queued = paced;
@@ -232,7 +237,8 @@ void Terminal::WriteNow(const char* data, std::size_t n) {
     }
 }
 
-void Terminal::Write(const std::string& bytes) {
+void Terminal::Write(const std::string& sent) {
+    const std::string bytes = toPc_.Pass(sent);
     if (byteTime_ == Clock::duration::zero()) {
         WriteNow(bytes.data(), bytes.size());
         return;
@@ -270,10 +276,12 @@ void Terminal::HangUp() {
 
 void Terminal::ReleaseExclusive() {
     // The PC opens its line exclusively. On a pseudo-terminal whose slave we hold, that mark
-    // outlives the PC's close, and its next open would fail (EBUSY) for anyone but root.
+    // outlives the PC's close, and its next open would fail (EBUSY) for anyone but root. Any
+    // close of the terminal wakes us, also that of a second PC program that was refused: the
+    // mark is lifted only once no program holds the line's lock.
     char events[4096];
     while (::read(closes_, events, sizeof events) > 0) ++pcCloses_;
-    ::ioctl(slave_, TIOCNXCL);
+    if (!platform::PortLockHeld(path_)) ::ioctl(slave_, TIOCNXCL);
 }
 
 }  // namespace sim

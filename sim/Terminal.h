@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "sim/LineNoise.h"
 
 namespace sim {
 
@@ -31,7 +32,9 @@ struct Received {
 
 class Terminal {
   public:
-    explicit Terminal(int bitRate);
+    // `noise` spoils every byte in both directions, behind the pacing: a lost byte still took
+    // its time on the line.
+    explicit Terminal(int bitRate, const NoiseOptions& noise = {});
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -80,6 +83,8 @@ class Terminal {
     Clock::time_point lineFreeAt_{};  // our side's sending is done
     std::size_t readChunk_ = 1;
     std::atomic<bool> stopped_{false};
+    LineNoise toPc_;    // the server thread's, in Write
+    LineNoise fromPc_;  // the receiving thread's
 
     // The receiving thread's own: when the PC's last byte taken has fully arrived, and when the
     // byte before it came.

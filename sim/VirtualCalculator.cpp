@@ -15,6 +15,8 @@ Options Checked(Options options) {
     if (!IsStartSignal(options.startSignal))
         throw std::invalid_argument("The start signal must be NAK, 'C' or 'D'");
     if (options.bitRate < 0) throw std::invalid_argument("The bit rate cannot be negative");
+    if (!(options.noise.bitErrorRate >= 0 && options.noise.bitErrorRate < 1))
+        throw std::invalid_argument("The bit error rate must be at least 0 and below 1");
     if (options.largeFolder < 0 || options.largeFolder > kMaxLargeFolder)
         throw std::invalid_argument("A large folder holds 0 to " + std::to_string(kMaxLargeFolder) +
                                     " objects");

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "link/Wire.h"
+#include "sim/LineNoise.h"
 
 namespace sim {
 
@@ -85,6 +86,9 @@ struct Options {
     // Not a calculator at all: a chatty device that sends a burst every second and never
     // answers.
     bool chatter = false;
+    // A bad line: bits flipped at this rate in both directions, bytes lost or doubled now and
+    // then (sim/LineNoise.h).
+    NoiseOptions noise;
 };
 
 inline constexpr int kMaxLargeFolder = 4095;

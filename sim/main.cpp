@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* kHelp =
     R"(Usage: tethra-sim [--rate BPS] [--start nak|crc|nibble]
                   [--fault KIND[:COUNT][@FIRST][@calc=K]]... [--empty] [--large-folder N]
-                  [--chatter] [--count N]
+                  [--chatter] [--noise RATE[,SEED]] [--count N]
 
 Serves a virtual Kalix calculator in XModem server mode on a new pseudo-terminal, for the
 Tethra Kit to connect to. The first line printed is the terminal's path (for example
@@ -70,6 +71,13 @@ Options:
                     on (N at most 4095); 700 make a listing of 11200 bytes
   --chatter         be no calculator at all but a chatty device: a burst of text every
                     second, never an answer
+  --noise RATE[,SEED]
+                    a bad line: every bit in either direction flips with probability
+                    RATE (for example 1e-4), and a byte is lost or doubled about as
+                    often as one given bit flips; SEED (a whole number) makes the
+                    faults replayable: the same bytes sent meet the same faults.
+                    Without SEED one is chosen and printed on standard error. With
+                    --count each calculator's line has faults of its own
   --count N         serve N independent calculators (1 to 64; default 1), as a class set
                     on a hub of USB-serial adapters
   --help            show this text
@@ -119,6 +127,7 @@ int main(int argc, char** argv) {
     std::vector<Injected> injected;
     std::vector<int> offline;  // calculators that answer nothing (0: every one)
     int count = 1;
+    bool seedGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -184,6 +193,24 @@ int main(int argc, char** argv) {
                     options.largeFolder > sim::kMaxLargeFolder)
                     return Usage("--large-folder needs a number of objects from 1 to " +
                                  std::to_string(sim::kMaxLargeFolder));
+            } else if (arg == "--noise") {
+                const std::string v = value();
+                const auto comma = v.find(',');
+                const std::string rate = v.substr(0, comma);
+                std::size_t used = 0;
+                options.noise.bitErrorRate = std::stod(rate, &used);
+                if (used != rate.size() || !(options.noise.bitErrorRate > 0) ||
+                    options.noise.bitErrorRate >= 1)
+                    return Usage(
+                        "--noise needs a bit error rate above 0 and below 1, such as 1e-4");
+                if (comma != std::string::npos) {
+                    const std::string seed = v.substr(comma + 1);
+                    if (seed.empty() || seed.find_first_not_of("0123456789") != std::string::npos)
+                        return Usage(
+                            "--noise takes a seed of digits after the comma, such as 1e-4,7");
+                    options.noise.seed = std::stoull(seed);
+                    seedGiven = true;
+                }
             } else if (arg == "--count") {
                 count = positive(value());
                 if (count == 0 || count > kMaxCount)
@@ -193,7 +220,10 @@ int main(int argc, char** argv) {
                 return Usage("unknown option " + arg);
             }
         } catch (const std::invalid_argument& e) {
-            return Usage(std::strcmp(e.what(), "stoi") == 0 ? arg + " needs a number" : e.what());
+            const bool number = std::strcmp(e.what(), "stoi") == 0 ||
+                                std::strcmp(e.what(), "stod") == 0 ||
+                                std::strcmp(e.what(), "stoull") == 0;
+            return Usage(number ? arg + " needs a number" : e.what());
         } catch (const std::out_of_range&) {
             return Usage(arg + " value out of range");
         }
@@ -207,11 +237,18 @@ int main(int argc, char** argv) {
             return Usage("--fault names calculator " + std::to_string(k) + " of " +
                          std::to_string(count));
 
+    if (options.noise.bitErrorRate > 0 && !seedGiven) {
+        options.noise.seed = std::random_device{}();
+        std::cerr << "tethra-sim: noise seed " << options.noise.seed << " (replay with --noise "
+                  << options.noise.bitErrorRate << ',' << options.noise.seed << ")\n";
+    }
+
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     try {
         std::vector<std::unique_ptr<sim::VirtualCalculator>> calculators;
         for (int k = 1; k <= count; ++k) {
+            options.noise.stream = static_cast<unsigned>(k - 1);
             auto& calculator =
                 calculators.emplace_back(std::make_unique<sim::VirtualCalculator>(options));
             for (const Injected& i : injected)

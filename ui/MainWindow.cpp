@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <exception>
+#include <utility>
 #include <variant>
 
 #include "session/Vocabulary.h"
@@ -482,7 +483,12 @@ void MainWindow::ShowState(const QString& text) {
 }
 
 void MainWindow::ShowReady() {
-    if (connected_) ShowState("Ready");
+    if (!connected_) return;
+    // A bad line is worth more than "Ready" once: the user may want another cable.
+    kalix::session::TransferCounts counts;
+    counts.blocksSentAgain = std::exchange(lineSentAgain_, 0);
+    const std::string line = kalix::session::LineStatusText(counts);
+    ShowState(line.empty() ? QString("Ready") : QString::fromStdString(line));
 }
 
 void MainWindow::ShowConnectedState() {

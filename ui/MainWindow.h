@@ -104,6 +104,7 @@ class MainWindow : public QMainWindow {
     void prepareViewMenu();
     void toggleToolBar();
     void toggleStatusBar();
+    void toggleVerify();
     void showLargeIcons();
     void showSmallIcons();
     void showList();
@@ -213,6 +214,8 @@ class MainWindow : public QMainWindow {
     QAction* backUpAllAction;
     QAction* copyToFolderAction;
     QAction* sendFilesAction;
+    // "Verify after Copy": each object copied to this computer is fetched twice and compared.
+    QAction* verifyAction;
     QAction* quitAction;
     QToolBar* commandBar;
     QActionGroup* viewModes;
@@ -301,6 +304,7 @@ class MainWindow : public QMainWindow {
     // it afresh.
     void LineLost();
     void ServerStatus(const std::string& text);
+    void TransferCounted(const kalix::session::TransferCounts& counts);
     void TransferStarted(const std::string& caption);
     void TransferReport(const kalix::session::TransferReport& report);
     void TransferEnded();
@@ -365,6 +369,8 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<kalix::session::Session> session_;
     kalix::session::OperationHandle walk_;
     bool walking_ = false;
+    // Blocks sent again by the transfers since the last "Ready": shown in its place.
+    int lineSentAgain_ = 0;
     int walkGeneration_ = 0;
     bool typedPortPending_ = false;
     // Where the file dialogs open: the last PC folder used, at first the home folder.

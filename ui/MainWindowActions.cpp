@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <vector>
 
+#include "ui/CopySettings.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -57,6 +58,8 @@ const std::vector<ActionEntry>& Actions() {
          Line::NotNeeded},
         {&W::invertSelectionAction, "invertSelectionAction", "&Invert Selection", none,
          &W::invertSelection, Line::NotNeeded},
+        {&W::verifyAction, "verifyAction", "&Verify after Copy", none, &W::toggleVerify,
+         Line::NotNeeded, true},
         {&W::toolBarAction, "toolBarAction", "&Toolbar", none, &W::toggleToolBar, Line::NotNeeded,
          true},
         {&W::statusBarAction, "statusBarAction", "Status &Bar", none, &W::toggleStatusBar,
@@ -99,7 +102,7 @@ const std::vector<MenuEntry>& Menus() {
          &W::prepareEditCommands,
          {&W::copyAction, &W::pasteAction, &W::copyToFolderAction, &W::sendFilesAction,
           &W::renameAction, &W::newFolderAction, nullptr, &W::selectAllAction,
-          &W::invertSelectionAction}},
+          &W::invertSelectionAction, nullptr, &W::verifyAction}},
         {&W::viewMenu,
          "viewMenu",
          "&View",
@@ -141,6 +144,7 @@ void MainWindow::CreateActions() {
     for (QAction* mode : {largeIconsAction, smallIconsAction, listAction, detailsAction})
         viewModes->addAction(mode);
     detailsAction->setChecked(true);
+    verifyAction->setChecked(ui::LoadVerifyAfterCopy());
 }
 
 void MainWindow::CreateMenus() {

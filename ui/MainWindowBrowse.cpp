@@ -14,6 +14,7 @@
 #include "mandel/ViewerWindow.h"
 #include "ui/AboutDialog.h"
 #include "ui/ClipboardFiles.h"
+#include "ui/CopySettings.h"
 #include "ui/EntryData.h"
 #include "ui/HelpWindow.h"
 #include "ui/ImageList.h"
@@ -186,6 +187,10 @@ void MainWindow::toggleToolBar() {
 
 void MainWindow::toggleStatusBar() {
     statusLine->setVisible(statusLine->isHidden());
+}
+
+void MainWindow::toggleVerify() {
+    ui::StoreVerifyAfterCopy(verifyAction->isChecked());
 }
 
 void MainWindow::showLargeIcons() {

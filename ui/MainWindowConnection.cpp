@@ -60,6 +60,7 @@ void MainWindow::startUp() {
     observer.transferStarted = [this](const std::string& caption) { TransferStarted(caption); };
     observer.transferReport = [this](const session::TransferReport& r) { TransferReport(r); };
     observer.transferEnded = [this](bool) { TransferEnded(); };
+    observer.transferCounted = [this](const session::TransferCounts& c) { TransferCounted(c); };
     observer.job = [this](const kalix::backup::TJobProgress& progress) {
         if (jobDialog_) jobDialog_->JobProgress(progress);
     };
@@ -270,6 +271,14 @@ void MainWindow::TransferReport(const session::TransferReport& report) {
 
 void MainWindow::TransferEnded() {
     transferDialog->End();
+}
+
+void MainWindow::TransferCounted(const session::TransferCounts& counts) {
+    lineSentAgain_ += counts.blocksSentAgain;
+    session::TransferCounts sum = counts;
+    sum.blocksSentAgain = lineSentAgain_;
+    if (const std::string text = session::LineStatusText(sum); !text.empty())
+        ShowState(QString::fromStdString(text));
 }
 
 void MainWindow::closeWindow() {

@@ -516,7 +516,8 @@ void MainWindow::FetchSourceFiles(const Folder& folder, const QList<TSourceFile>
     int to = from;
     std::vector<session::GetItem> items;
     for (; to < files.size() && !files[to].entry.IsDirectory(); ++to)
-        items.push_back({folder, files[to].entry.calcName, LocalPath(files[to].path)});
+        items.push_back({folder, files[to].entry.calcName, LocalPath(files[to].path),
+                         verifyAction->isChecked()});
     running_ = session_->Get(std::move(items),
                              Ended<session::Nothing>(
                                  [this, folder, files, to, pcParent, done](session::Nothing&) {

@@ -49,7 +49,11 @@ ToolProcess::~ToolProcess() {
 }
 
 void ToolProcess::Interrupt() {
-    ::kill(pid_, SIGINT);
+    Signal(SIGINT);
+}
+
+void ToolProcess::Signal(int signal) {
+    ::kill(pid_, signal);
 }
 
 bool ToolProcess::Running() {

@@ -22,8 +22,10 @@ class ToolProcess {
     ToolProcess& operator=(const ToolProcess&) = delete;
 
     void Interrupt();  // Ctrl+C: SIGINT to the tool
-    bool Running();    // false once the tool has ended
-    ToolRun Wait();    // until the tool ends, with all it wrote
+    void Signal(int signal);
+    pid_t Pid() const { return pid_; }
+    bool Running();  // false once the tool has ended
+    ToolRun Wait();  // until the tool ends, with all it wrote
 
   private:
     pid_t pid_ = -1;

@@ -258,22 +258,21 @@ TEST_F(ReceiverTest, CancelRemovesThePartialFileAndSendsCans) {
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"OBJ"});
 }
 
-TEST_F(ReceiverTest, ALinkUnderTheNameIsReplacedNotFollowed) {
+// A link under the name is neither replaced by a regular file nor followed here: a caller
+// that means to write through it names what it leads to.
+TEST_F(ReceiverTest, ALinkUnderTheNameIsNeitherReplacedNorFollowed) {
     const fs::path victim = dir_ / "victim";
     std::ofstream(victim) << "must stay";
     fs::create_symlink(victim, target_);
-    const std::string content = Pattern(100);
-    const bool ok = Run(100, [&](PtyPeer& p) {
-        if (p.Take(1) != kNak) return;
-        p.Send(Block(1, content));
-        if (p.Take(1) != kAck) return;
-        p.Send(kEot);  // the sender hears the end's answer
-        p.Take(1);
-    });
-    EXPECT_TRUE(ok);
+    const bool ok = Run(100, [](PtyPeer&) {});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(peer_.AllReceived(), kCans);  // refused before the start signal
+    ASSERT_FALSE(reports_.empty());
+    EXPECT_EQ(reports_[0].text, "Error (Unable to open file " + target_.string() + " " +
+                                    std::to_string(EEXIST) +
+                                    ": it is a symbolic link, which is not replaced)");
     EXPECT_EQ(ReadFile(victim), "must stay");
-    EXPECT_FALSE(fs::is_symlink(target_));
-    EXPECT_TRUE(ReadFile(target_) == content);
+    EXPECT_TRUE(fs::is_symlink(target_));
 }
 
 TEST_F(ReceiverTest, AFileThatCannotBeCreatedFailsBeforeTheStartSignal) {

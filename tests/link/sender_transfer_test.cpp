@@ -277,6 +277,8 @@ INSTANTIATE_TEST_SUITE_P(Signal, SenderStart,
 TEST_F(SenderTest, UnopenableAndUnreadableFilesFailAfterTheStartSignal) {
     const std::string missing = (dir_ / "missing.bin").string();
     const std::string folder = dir_.string();
+    const std::string fifo = (dir_ / "fifo").string();  // that nobody writes to
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string path;
         std::string error;
@@ -284,6 +286,10 @@ TEST_F(SenderTest, UnopenableAndUnreadableFilesFailAfterTheStartSignal) {
         {missing, "Error (Unable to open file " + missing + " " + std::to_string(ENOENT) +
                       ": No such file or directory)"},
         {folder, "Error (Cannot read from file " + std::to_string(EISDIR) + ")"},
+        {fifo, "Error (Unable to open file " + fifo + " " + std::to_string(EINVAL) +
+                   ": it is a FIFO, not a file that can be sent)"},
+        {"/dev/zero", "Error (Unable to open file /dev/zero " + std::to_string(EINVAL) +
+                          ": it is a character device, not a file that can be sent)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -329,4 +335,34 @@ TEST_F(SenderTest, StopRequestEndsTheWaitForTheStartSignal) {
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(peer_.Take(3, 3s), kCans);
     EXPECT_EQ(Texts(rkError), std::vector<std::string>{ConnectionError});
+}
+
+// The file is read as the transfer is made: one that is rewritten before the start signal, or
+// cut short while its blocks go, is sent whole as it was, never as a short object.
+TEST_F(SenderTest, AFileChangedDuringTheTransferIsSentAsItWasAtItsStart) {
+    const std::string content = Pattern(3000);
+    const std::string path = WriteFile(content);
+    std::vector<std::string> blocks;
+    const bool ok = Run(path, [&](PtyPeer& p) {
+        platform::Clock::SleepFor(300ms);
+        std::ofstream(path, std::ios::binary) << "rewritten";
+        p.Send("\x15");
+        for (int n = 1; n <= 3; ++n) {
+            blocks.push_back(p.Take(3 + 1024 + 1));
+            fs::resize_file(path, 100);
+            p.Send("\x06");
+        }
+        if (p.Take(1) == "\x04") p.Send("\x06");
+    });
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(blocks.size(), 3u);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const std::string data = content.substr(static_cast<std::size_t>(n - 1) * 1024, 1024);
+        const std::string block = Block(n, data);
+        EXPECT_EQ(blocks[n - 1], block + SumField(block.substr(3)));
+    }
+    const std::vector<std::string> progress = Texts(rkProgress);
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_NE(progress[2].find("2048/3000 bytes"), std::string::npos) << progress[2];
 }

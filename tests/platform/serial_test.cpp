@@ -121,6 +121,33 @@ TEST(SerialPort, HoldsTheLineExclusivelyAndReleasesItOnClose) {
     ::close(observer);
 }
 
+// The exclusive mark belongs to the terminal, not to a descriptor: a second opener that gets
+// past it (root does) is refused by the lock and must leave the holder's mark as it was.
+TEST(SerialPort, ARefusedOpenerLeavesTheHoldersMark) {
+    PtyPeer peer;
+    const int observer = ::open(peer.Path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(observer, 0);
+    const auto exclusive = [&] {
+        int mark = -1;
+        EXPECT_EQ(::ioctl(observer, TIOCGEXCL, &mark), 0);
+        return mark;
+    };
+    auto holder = platform::SerialPort::Open(peer.Path(), 9600);
+    ASSERT_EQ(exclusive(), 1);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            platform::SerialPort::Open(peer.Path(), 9600);
+            ADD_FAILURE() << "opened twice";
+        } catch (const platform::SerialError& e) {
+            EXPECT_EQ(e.Problem(), platform::OpenProblem::Busy);
+        }
+        EXPECT_EQ(exclusive(), 1);
+    }
+    holder.Close();
+    EXPECT_EQ(exclusive(), 0);
+    ::close(observer);
+}
+
 // The rate goes to termios as a number of bit/s: the rates termios knows are set exactly, and a
 // number that termios would take for one of its own speed codes (13 is B9600's) is no rate.
 TEST(SerialPort, OnlyTheRatesTermiosKnowsAreAccepted) {

@@ -81,7 +81,7 @@ TEST(TethraSimProgram, HelpAndBadOptions) {
           "bad-checksum", "silence",   "noise",         "corrupt-block", "lose-ack",
           "cancel",       "nibble",    "endless-reply", "ff-bursts",     "stray-byte",
           "lose-pc-ack",  "stray-eot", "stray-can",     "line-drop",     "--large-folder",
-          "--chatter",    "--count",   "offline",       "@calc="})
+          "--chatter",    "--count",   "offline",       "@calc=",        "--noise"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 
     for (std::vector<std::string> bad : {std::vector<std::string>{"--rate", "fast"},
@@ -94,6 +94,12 @@ TEST(TethraSimProgram, HelpAndBadOptions) {
                                          {"--fault", "silence@calc=2"},
                                          {"--count", "2", "--fault", "offline@calc=3"},
                                          {"--fault", "silence@calc=x"},
+                                         {"--noise", "0"},
+                                         {"--noise", "1"},
+                                         {"--noise", "often"},
+                                         {"--noise", "1e-4,"},
+                                         {"--noise", "1e-4,seven"},
+                                         {"--noise", "1e-4,-7"},
                                          {"--bogus"}}) {
         Child run = Start(bad);
         EXPECT_EQ(Line(run.out), "") << bad[0];

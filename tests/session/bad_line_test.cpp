@@ -1,0 +1,187 @@
+// Transfers on a bad line: a failure says how often blocks had to be sent again, every transfer
+// reports what the line cost it, and a verified get writes only a copy two fetches agree on.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+
+#include "session/Session.h"
+#include "sim/VirtualCalculator.h"
+#include "tests/common/TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kalix::session;
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string Bytes(std::size_t n, int seed) {
+    std::string out(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 7 + seed * 13) % 251 + 1);
+    return out;
+}
+
+// A session whose reports run on its worker as they come, so that a test can act between two
+// transfers of one operation.
+class BadLineTest : public ::testing::Test {
+  protected:
+    BadLineTest() {
+        sim::Options options;
+        options.seed = false;
+        calc_ = std::make_unique<sim::VirtualCalculator>(options);
+        Observer observer;
+        observer.transferCounted = [this](const TransferCounts& c) {
+            {
+                std::lock_guard lock(mutex_);
+                counted_.push_back(c);
+            }
+            if (betweenFetches_) betweenFetches_(c);
+        };
+        session_ = std::make_unique<Session>([](std::function<void()> call) { call(); }, observer);
+        char name[] = "/tmp/tethra-badline-XXXXXX";
+        if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
+        dir_ = name;
+        const auto connected = Await<ConnectionInfo>([&](auto done) {
+            return session_->Connect(calc_->TerminalPath(), kDefaultSpeed, done);
+        });
+        if (!connected) throw std::runtime_error(connected.Failure().Text());
+    }
+    ~BadLineTest() override {
+        session_.reset();
+        fs::remove_all(dir_);
+    }
+
+    template <class T, class Start>
+    Result<T> Await(Start start) {
+        std::promise<Result<T>> promise;
+        start(Callback<T>([&](Result<T> r) { promise.set_value(std::move(r)); }));
+        return promise.get_future().get();
+    }
+
+    Result<Nothing> Get(const std::string& name, const fs::path& target, bool verify) {
+        return Await<Nothing>([&](auto done) {
+            return session_->Get({{{}, name, target.string(), verify}}, done);
+        });
+    }
+
+    std::vector<TransferCounts> Counted() {
+        std::lock_guard lock(mutex_);
+        return counted_;
+    }
+
+    std::unique_ptr<sim::VirtualCalculator> calc_;
+    std::unique_ptr<Session> session_;
+    fs::path dir_;
+    std::function<void(const TransferCounts&)> betweenFetches_;
+
+  private:
+    std::mutex mutex_;
+    std::vector<TransferCounts> counted_;
+};
+
+TEST_F(BadLineTest, AFailedTransferSaysHowOftenBlocksWentAgain) {
+    calc_->Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(3000, 1), {}});
+    // Every sending of the first block arrives spoiled: the calculator gives up after eleven.
+    calc_->InjectFault(sim::Fault::CorruptBlock, 11);
+    const fs::path target = dir_ / "Obj";
+    WriteFile(target, "earlier");
+    const Result<Nothing> got = Get("Obj", target, false);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.Failure().Kind(), ErrorKind::Connection);
+    EXPECT_NE(got.Failure().Text().find(
+                  "The line is bad: blocks had to be sent again 10 times (11 NAKs)."),
+              std::string::npos)
+        << got.Failure().Text();
+    EXPECT_EQ(ReadFile(target), "earlier");
+    const auto counted = Counted();
+    ASSERT_EQ(counted.size(), 1u);
+    EXPECT_FALSE(counted[0].succeeded);
+    EXPECT_FALSE(counted[0].toCalculator);
+    EXPECT_EQ(counted[0].name, "Obj");
+    EXPECT_EQ(counted[0].blocksSentAgain, 10);
+    EXPECT_EQ(counted[0].naks, 11);
+
+    // A put the calculator refuses block after block says so too.
+    calc_->InjectFault(sim::Fault::CorruptBlock, 11);
+    const fs::path source = dir_ / "New";
+    WriteFile(source, Bytes(1500, 2));
+    const Result<Listing> put = Await<Listing>([&](auto done) {
+        return session_->Put({}, {{source.string(), "New"}}, done);
+    });
+    ASSERT_FALSE(put);
+    EXPECT_NE(put.Failure().Text().find("The line is bad: blocks had to be sent again 10 times"),
+              std::string::npos)
+        << put.Failure().Text();
+    EXPECT_TRUE(Counted().back().toCalculator);
+}
+
+TEST_F(BadLineTest, BlocksSentAgainAreCountedInATransferThatSucceeds) {
+    calc_->Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(3000, 3), {}});
+    calc_->InjectFault(sim::Fault::CorruptBlock, 2);
+    const fs::path target = dir_ / "Obj";
+    const Result<Nothing> got = Get("Obj", target, false);
+    ASSERT_TRUE(got) << got.Failure().Text();
+    EXPECT_EQ(ReadFile(target), Bytes(3000, 3));
+    const auto counted = Counted();
+    ASSERT_EQ(counted.size(), 1u);
+    EXPECT_TRUE(counted[0].succeeded);
+    EXPECT_EQ(counted[0].blocksSentAgain, 2);
+    EXPECT_EQ(counted[0].naks, 2);
+    EXPECT_EQ(LineStatusText(counted[0]), "Line: 2 blocks sent again");
+    TransferCounts clean;
+    EXPECT_EQ(LineStatusText(clean), "");
+}
+
+// The calculator's object changes after chosen fetches, standing in for a copy spoiled in a way
+// the blocks' sum cannot see.
+TEST_F(BadLineTest, VerifiedGetKeepsOnlyACopyTwoFetchesAgreeOn) {
+    const struct {
+        const char* name;
+        std::vector<int> changeAfter;  // fetches after which the object changes
+        int fetches;
+        bool ok;
+        int kept;  // which version ends in the file; 0: the earlier file stays
+    } cases[] = {
+        {"same twice", {}, 2, true, 1},
+        {"third sides with the second", {1}, 3, true, 2},
+        {"three versions", {1, 2}, 3, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calc_->Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(2500, 1), {}});
+        int version = 1;
+        betweenFetches_ = [&](const TransferCounts& counts) {
+            if (std::find(c.changeAfter.begin(), c.changeAfter.end(), counts.fetch) ==
+                c.changeAfter.end())
+                return;
+            ++version;
+            calc_->Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(2500, version), {}});
+        };
+        const std::size_t before = Counted().size();
+        const fs::path target = dir_ / "Obj";
+        WriteFile(target, "earlier");
+        const Result<Nothing> got = Get("Obj", target, true);
+        betweenFetches_ = nullptr;
+        EXPECT_EQ(got.Ok(), c.ok);
+        if (!got.Ok()) {
+            EXPECT_NE(got.Failure().Text().find("the line is bad: 3 copies fetched all differ"),
+                      std::string::npos)
+                << got.Failure().Text();
+        }
+        EXPECT_EQ(ReadFile(target), c.kept ? Bytes(2500, c.kept) : "earlier");
+        const auto counted = Counted();
+        ASSERT_EQ(counted.size() - before, static_cast<std::size_t>(c.fetches));
+        for (int i = 0; i < c.fetches; ++i) EXPECT_EQ(counted[before + i].fetch, i + 1);
+        // Only the agreed copy reaches the folder: no fetched copy is left beside it.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    }
+}
+
+}  // namespace
