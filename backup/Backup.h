@@ -2,15 +2,13 @@
 // Whole-calculator backup and restore, and recursive folder copies, on the link's operations.
 //
 // How the programs use it:
-//  - tethra: `backup [DIR] DEST [--quick|--verify]` calls RunBackup, `restore SRC [-d DIR]
-//    [--replace|--skip-existing|--verify]` calls RunRestore, with a TTerminalProgressView as the
-//    server's transfer view (its bar off) and an IJobProgress that draws one line for the whole
-//    job on standard error (JobText.h). Ctrl+C in the transfer view cancels the object under
-//    way and with it the job.
-//  - tethrakit: File > Back Up… and Restore… run the same calls with a dialog that implements
-//    both the server's ITransferView (its Cancel button ends ShowTransfer with mrCancel) and
-//    IJobProgress (the same lines, the whole job's bar and the object's); folders in copy, drag
-//    and paste go through CopyFolderFromCalculator and CopyFolderToCalculator.
+//  - both programs run them as session operations (session/Session.h), on the session's worker:
+//    `tethra backup [DIR] DEST [--quick|--verify]` and `restore SRC [-d DIR]
+//    [--replace|--skip-existing|--verify]` draw one line for the whole job on standard error
+//    (JobText.h); tethrakit's File > Back Up… and Restore… show a dialog with the same lines, the
+//    whole job's bar and the object's; folders in copy, drag and paste go through
+//    CopyFolderFromCalculator and CopyFolderToCalculator. The operation's cancel (Ctrl+C, the
+//    dialog's Cancel) ends the object under way and with it the job.
 // Every call runs on the caller's thread, as the link's operations do. A failure raises the
 // link's exception (kalix::Exception) with a text for the user; a cancel returns with
 // `cancelled` set. Either way a backup's folder holds exactly the objects that arrived whole

@@ -155,7 +155,9 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
         // the earlier backup's file, which the manifest still lists.
         const bool fetched = run.Transfer(
             "Copying " + ShownPath(Join(options.top, e->path)) + " from the calculator",
-            [&] { return server.GetFile(e->path.back(), pcFile, e->listedSize); });
+            [&](const auto& watch, const auto& started) {
+                return server.GetFile(e->path.back(), pcFile, e->listedSize, watch, started);
+            });
         if (!fetched) {
             result.cancelled = true;
             return result;

@@ -184,9 +184,11 @@ TJobResult SendTree(TXModemServer& server, const TCalcPath& target, const TSendP
     TJobRun run(server, progress, TJobDirection::Send, std::move(objects));
     run.Report();
     for (const TSendPlan::Object* object : sending) {
-        const bool sent =
-            run.Transfer("Copying " + ShownPath(Join(target, object->path)) + " to the calculator",
-                         [&] { return server.PutFile(object->path.back(), object->pcFile); });
+        const bool sent = run.Transfer(
+            "Copying " + ShownPath(Join(target, object->path)) + " to the calculator",
+            [&](const auto& watch, const auto& started) {
+                return server.PutFile(object->path.back(), object->pcFile, watch, started);
+            });
         if (!sent) {
             result.cancelled = true;
             return result;

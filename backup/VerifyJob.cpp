@@ -153,7 +153,10 @@ TJobResult VerifyBackup(TXModemServer& server, const platform::ConfinedFolder& f
         const TCalcEntry& object = *entry;
         const bool fetched = run.Transfer(
             "Copying " + ShownPath(Join(calcTop, object.path)) + " from the calculator",
-            [&] { return server.GetFile(object.path.back(), scratch.Path(), object.listedSize); });
+            [&](const auto& watch, const auto& started) {
+                return server.GetFile(object.path.back(), scratch.Path(), object.listedSize, watch,
+                                      started);
+            });
         if (!fetched) {
             result.cancelled = true;
             return result;

@@ -54,9 +54,10 @@ Error ErrorOf(const std::exception_ptr& raised) {
         return Error(ErrorKind::LineLost, e.Plain(), e.Framed());
     } catch (const backup::TIncompleteBackup& e) {
         return Error(ErrorKind::Incomplete, e.Plain(), e.Framed());
+    } catch (const ConnectionFailed& e) {
+        return Error(ErrorKind::Connection, e.Plain(), e.Framed());
     } catch (const Exception& e) {
-        const bool onTheLine = std::string(e.what()) == ConnectionError;
-        return Error(onTheLine ? ErrorKind::Connection : ErrorKind::Other, e.Plain(), e.Framed());
+        return Error(ErrorKind::Other, e.Plain(), e.Framed());
     } catch (const platform::FileError& e) {
         return Error(ErrorKind::PcFile, e.what(), true);
     } catch (const std::exception& e) {

@@ -86,7 +86,9 @@ class MenusTest : public QObject {
                                              "New &Folder\tCtrl+Shift+N",
                                              "-",
                                              "Select &All\tCtrl+A",
-                                             "&Invert Selection"};
+                                             "&Invert Selection",
+                                             "-",
+                                             "&Verify after Copy"};
         // Large icons is there but never shown.
         QTest::newRow("View") << "&View" << QStringList{"&Toolbar",    "Status &Bar",
                                                         "-",           "S&mall Icons",
