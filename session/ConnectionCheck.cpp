@@ -14,9 +14,6 @@
 namespace kalix::session {
 namespace {
 
-constexpr LineSpeed kSpeeds[] = {LineSpeed::B9600, LineSpeed::B4800, LineSpeed::B2400,
-                                 LineSpeed::B1200};
-
 class Run {
   public:
     Run(const CheckSetup& setup, const CheckHooks& hooks) : setup_(setup), hooks_(hooks) {}
@@ -106,7 +103,7 @@ class Run {
     // calculator answers its version query.
     void AskLine(const std::string& port) {
         std::vector<LineSpeed> speeds{setup_.speed};
-        for (const LineSpeed speed : kSpeeds)
+        for (const LineSpeed speed : kLineSpeeds)
             if (speed != setup_.speed) speeds.push_back(speed);
         check::LineAnswers answers;
         CallbackQueue queue;

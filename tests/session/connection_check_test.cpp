@@ -333,7 +333,7 @@ TEST(ConnectionCheck, TheVirtualCalculatorAnswersAtTheFirstSpeed) {
     ASSERT_TRUE(report.CalculatorAnswered()) << Shown(report);
     EXPECT_EQ(report.port, calculator.TerminalPath());
     EXPECT_EQ(report.version, "Kalix XModem server 2.1");
-    EXPECT_EQ(report.speed, LineSpeed::B9600);
+    EXPECT_EQ(report.speed, LineSpeed::Bps9600);
     EXPECT_EQ(report.FirstProblem(), nullptr) << Shown(report);
     EXPECT_EQ(report.findings.back().text, "A calculator answered on " + calculator.TerminalPath() +
                                                " at 9600 bit/s: Kalix XModem server 2.1");
@@ -344,7 +344,7 @@ TEST(ConnectionCheck, ALineWithoutACalculatorIsAskedAtEverySpeedChosenFirst) {
     PtyPeer silent;
     CheckSetup setup;
     setup.port = silent.Path();
-    setup.speed = LineSpeed::B2400;
+    setup.speed = LineSpeed::Bps2400;
     const CheckReport report = CheckConnection(setup);
     EXPECT_FALSE(report.CalculatorAnswered());
     const Finding* problem = report.FirstProblem();
@@ -381,7 +381,7 @@ TEST(ConnectionCheck, AFailedAttemptStandsForTheLine) {
     setup.port = far.Path();
     setup.probeLine = false;
     setup.roots = machine.roots;
-    setup.attempt = FailedAttempt{far.Path(), LineSpeed::B4800,
+    setup.attempt = FailedAttempt{far.Path(), LineSpeed::Bps4800,
                                   Error(ErrorKind::NoAnswer, "No answer from a calculator")};
     CheckReport report = CheckConnection(setup);
     const Finding* problem = report.FirstProblem();
@@ -391,7 +391,7 @@ TEST(ConnectionCheck, AFailedAttemptStandsForTheLine) {
 
     machine.AddProcess("4242", "minicom", far.Path());
     setup.roots = machine.roots;
-    setup.attempt = FailedAttempt{far.Path(), LineSpeed::B9600,
+    setup.attempt = FailedAttempt{far.Path(), LineSpeed::Bps9600,
                                   Error(ErrorKind::PortBusy, far.Path() + " is busy")};
     report = CheckConnection(setup);
     EXPECT_EQ(report.FirstProblem()->topic, CheckTopic::Holder) << Shown(report);
