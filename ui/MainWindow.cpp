@@ -158,14 +158,12 @@ void MainWindow::CreateComponents() {
     objectList->setObjectName("objectList");
     noCalculatorHint = new QLabel(listArea);
     noCalculatorHint->setObjectName("noCalculatorHint");
-    noCalculatorHint->setText(
-        "<h3>No calculator is connected</h3>"
-        "<ol><li>Connect the calculator's cable to this computer.</li>"
-        "<li>On the calculator, start its XModem server: press <b>RShift</b> then "
-        "<b>RightArrow</b>.</li>"
-        "<li>Press <b>Reconnect</b> (the cable button above, or File &gt; (Re)Connect).</li></ol>"
-        "<p>The status bar below says what the last attempt found.</p>");
+    ShowWelcome();
     noCalculatorHint->setTextFormat(Qt::RichText);
+    noCalculatorHint->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                              Qt::LinksAccessibleByKeyboard);
+    connect(noCalculatorHint, &QLabel::linkActivated, this,
+            [this](const QString& link) { Guard([&] { onWelcomeLink(link); }); });
     noCalculatorHint->setWordWrap(true);
     noCalculatorHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     noCalculatorHint->setMargin(12);

@@ -95,7 +95,8 @@ class MenusTest : public QObject {
                                                         "&List",       "&Details",
                                                         "-",           "&Up One Level\tAlt+Up",
                                                         "&Refresh\tF5"};
-        QTest::newRow("Help") << "&Help" << QStringList{"&Help\tF1", "&About"};
+        QTest::newRow("Help") << "&Help"
+                              << QStringList{"&Help\tF1", "Check &Connection\u2026", "-", "&About"};
     }
     void menuBarMenusShowTheirCommandsWithShortcuts() {
         QFETCH(QString, title);
