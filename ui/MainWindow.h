@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "backup/Backup.h"
+#include "session/ConnectionCheck.h"
 #include "session/Session.h"
 #include "ui/PortList.h"
 
@@ -41,6 +42,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class HelpWindow;
+class ConnectionCheckRun;
 class OperationsPopup;
 class JobDialog;
 struct ClassSetJob;
@@ -156,6 +158,11 @@ class MainWindow : public QMainWindow {
     void sendFilesToAll();
     void backUpAll();
 
+    // Why no calculator (MainWindowCheck.cpp): every check, the line asked at each speed.
+    void checkConnection();
+    // The check after the last failed attempt, whose first problem the welcome panel shows.
+    const std::optional<kalix::session::CheckReport>& LastCheck() const { return lastCheck_; }
+
     QToolBar* connectionBar;
     QLabel* connectLabel;
     TPortList* portList;
@@ -212,6 +219,7 @@ class MainWindow : public QMainWindow {
     QAction* restoreAction;
     QAction* sendToAllAction;
     QAction* backUpAllAction;
+    QAction* checkConnectionAction;
     QAction* copyToFolderAction;
     QAction* sendFilesAction;
     // "Verify after Copy": each object copied to this computer is fetched twice and compared.
@@ -247,6 +255,8 @@ class MainWindow : public QMainWindow {
     void OperationsEnded();
     // A drag of fetched objects has ended; Qt frees its drag object afterwards.
     void DragEnded(QDrag* drag);
+    // The welcome panel shows the check of a failed attempt.
+    void CheckShown();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -346,6 +356,14 @@ class MainWindow : public QMainWindow {
     // Lets go of the window's line, runs the job on every calculator under its dialog, then
     // opens the line again.
     void RunClassSetJob(const ClassSetJob& job);
+    // The checks of the machine's side after a failed attempt, in the background.
+    void CheckAfterFailure(const kalix::session::PortChoice& port, kalix::session::LineSpeed speed,
+                           const Error& error);
+    // Lets go of the line and opens the check's dialog: on the last check's report, or running
+    // the check at once.
+    void OpenCheck(bool showLast);
+    void ShowWelcome();
+    void onWelcomeLink(const QString& link);
     QList<TSourceFile> SelectedSourceFiles() const;
     // Fetches files[from...] to their paths, folders into `pcParent`; `done` runs once at the
     // end, with whether all arrived.
@@ -383,6 +401,8 @@ class MainWindow : public QMainWindow {
     kalix::session::ConnectionInfo connection_;
     QString version_;
     QPointer<JobDialog> jobDialog_;
+    ConnectionCheckRun* failureCheck_ = nullptr;
+    std::optional<kalix::session::CheckReport> lastCheck_;
     // Watches for the drag's button while its objects are fetched.
     std::unique_ptr<TButtonReleaseWatch> releaseWatch_;
     bool connected_ = false;

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "link/Blocks.h"
+#include "session/Vocabulary.h"
 #include "support/windowsPosSave.h"
 #include "ui/ErrorReport.h"
 #include "ui/ImageList.h"
@@ -204,6 +204,9 @@ void MainWindow::Connect() {
                                              statusPanels[1]->clear();
                                              return;
                                          }
+                                         // An old finding would be wrong after a disconnect.
+                                         lastCheck_.reset();
+                                         ShowWelcome();
                                          version_ = QString::fromStdString(info.version);
                                          if (std::holds_alternative<session::AutoPort>(port))
                                              portList->ShowFound(QString::fromStdString(info.port));
@@ -219,9 +222,10 @@ void MainWindow::Connect() {
                                              StartWalk();
                                          });
                                      },
-                                     [this](const Error&) {
+                                     [this, port, speed = SpeedChoice()](const Error& e) {
                                          quietFailures_ = false;
                                          connection_ = {};
+                                         CheckAfterFailure(port, speed, e);
                                      }));
 }
 

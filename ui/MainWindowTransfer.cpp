@@ -25,9 +25,8 @@
 #include <optional>
 
 #include "backup/FileNames.h"
-#include "link/Commands.h"
-#include "link/NameRule.h"
 #include "platform/TempFolder.h"
+#include "session/Vocabulary.h"
 #include "ui/ButtonReleaseWatch.h"
 #include "ui/ClipboardFiles.h"
 #include "ui/DeleteQuestion.h"
@@ -69,7 +68,7 @@ std::string CalculatorNameOf(const QFileInfo& file) {
         file.isDir() ? kalix::backup::CalcNameOf(name.toStdString()) : ui::CalculatorName(name);
     if (!calcName)
         ui::Refuse("The file name " + name + " holds characters that the calculator cannot take");
-    if (const std::optional<std::string> why = kalix::WhyNotStorable(*calcName))
+    if (const std::optional<std::string> why = kalix::session::WhyNotStorable(*calcName))
         ui::Refuse("The calculator cannot store under the name " + name + ": " +
                    QString::fromStdString(*why));
     return *calcName;
@@ -79,7 +78,7 @@ std::string CalculatorNameOf(const QFileInfo& file) {
 std::optional<QString> WhyNotItsOwnName(const QFileInfo& file) {
     const std::optional<std::string> calcName = ui::CalculatorName(file.fileName());
     if (!calcName) return QString("it holds characters that the calculator cannot take");
-    if (const std::optional<std::string> why = kalix::WhyNotStorable(*calcName))
+    if (const std::optional<std::string> why = kalix::session::WhyNotStorable(*calcName))
         return QString::fromStdString(*why);
     return std::nullopt;
 }
@@ -93,10 +92,11 @@ std::string NextFreeName(const std::string& name, const std::vector<std::string>
     for (int n = 1;; ++n) {
         const std::string number = std::to_string(n);
         std::string base = name;
-        if (base.size() + number.size() > kalix::kMaxNameLength)
-            base.resize(kalix::kMaxNameLength - number.size());
+        if (base.size() + number.size() > kalix::session::kMaxNameLength)
+            base.resize(kalix::session::kMaxNameLength - number.size());
         const std::string candidate = base + number;
-        if (!kalix::WhyNotStorable(candidate) && !Taken(taken, candidate)) return candidate;
+        if (!kalix::session::WhyNotStorable(candidate) && !Taken(taken, candidate))
+            return candidate;
     }
 }
 
@@ -487,7 +487,7 @@ QList<MainWindow::TSourceFile> MainWindow::SelectedSourceFiles() const {
             continue;
         }
         // A name must not lead the file out of the temporary folder.
-        kalix::CheckNameForFileName(entry.calcName);
+        kalix::session::CheckNameForFileName(entry.calcName);
         files.append({folder + ui::ShownName(entry), entry.size, entry});
     }
     return files;

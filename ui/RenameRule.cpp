@@ -1,6 +1,6 @@
 #include "ui/RenameRule.h"
 
-#include "link/NameRule.h"
+#include "session/Vocabulary.h"
 
 namespace ui {
 namespace {
@@ -12,7 +12,7 @@ std::optional<QString> WhyNotName(const QString& name, const QStringList& others
     }
     const QByteArray bytes = name.toLatin1();
     if (const std::optional<std::string> why =
-            kalix::WhyNotStorable(std::string_view(bytes.constData(), bytes.size())))
+            kalix::session::WhyNotStorable(std::string_view(bytes.constData(), bytes.size())))
         return QString::fromStdString(*why);
     if (others.contains(name)) return QString("This folder already holds an object of that name");
     return std::nullopt;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "link/Line.h"
+#include "session/Vocabulary.h"
 #include "winui/MainWindow.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
@@ -193,7 +193,7 @@ void MainWindow::FillPortList() {
     wchar_t typed[MAX_PATH] = L"";
     GetWindowTextW(portList_, typed, MAX_PATH);
     std::vector<std::wstring> ports;
-    std::istringstream names(kalix::ListCommPorts());
+    std::istringstream names(kalix::session::ListCommPorts());
     for (std::string name; std::getline(names, name);)
         if (!name.empty()) ports.push_back(Wide(name));
     // The user's locale, without regard to case, one character after another: COM10 before COM2.
