@@ -617,9 +617,8 @@ TTransferOutcome Session::Worker::Move(TransferDirection direction, const Transf
 void Session::Worker::Counted(const TTransferOutcome& outcome, bool toCalculator,
                               const std::string& calcName, int fetch) {
     if (!observer_.transferCounted) return;
-    TransferCounts counts{toCalculator,       Latin1ToUtf8(calcName),
-                          outcome.succeeded,  fetch,
-                          outcome.counts.blocksSentAgain, outcome.counts.naks};
+    TransferCounts counts{toCalculator, Latin1ToUtf8(calcName),         outcome.succeeded,
+                          fetch,        outcome.counts.blocksSentAgain, outcome.counts.naks};
     Post([call = observer_.transferCounted, counts] { call(counts); });
 }
 
@@ -652,12 +651,11 @@ std::string Session::Worker::WhatWasStored(const Folder& folder, const std::stri
 void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size,
                             int fetch) {
     Enter(item.folder);
-    const TTransferOutcome outcome =
-        Move(TransferDirection::FromCalculator,
-             [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
-                 return server_.GetFile(item.calcName, pcPath, static_cast<int>(size), watch,
-                                        started);
-             });
+    const TTransferOutcome outcome = Move(
+        TransferDirection::FromCalculator,
+        [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
+            return server_.GetFile(item.calcName, pcPath, static_cast<int>(size), watch, started);
+        });
     Counted(outcome, false, item.calcName, fetch);
     if (!outcome)
         TransferFailed(outcome, "Copying " + ShownPath(item.folder, item.calcName) +
