@@ -1,0 +1,220 @@
+#pragma once
+// The window core: what a window on one calculator shows and decides, without drawing any of
+// it. It owns the calculator's session and holds the connection state, the folder shown and
+// its rows (the session's entries, never a widget's), the selection, each command's state,
+// the status texts, the session's queue and the question that is up. A view maps this state
+// to its controls, forwards the user's input as calls, shows each question and answers it.
+//
+// It never blocks and owns no thread: session results come through the Deliver the view gives,
+// so every call of the core and of its Listener runs on the view's thread. Its state changes
+// only inside those calls; each change is posted to the Listener as bits of `changed`.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session/Session.h"
+#include "window/Command.h"
+#include "window/Listener.h"
+#include "window/Question.h"
+
+namespace kalix::window {
+
+enum class ConnectionState { NotConnected, Connecting, Connected, LineLost };
+
+// The folder shown: none yet, being read (no rows: they would be another folder's), listed.
+enum class FolderState { None, Reading, Listed };
+
+struct CoreOptions {
+    std::string deviceName = "Corvane Kalix";
+    // Where "Auto" finds port names; empty: the machine's serial ports.
+    std::function<std::string()> portLister;
+    // Read the whole tree in the background after connecting.
+    bool walkAfterConnect = false;
+};
+
+// What Properties shows: the selection's names, its total size and the time it takes.
+struct SelectionFigures {
+    std::vector<std::string> names;
+    std::int64_t bytes = 0;
+    int seconds = 0;
+};
+
+class WindowCore {
+  public:
+    using Folder = session::Folder;
+    using Listing = session::Listing;
+
+    WindowCore(session::Deliver deliver, Listener& listener, CoreOptions options = {});
+    // Ends the session: operations are cancelled, nothing more reaches the listener.
+    ~WindowCore();
+    WindowCore(const WindowCore&) = delete;
+    WindowCore& operator=(const WindowCore&) = delete;
+
+    // The session, for jobs a view runs itself; null after Close.
+    session::Session* Session() const { return session_.get(); }
+    // Ends the session now (the window closes).
+    void Close();
+
+    // ---- Connection
+    // `quiet`: nobody asked (the attempt at start-up): a failure shows in the texts, no box.
+    void Connect(session::PortChoice port, session::LineSpeed speed, bool quiet = false);
+    ConnectionState Connection() const { return connection_; }
+    bool Connected() const { return connection_ == ConnectionState::Connected; }
+    const session::ConnectionInfo& Info() const { return info_; }
+    session::LineSpeed Speed() const { return speed_; }
+    // The port "Auto" found, shown beside the port list; empty otherwise.
+    const std::string& FoundPort() const { return foundPort_; }
+
+    // ---- The folder shown
+    // Shows a folder: at once from the session's listings, else read; meanwhile it has no rows.
+    void ShowFolder(const Folder& folder);
+    // Reads the shown folder and the free memory again.
+    void Refresh();
+    void GoUp();
+    // A folder's row opened (double click, Enter): shows that folder.
+    void OpenRow(std::size_t row);
+    const std::optional<Folder>& Shown() const { return shown_; }
+    FolderState State() const { return state_; }
+    const Listing& Rows() const { return rows_; }
+    // What the list says when it has no rows: "Reading GAMES…", "This folder is empty", "".
+    std::string EmptyText() const;
+    // "GAMES – Corvane Kalix Tethra Kit".
+    std::string Title() const;
+    // A folder's entries as the session has listed them (the tree's sub-folders), or nothing.
+    std::optional<Listing> Listed(const Folder& folder) const;
+
+    // ---- Selection (rows of Rows())
+    void Select(const std::vector<std::size_t>& rows);
+    void SetSelected(std::size_t row, bool selected);
+    void SelectAll();
+    void InvertSelection();
+    bool Selected(std::size_t row) const;
+    std::size_t SelectedCount() const;
+    std::vector<session::Entry> SelectedEntries() const;
+    SelectionFigures Figures() const;
+
+    // ---- Commands
+    CommandState State(Command command) const;
+    // Whether the clipboard holds files; the view says so before it shows Paste.
+    void SetClipboardHasFiles(bool has);
+
+    // ---- Texts
+    const std::string& StatusText() const { return status_; }
+    // The second panel: "Free mem: 123456", "Not connected" or empty.
+    const std::string& MemoryText() const { return memory_; }
+    // How far the background walk has come; empty when none runs.
+    const std::string& WalkText() const { return walk_; }
+    // What the line does that the user waits for ("Deleting…"); empty when nothing.
+    const std::string& WaitText() const { return wait_; }
+    // The operations the user asked for: "Reading /GAMES (2 more waiting)"; empty when none.
+    std::string OperationsText() const;
+    std::vector<session::OperationInfo> Operations() const;
+    bool Walking() const { return walking_; }
+    // An operation the core started has not ended yet, or a question is up.
+    bool Busy() const { return busy_ > 0 || question_.has_value(); }
+
+    // ---- Questions
+    const std::optional<Question>& PendingQuestion() const { return question_; }
+    void Answer(const Choice& choice);
+
+    // ---- Commands that use the line
+    // PC files and folders (local paths) into the shown folder, or into `folder`: each name is
+    // checked against the session's listing of that folder, read first when the session has
+    // none; names the calculator cannot take and names in use are asked about; then they go.
+    void SendFiles(std::vector<std::string> pcPaths);
+    void SendFilesTo(const Folder& folder, std::vector<std::string> pcPaths);
+    // Asks first; nothing goes out before the answer.
+    void DeleteSelected();
+    // Renames the object of a row to NEW (UTF-8); refused before anything is sent when the
+    // calculator would lose an object by it.
+    void Rename(std::size_t row, const std::string& newName);
+    // Makes a folder under a free name in the shown folder; the listener then names it.
+    void NewFolder();
+    // Fetches the selection into a PC folder: objects as files, folders as folders. `done`
+    // runs once with the PC paths when all arrived, or nothing. `ask`: PC names in use are
+    // asked about (Replace, Skip, Keep Both, for all); otherwise replaced (a private folder).
+    void FetchSelected(const std::string& pcFolder, bool ask,
+                       std::function<void(std::optional<std::vector<std::string>>)> done);
+    // Cancels an operation of the queue; a job asks first (what arrived stays).
+    void CancelOperation(std::uint64_t id);
+    void CancelRunning();
+
+    // The backup layer's jobs: each starts through `start` with the core's failure handling;
+    // `done` runs with the value, `failed` after the failure is shown.
+    using JobStart = std::function<session::OperationHandle(session::Session&,
+                                                            session::Callback<backup::TJobResult>)>;
+    void RunJob(const std::string& what, JobStart start,
+                std::function<void(backup::TJobResult&)> done,
+                std::function<void(const session::Error&)> failed = nullptr);
+    // A text for the status panel, set by the view for work of its own (a job's outcome).
+    void SetStatus(const std::string& text);
+
+  private:
+    struct Put;
+    struct Fetch;
+
+    template <class T>
+    session::Callback<T> Ended(std::function<void(T&)> done,
+                               std::function<void(const session::Error&)> failed = nullptr);
+    void Post(unsigned what);
+    void Begin();
+    void End();
+    bool NoteFailure(const session::Error& error);
+    void Ask(Question question, std::function<void(const Choice&)> answered);
+
+    void ReadFolder(const Folder& folder, session::Freshness freshness,
+                    std::function<void()> then = nullptr);
+    // A listing that arrived: the tree hears of it, the rows follow when it is the folder shown.
+    void Listed(const Folder& folder, const Listing& listing);
+    void AfterFailedChange(const Folder& folder, const session::Error& error);
+    void ReadFreeMemory(std::function<void()> then = nullptr);
+    void SetWait(const std::string& text);
+    void ShowConnectedState();
+    void LineLost();
+    void StartWalk();
+    void StopWalk();
+    void SetConnection(ConnectionState state);
+
+    void PlanPut(std::shared_ptr<Put> put);
+    void AskNames(std::shared_ptr<Put> put, std::size_t from);
+    void AskInUse(std::shared_ptr<Put> put, std::size_t from);
+    void SendPut(std::shared_ptr<Put> put, std::size_t from, bool listAgain);
+    void AskPcNames(std::shared_ptr<Fetch> fetch, std::size_t from);
+    void RunFetch(std::shared_ptr<Fetch> fetch, std::size_t from);
+
+    Listener& listener_;
+    CoreOptions options_;
+    std::unique_ptr<session::Session> session_;
+    ConnectionState connection_ = ConnectionState::NotConnected;
+    session::ConnectionInfo info_;
+    session::LineSpeed speed_ = session::kDefaultSpeed;
+    std::string foundPort_;
+    bool quiet_ = false;
+
+    std::optional<Folder> shown_;
+    FolderState state_ = FolderState::None;
+    Listing rows_;
+    std::vector<bool> selected_;
+    bool clipboardHasFiles_ = false;
+
+    std::string status_ = "Not connected yet";
+    std::string memory_;
+    std::string walk_;
+    std::string wait_;
+
+    std::optional<Question> question_;
+    std::function<void(const Choice&)> answered_;
+    std::uint64_t questions_ = 0;
+
+    session::OperationHandle walkHandle_;
+    bool walking_ = false;
+    int walkGeneration_ = 0;
+    int busy_ = 0;
+    // Operations that are jobs: Cancel asks first.
+    std::vector<std::uint64_t> jobIds_;
+};
+
+}  // namespace kalix::window
