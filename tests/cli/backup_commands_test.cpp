@@ -270,9 +270,11 @@ TEST_F(BackupCommands, HostileAndIncompleteBackups) {
              fs::create_directory(b / "HOME MATH");
              fs::copy(b / "Obj", b / "HOME MATH/Obj");
              EditManifest(b, [](auto& d) {
-                 d["folders"].push_back({{"path", {"HOME MATH"}}, {"file", "HOME MATH"}});
+                 // Parsed, not built from nested braces: that form leaks in clang builds.
+                 d["folders"].push_back(
+                     nlohmann::json::parse(R"({"path": ["HOME MATH"], "file": "HOME MATH"})"));
                  nlohmann::json o = ObjectEntry(d, {"Obj"});
-                 o["path"] = {"HOME MATH", "Obj"};
+                 o["path"] = nlohmann::json::parse(R"(["HOME MATH", "Obj"])");
                  o["file"] = "HOME MATH/Obj";
                  d["objects"].push_back(o);
              });
