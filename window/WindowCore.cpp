@@ -94,11 +94,19 @@ WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions
         listener_.JobProgress(progress);
     };
     observer.queue = [this](int, const std::string&) { Post(changed::kOperations); };
-    session_ = std::make_unique<session::Session>(std::move(deliver), std::move(observer));
+    // What the session hands over after the core is gone (queued before its end) is dropped.
+    session_ = std::make_unique<session::Session>(
+        [alive = alive_, deliver = std::move(deliver)](std::function<void()> call) {
+            deliver([alive, call = std::move(call)] {
+                if (*alive) call();
+            });
+        },
+        std::move(observer));
     if (options_.portLister) session_->SetPortLister(options_.portLister);
 }
 
 WindowCore::~WindowCore() {
+    *alive_ = false;
     session_.reset();
 }
 

@@ -187,6 +187,8 @@ class WindowCore {
 
     Listener& listener_;
     CoreOptions options_;
+    // Shared with every call the session delivers; false once the core is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<session::Session> session_;
     ConnectionState connection_ = ConnectionState::NotConnected;
     session::ConnectionInfo info_;
