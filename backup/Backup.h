@@ -2,15 +2,13 @@
 // Whole-calculator backup and restore, and recursive folder copies, on the link's operations.
 //
 // How the programs use it:
-//  - tethra: `backup [DIR] DEST [--quick|--verify]` calls RunBackup, `restore SRC [-d DIR]
-//    [--replace|--skip-existing|--verify]` calls RunRestore, with a TTerminalProgressView as the
-//    server's transfer view (its bar off) and an IJobProgress that draws one line for the whole
-//    job on standard error (JobText.h). Ctrl+C in the transfer view cancels the object under
-//    way and with it the job.
-//  - tethrakit: File > Back Up… and Restore… run the same calls with a dialog that implements
-//    both the server's ITransferView (its Cancel button ends ShowTransfer with mrCancel) and
-//    IJobProgress (the same lines, the whole job's bar and the object's); folders in copy, drag
-//    and paste go through CopyFolderFromCalculator and CopyFolderToCalculator.
+//  - both programs run them as session operations (session/Session.h), on the session's worker:
+//    `tethra backup [DIR] DEST [--quick|--verify]` and `restore SRC [-d DIR]
+//    [--replace|--skip-existing|--verify]` draw one line for the whole job on standard error
+//    (JobText.h); tethrakit's File > Back Up… and Restore… show a dialog with the same lines, the
+//    whole job's bar and the object's; folders in copy, drag and paste go through
+//    CopyFolderFromCalculator and CopyFolderToCalculator. The operation's cancel (Ctrl+C, the
+//    dialog's Cancel) ends the object under way and with it the job.
 // Every call runs on the caller's thread, as the link's operations do. A failure raises the
 // link's exception (kalix::Exception) with a text for the user; a cancel returns with
 // `cancelled` set. Either way a backup's folder holds exactly the objects that arrived whole
@@ -70,12 +68,17 @@ struct TBackupOptions {
     // Write nothing: fetch every object into a private temporary file and compare it with the
     // backup in destination, which must hold one; the result lists the differences.
     bool verify = false;
+    // A verify takes a backup that was cut short too (it is refused otherwise); what it lacks
+    // shows as new on the calculator.
+    bool partial = false;
 };
 
 // Fetches every object below options.top into a PC folder per calculator folder and keeps the
 // manifest beside them, rewritten after each object. A complete run drops objects that are no
-// longer on the calculator from the folder and the manifest. Refuses a destination that is a
-// file, or a folder that holds something other than a backup of options.top.
+// longer on the calculator from the folder and the manifest, then marks the manifest complete.
+// Refuses a destination that is a file, or a folder that holds something other than a backup
+// of options.top; it replaces and deletes only regular files that are its own, inside the
+// destination (nothing through a link).
 TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options,
                      IJobProgress* progress = nullptr);
 
@@ -101,11 +104,13 @@ struct TRestoreOptions {
     // Send nothing: compare the calculator's objects below the target with the backup, as
     // TBackupOptions::verify does.
     bool verify = false;
+    // Take a backup that was cut short (it is refused otherwise): send the objects it holds.
+    bool partial = false;
 };
 
-// Checks every file against the manifest and the calculator for objects that already exist
+// Checks the manifest, every file against it and the calculator for objects that already exist
 // (as options.existing or askExisting decide) before anything is sent; then makes the missing
-// folders and puts every object.
+// folders and puts every object. A backup that was cut short is refused unless partial.
 TJobResult RunRestore(TXModemServer& server, const TRestoreOptions& options,
                       IJobProgress* progress = nullptr);
 

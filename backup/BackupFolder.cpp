@@ -3,11 +3,27 @@
 #include <system_error>
 
 #include "backup/FileNames.h"
+#include "backup/IncompleteBackup.h"
+#include "backup/ManifestCheck.h"
 #include "link/Line.h"
+#include "platform/Files.h"
+#include "support/Sha256.h"
 
 namespace kalix::backup {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+using platform::EntryKind;
+
+std::string FirstNames(const std::vector<std::string>& names, std::size_t count) {
+    std::string joined;
+    for (std::size_t i = 0; i < count; ++i) joined += (i ? "/" : "") + names[i];
+    return joined;
+}
+
+}  // namespace
 
 std::string RelativeFile(const TCalcPath& path) {
     std::string file;
@@ -19,8 +35,32 @@ fs::path PcPath(const fs::path& root, const std::string& relative) {
     return root / fs::path(std::u8string(relative.begin(), relative.end()));
 }
 
-bool FileMatches(const fs::path& root, const TManifestObject& object) {
-    const auto digest = DigestOfFile(PcPath(root, object.file).string());
+std::vector<std::string> NamesOf(const std::string& relative) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = relative.find('/', start);
+        names.push_back(relative.substr(start, end - start));
+        if (end == std::string::npos) return names;
+        start = end + 1;
+    }
+}
+
+std::optional<TFileDigest> DigestBelow(const platform::ConfinedFolder& folder,
+                                       const std::string& relative, std::int64_t limit) {
+    TSha256 sha;
+    platform::ConfinedFolder::ReadResult read;
+    try {
+        read = folder.Read(NamesOf(relative), limit,
+                           [&](std::string_view piece) { sha.Update(piece); });
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
+    return TFileDigest{read.bytes + (read.more ? 1 : 0), ToHex(sha.Finish())};
+}
+
+bool FileMatches(const platform::ConfinedFolder& folder, const TManifestObject& object) {
+    const auto digest = DigestBelow(folder, object.file, object.byteCount);
     return digest && digest->byteCount == object.byteCount && digest->sha256 == object.sha256;
 }
 
@@ -29,6 +69,21 @@ void MakeFolder(const fs::path& path) {
     fs::create_directories(path, error);
     if (error || !fs::is_directory(path))
         RaiseError("Cannot make the folder " + path.string() + ": " + error.message());
+}
+
+std::optional<std::string> WhyNotUsable(const platform::ConfinedFolder& folder,
+                                        const std::string& relative, bool isFolder) {
+    const std::vector<std::string> names = NamesOf(relative);
+    platform::WalkEnd end;
+    try {
+        end = folder.Walk(names);
+    } catch (const platform::FileError& e) {
+        return FirstNames(names, names.size()) + " cannot be looked at (" + e.what() + ")";
+    }
+    const bool last = end.depth + 1 == names.size();
+    const EntryKind wanted = isFolder || !last ? EntryKind::Folder : EntryKind::File;
+    if (end.kind == EntryKind::Missing || end.kind == wanted) return std::nullopt;
+    return FirstNames(names, end.depth + 1) + " is " + KindWords(end.kind);
 }
 
 void RefuseNonFolder(const fs::path& path) {
@@ -40,14 +95,46 @@ void RefuseNonFolder(const fs::path& path) {
                "; choose a folder");
 }
 
-TManifest BackupIn(const fs::path& folder) {
+void CheckPlaces(const platform::ConfinedFolder& files, const TManifest& manifest,
+                 const fs::path& folder) {
+    const std::string manifestPath = (folder / kManifestName).string();
+    for (const TManifestFolder& f : manifest.folders)
+        if (const auto why = WhyNotUsable(files, f.file, true))
+            RefuseEntry(manifestPath, "the folder", f.path,
+                        "has the folder " + EscapedFile(f.file) + ", but " + *why);
+    for (const TManifestObject& o : manifest.objects)
+        if (const auto why = WhyNotUsable(files, o.file, false))
+            RefuseEntry(manifestPath, "the object", o.path,
+                        "has the file " + EscapedFile(o.file) + ", but " + *why);
+}
+
+TBackupSource BackupIn(const fs::path& folder) {
     std::error_code error;
     if (!fs::exists(folder, error)) RaiseError("There is no folder " + folder.string());
     RefuseNonFolder(folder);
     std::optional<TManifest> manifest = ReadManifest((folder / kManifestName).string());
     if (!manifest)
         RaiseError(folder.string() + " holds no backup: there is no " + kManifestName + " in it");
-    return *manifest;
+    TBackupSource source;
+    try {
+        source.files = std::make_unique<platform::ConfinedFolder>(folder.string());
+    } catch (const platform::FileError& e) {
+        RaiseError("Cannot open the folder " + folder.string() + ": " + e.what());
+    }
+    CheckPlaces(*source.files, *manifest, folder);
+    source.manifest = std::move(*manifest);
+    return source;
+}
+
+void RefuseIncomplete(const fs::path& folder, const TManifest& manifest, bool partial,
+                      const std::string& outcome) {
+    if (manifest.complete || partial) return;
+    const std::size_t n = manifest.objects.size();
+    throw TIncompleteBackup("The folder " + folder.string() +
+                            " holds a backup that was cut short before it was complete (it "
+                            "holds " +
+                            std::to_string(n) + (n == 1 ? " object" : " objects") +
+                            " of the calculator's); " + outcome);
 }
 
 }  // namespace kalix::backup

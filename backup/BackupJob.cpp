@@ -8,9 +8,13 @@
 #include "backup/BackupFolder.h"
 #include "backup/JobRun.h"
 #include "backup/Manifest.h"
+#include "backup/ManifestCheck.h"
+#include "backup/SendTree.h"
 #include "backup/Verify.h"
 #include "link/Line.h"
 #include "link/Server.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/Files.h"
 
 namespace kalix::backup {
 
@@ -23,7 +27,8 @@ std::string TopText(const TCalcPath& top) {
 }
 
 // The manifest a run starts from: the folder's own, without the objects whose files no longer
-// match it, so that it never lists what is not there.
+// match it, so that it never lists what is not there; marked incomplete until the run ends.
+// Refused, before anything changes, when one of its entries has something else in its place.
 TManifest StartingManifest(const fs::path& dest, const TCalcPath& top) {
     RefuseNonFolder(dest);
     std::optional<TManifest> old = ReadManifest((dest / kManifestName).string());
@@ -38,8 +43,30 @@ TManifest StartingManifest(const fs::path& dest, const TCalcPath& top) {
     if (old->top != top)
         RaiseError(dest.string() + " holds a backup of " + TopText(old->top) + ", not of " +
                    TopText(top));
-    std::erase_if(old->objects, [&](const TManifestObject& o) { return !FileMatches(dest, o); });
+    const platform::ConfinedFolder files(dest.string());
+    CheckPlaces(files, *old, dest);
+    std::erase_if(old->objects, [&](const TManifestObject& o) { return !FileMatches(files, o); });
+    old->complete = false;
     return *old;
+}
+
+// Where the backup keeps the calculator's entries must hold nothing it did not make: a link, a
+// FIFO or a device there (or a file where a folder goes) refuses the backup.
+void CheckTargets(const platform::ConfinedFolder& files, const fs::path& dest,
+                  const std::vector<TCalcEntry>& entries) {
+    for (const TCalcEntry& e : entries)
+        if (const auto why = WhyNotUsable(files, RelativeFile(e.path), e.folder))
+            RaiseError("Cannot back up " + EscapedPath(e.path) + " into " + dest.string() + ": " +
+                       *why + ", which no backup makes; nothing was changed");
+}
+
+// A file or folder that cannot go stays, as one that holds something of the user's does.
+template <class Remove>
+void RemoveQuietly(Remove remove) {
+    try {
+        remove();
+    } catch (const platform::FileError&) {
+    }
 }
 
 TCalcPath Join(const TCalcPath& a, const TCalcPath& b) {
@@ -54,12 +81,15 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
     const fs::path dest = options.destination;
     if (options.verify) {
         if (options.quick) RaiseError("A verify fetches every object; it cannot be quick");
-        const TManifest manifest = BackupIn(dest);
+        const TBackupSource backup = BackupIn(dest);
         // The backup says where it was taken from; a folder named as well must be that one.
-        if (!options.top.empty() && options.top != manifest.top)
-            RaiseError(dest.string() + " holds a backup of " + TopText(manifest.top) + ", not of " +
-                       TopText(options.top));
-        return VerifyBackup(server, dest, manifest, manifest.top, progress);
+        if (!options.top.empty() && options.top != backup.manifest.top)
+            RaiseError(dest.string() + " holds a backup of " + TopText(backup.manifest.top) +
+                       ", not of " + TopText(options.top));
+        RefuseIncomplete(dest, backup.manifest, options.partial, "nothing was compared");
+        // The folder the calculator is asked to go to is the manifest's word.
+        CheckNames(backup.manifest.top);
+        return VerifyBackup(server, *backup.files, backup.manifest, backup.manifest.top, progress);
     }
 
     const std::string manifestPath = (dest / kManifestName).string();
@@ -72,6 +102,13 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
     }
 
     MakeFolder(dest);
+    std::optional<platform::ConfinedFolder> files;
+    try {
+        files.emplace(dest.string());
+    } catch (const platform::FileError& e) {
+        RaiseError("Cannot open the folder " + dest.string() + ": " + e.what());
+    }
+    CheckTargets(*files, dest, *entries);
     const std::vector<TManifestFolder> oldFolders = std::move(manifest.folders);
     manifest.folders.clear();
     std::vector<const TCalcEntry*> plan;
@@ -81,7 +118,12 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
         onCalculator.insert(e.path);
         if (e.folder) {
             manifest.folders.push_back({e.path, RelativeFile(e.path)});
-            MakeFolder(PcPath(dest, RelativeFile(e.path)));
+            try {
+                files->MakeFolders(NamesOf(RelativeFile(e.path)));
+            } catch (const platform::FileError& error) {
+                RaiseError("Cannot make the folder " + PcPath(dest, RelativeFile(e.path)).string() +
+                           ": " + error.what());
+            }
             continue;
         }
         ++result.objects;
@@ -105,17 +147,23 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
         object.typeCode = e->typeCode;
         object.listedSize = e->listedSize;
         const std::string pcFile = PcPath(dest, object.file).string();
+        // Looked at again: the folder may have changed since the run began.
+        if (const auto why = WhyNotUsable(*files, object.file, false))
+            RaiseError("Cannot back up " + EscapedPath(e->path) + " into " + dest.string() + ": " +
+                       *why + ", which no backup makes");
         // The file is replaced only once the new bytes are whole: a cancel or failure leaves
         // the earlier backup's file, which the manifest still lists.
         const bool fetched = run.Transfer(
             "Copying " + ShownPath(Join(options.top, e->path)) + " from the calculator",
-            [&] { return server.GetFile(e->path.back(), pcFile, e->listedSize); });
+            [&](const auto& watch, const auto& started) {
+                return server.GetFile(e->path.back(), pcFile, e->listedSize, watch, started);
+            });
         if (!fetched) {
             result.cancelled = true;
             return result;
         }
         object.fetched = UtcTimeNow();
-        const auto digest = DigestOfFile(pcFile);
+        const auto digest = DigestBelow(*files, object.file, kMaxObjectBytes);
         if (!digest) RaiseError("Cannot read back " + pcFile);
         object.byteCount = digest->byteCount;
         object.sha256 = digest->sha256;
@@ -125,17 +173,21 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
         result.bytes += digest->byteCount;
     }
 
-    // Complete: what the calculator no longer holds leaves the backup too.
+    // Complete: what the calculator no longer holds leaves the backup too, only regular files
+    // and empty folders that the manifest lists, and the manifest says so last of all.
     std::vector<TManifestObject> gone;
     for (const TManifestObject& o : manifest.objects)
         if (!onCalculator.count(o.path)) gone.push_back(o);
-    for (const TManifestObject& o : gone) manifest.Remove(o.path);
-    WriteManifest(manifestPath, manifest);
-    std::error_code ignored;
-    for (const TManifestObject& o : gone) fs::remove(PcPath(dest, o.file), ignored);
+    for (const TManifestObject& o : gone) {
+        manifest.Remove(o.path);
+        RemoveQuietly([&] { files->RemoveFile(NamesOf(o.file)); });
+    }
     // Deepest first; a folder that still holds something (of the user's) stays.
     for (auto f = oldFolders.rbegin(); f != oldFolders.rend(); ++f)
-        if (!onCalculator.count(f->path)) fs::remove(PcPath(dest, f->file), ignored);
+        if (!onCalculator.count(f->path))
+            RemoveQuietly([&] { files->RemoveEmptyFolder(NamesOf(f->file)); });
+    manifest.complete = true;
+    WriteManifest(manifestPath, manifest);
     return result;
 }
 

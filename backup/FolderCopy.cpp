@@ -70,7 +70,10 @@ TJobResult CopyFolderFromCalculator(TXModemServer& server, const TCalcPath& fold
         const TCalcEntry* e = plan[i];
         const std::string pcFile = Below(root, e->path).string();
         if (!run.Transfer("Copying " + ShownPath(objects[i].path) + " from the calculator",
-                          [&] { return server.GetFile(e->path.back(), pcFile, e->listedSize); })) {
+                          [&](const auto& watch, const auto& started) {
+                              return server.GetFile(e->path.back(), pcFile, e->listedSize, watch,
+                                                    started);
+                          })) {
             result.cancelled = true;
             return result;
         }

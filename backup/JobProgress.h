@@ -49,9 +49,17 @@ class IJobProgress {
     // At each phase's steps, after the plan is made, at each object's stages, and with each
     // transfer report.
     virtual void JobProgress(const TJobProgress& progress) = 0;
-    // Asked between steps and during transfers; true ends the job as cancelled. A cancel of
-    // the server's transfer view (mrCancel) ends the job the same way.
+    // Asked between steps and at each transfer report; true ends the job as cancelled, and a
+    // stop of the operation the calling thread runs (platform/Cancel.h) ends its transfer too.
     virtual bool CancelRequested() { return false; }
+    // Each object's transfer as a single transfer reports it: its caption as it starts, then its
+    // reports (kinds of link/Blocks.h), rkDone last.
+    virtual void TransferStarted(const std::string& caption, TJobDirection direction) {
+        (void)caption, (void)direction;
+    }
+    virtual void TransferReported(const std::string& text, int kind, int position, int total) {
+        (void)text, (void)kind, (void)position, (void)total;
+    }
 };
 
 }  // namespace kalix::backup

@@ -5,42 +5,10 @@
 
 #include "link/Blocks.h"
 #include "link/Line.h"
-#include "link/Server.h"
-#include "link/WaitingTransferView.h"
 
 namespace kalix::backup {
 
 namespace {
-
-// The server's own view in front, the job behind it.
-class TJobTransferView : public ITransferView {
-  public:
-    TJobTransferView(std::unique_ptr<ITransferView> inner, TJobRun& run)
-        : inner(std::move(inner)), run_(run) {}
-
-    int ShowTransfer(const std::string& caption, bool showCancel) override {
-        run_.MovingStarted();
-        result = inner->ShowTransfer(caption, showCancel);
-        run_.MovingEnded();
-        return result;
-    }
-    void UpdateProgress(const std::string& text, int kind, int position, int total) override {
-        inner->UpdateProgress(text, kind, position, total);
-        if (kind == rkError) lastError = text;
-        if (kind == rkProgress) run_.ObjectProgress(position);
-        // A view without a Cancel of its own (the command line's) ends on the job's cancel.
-        if (run_.CancelRequested())
-            if (auto* waiting = dynamic_cast<TWaitingTransferView*>(inner.get()))
-                waiting->RequestCancel();
-    }
-
-    std::unique_ptr<ITransferView> inner;
-    int result = 0;
-    std::string lastError;
-
-  private:
-    TJobRun& run_;
-};
 
 int LineSpeed(const TXModemServer& server) {
     return server.PortHandle ? server.PortHandle.BitsPerSecond() : 0;
@@ -79,6 +47,7 @@ TJobRun::TJobRun(TXModemServer& server, IJobProgress* progress, TJobDirection di
                  std::vector<TJobObject> objects)
     : server_(server),
       progress_(progress),
+      direction_(direction),
       objects_(std::move(objects)),
       timeLeft_(Costs(server, direction, objects_)),
       start_(platform::Clock::now()) {
@@ -119,7 +88,7 @@ void TJobRun::ObjectProgress(std::int64_t position) {
     Report();
 }
 
-bool TJobRun::Transfer(const std::string& what, const std::function<bool()>& transfer) {
+bool TJobRun::Transfer(const std::string& what, const TObjectTransfer& transfer) {
     if (CancelRequested()) return false;
     const TJobObject& object = objects_.at(static_cast<std::size_t>(state_.object));
     ++state_.object;
@@ -138,23 +107,26 @@ bool TJobRun::Transfer(const std::string& what, const std::function<bool()>& tra
         folder_ = folder;
     }
 
-    auto owned = std::make_unique<TJobTransferView>(std::move(server_.Progress), *this);
-    TJobTransferView* view = owned.get();
-    server_.Progress = std::move(owned);
-    // The server gets its own view back however the transfer ends.
-    struct Restore {
-        TXModemServer& server;
-        TJobTransferView* view;
-        ~Restore() {
-            std::unique_ptr<ITransferView> wrapper = std::move(server.Progress);
-            server.Progress = std::move(view->inner);
-        }
-    } restore{server_, view};
-
-    const bool succeeded = transfer();
-    if (!succeeded) {
-        if (view->result == ITransferView::mrCancel || CancelRequested()) return false;
-        RaiseError(what + " failed" + (view->lastError.empty() ? "" : ": " + view->lastError));
+    // The job's cancel ends the blocks at the next report; a stop of the thread's operation
+    // ends them on its own.
+    std::stop_source cancel;
+    std::string lastError;
+    const TTransferWatch watch{cancel.get_token(),
+                               [&](const std::string& text, int kind, int position, int total) {
+                                   if (progress_)
+                                       progress_->TransferReported(text, kind, position, total);
+                                   if (kind == rkError) lastError = text;
+                                   if (kind == rkProgress) ObjectProgress(position);
+                                   if (kind == rkDone) MovingEnded();
+                                   if (CancelRequested()) cancel.request_stop();
+                               }};
+    const TTransferOutcome outcome = transfer(watch, [&](const std::string& caption) {
+        MovingStarted();
+        if (progress_) progress_->TransferStarted(caption, direction_);
+    });
+    if (!outcome.succeeded) {
+        if (outcome.stopped || CancelRequested()) return false;
+        RaiseError(what + " failed" + (lastError.empty() ? "" : ": " + lastError));
     }
     timeLeft_.ObjectEnded(Now());
     state_.stage = TObjectStage::Done;

@@ -1,7 +1,7 @@
 #pragma once
-// One job's transfers, one after the other, with the whole job's progress: the server's
-// transfer view is wrapped for each transfer, so that its reports also move the job's bars and
-// its cancel ends the job, and the time left follows each object's stages.
+// One job's transfers, one after the other, with the whole job's progress: each transfer's
+// reports also move the job's bars, the job's cancel ends the transfer, and the time left
+// follows each object's stages.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,16 +11,14 @@
 #include "backup/CalcTree.h"
 #include "backup/JobProgress.h"
 #include "backup/TimeLeft.h"
+#include "link/Server.h"
+#include "link/Timing.h"
 #include "platform/Clock.h"
-
-namespace kalix {
-class TXModemServer;
-}
 
 namespace kalix::backup {
 
 // The calculator sends a few bytes more than its listing gives (as GetFile counts them).
-inline constexpr std::int64_t kFetchExtraBytes = 9;
+inline constexpr std::int64_t kFetchExtraBytes = timing::kGetExtraBytes;
 
 struct TJobObject {
     TCalcPath path;          // from the calculator's top, the object's name last
@@ -37,14 +35,17 @@ class TJobRun {
             std::vector<TJobObject> objects);
 
     // Runs the next object: changes to its folder unless the previous object was in it, then
-    // runs `transfer` (a GetFile or PutFile call in that folder). True when it succeeded, false
-    // when it was cancelled; raises with the transfer's own error text when it failed. `what`
-    // words the failure: "Copying X from the calculator".
-    bool Transfer(const std::string& what, const std::function<bool()>& transfer);
+    // runs `transfer` (a GetFile or PutFile call in that folder, with the watch and caption
+    // event it is given). True when it succeeded, false when it was cancelled; raises with the
+    // transfer's own error text when it failed. `what` words the failure: "Copying X from the
+    // calculator".
+    using TObjectTransfer =
+        std::function<TTransferOutcome(const TTransferWatch&, const TXModemServer::TCaptionEvent&)>;
+    bool Transfer(const std::string& what, const TObjectTransfer& transfer);
     bool CancelRequested() const { return progress_ && progress_->CancelRequested(); }
     void Report();
 
-    // Called by the wrapped view: the blocks start and end, and where they are.
+    // The blocks start and end, and where they are.
     void MovingStarted();
     void MovingEnded();
     void ObjectProgress(std::int64_t position);
@@ -54,6 +55,7 @@ class TJobRun {
 
     TXModemServer& server_;
     IJobProgress* progress_;
+    TJobDirection direction_;
     std::vector<TJobObject> objects_;
     TJobProgress state_;
     std::optional<TCalcPath> folder_;  // the calculator's current folder, once changed to

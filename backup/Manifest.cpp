@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "backup/ManifestCheck.h"
 #include "link/Line.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/Files.h"
 #include "support/Latin1.h"
 #include "support/Sha256.h"
@@ -16,6 +20,7 @@ namespace kalix::backup {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 // Names are Latin-1 on the calculator; JSON holds UTF-8, into which Latin-1 goes both ways.
 json PathToJson(const TCalcPath& path) {
@@ -36,6 +41,36 @@ TCalcPath PathFromJson(const json& names) {
 
 constexpr char kKind[] = "Kalix backup";
 constexpr int kFormat = 1;
+
+// The manifest's bytes, read without following a link at its name and without opening
+// anything but a regular file; nothing when there is none.
+std::optional<std::string> ReadManifestText(const std::string& path) {
+    const fs::path p(path);
+    const std::string name = p.filename().string();
+    std::optional<platform::ConfinedFolder> folder;
+    try {
+        folder.emplace(p.has_parent_path() ? p.parent_path().string() : std::string("."));
+    } catch (const platform::FileError&) {
+        return std::nullopt;  // no folder, so no manifest
+    }
+    try {
+        const platform::WalkEnd found = folder->Walk({name});
+        if (found.kind == platform::EntryKind::Missing) return std::nullopt;
+        if (found.kind != platform::EntryKind::File)
+            RaiseError("The manifest " + path + " is " + KindWords(found.kind) +
+                       ", not a regular file; nothing was read, changed or sent");
+        std::string text;
+        const auto read =
+            folder->Read({name}, kMaxManifestBytes, [&](std::string_view piece) { text += piece; });
+        if (read.more)
+            RaiseError("The manifest " + path + " is larger than any manifest of a backup (" +
+                       std::to_string(kMaxManifestBytes >> 20) +
+                       " MiB); nothing was read, changed or sent");
+        return text;
+    } catch (const platform::FileError& e) {
+        RaiseError("Cannot read the manifest " + path + ": " + e.what());
+    }
+}
 
 }  // namespace
 
@@ -75,34 +110,46 @@ void TManifest::Remove(const TCalcPath& path) {
 }
 
 std::optional<TManifest> ReadManifest(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    const std::optional<std::string> text = ReadManifestText(path);
+    if (!text) return std::nullopt;
+    TManifest m;
     try {
-        const json doc = json::parse(in);
-        if (doc.at("kind") != kKind || doc.at("format") != kFormat)
+        const json doc = json::parse(*text);
+        if (!doc.is_object() || doc.value("kind", json()) != kKind ||
+            doc.value("format", json()) != kFormat)
             RaiseError(path + " is not the manifest of a backup");
-        TManifest m;
         m.top = PathFromJson(doc.at("top"));
         m.created = doc.at("created").get<std::string>();
+        m.complete = doc.value("complete", true);
         for (const json& f : doc.at("folders"))
             m.folders.push_back({PathFromJson(f.at("path")), f.at("file").get<std::string>()});
         for (const json& o : doc.at("objects")) {
             TManifestObject object;
             object.path = PathFromJson(o.at("path"));
             object.file = o.at("file").get<std::string>();
-            object.typeCode = o.at("type_code").get<unsigned>();
-            object.listedSize = o.at("listed_size").get<std::int32_t>();
-            object.byteCount = o.at("byte_count").get<std::int64_t>();
+            const auto number = [&](const char* key, std::int64_t most, const char* what) {
+                const json& value = o.at(key);
+                if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+                    value.get<std::int64_t>() > most)
+                    RefuseEntry(path, "the object", object.path,
+                                std::string("has ") + what + " no calculator object has");
+                return value.get<std::int64_t>();
+            };
+            object.typeCode = static_cast<unsigned>(number("type_code", 0xFFFF, "a type code"));
+            object.listedSize =
+                static_cast<std::int32_t>(number("listed_size", INT32_MAX, "a listed size"));
+            object.byteCount = number("byte_count", kMaxObjectBytes, "a byte count");
             object.sha256 = o.at("sha256").get<std::string>();
             object.fetched = o.value("fetched", std::string());
             if (object.path.empty() || object.file.empty())
                 RaiseError(path + " lists an object without a name");
             m.objects.push_back(std::move(object));
         }
-        return m;
     } catch (const json::exception& e) {
         RaiseError(path + " is not a readable manifest: " + e.what());
     }
+    CheckEntries(m, path);
+    return m;
 }
 
 void WriteManifest(const std::string& path, const TManifest& manifest) {
@@ -116,6 +163,7 @@ void WriteManifest(const std::string& path, const TManifest& manifest) {
     doc["format"] = kFormat;
     doc["created"] = UtcTimeNow();
     doc["top"] = PathToJson(sorted.top);
+    doc["complete"] = sorted.complete;
     doc["folders"] = json::array();
     for (const TManifestFolder& f : sorted.folders)
         doc["folders"].push_back({{"path", PathToJson(f.path)}, {"file", f.file}});

@@ -32,6 +32,11 @@ struct TManifest {
     std::string created;  // UTC time of the last write, ISO 8601
     std::vector<TManifestFolder> folders;
     std::vector<TManifestObject> objects;
+    // The run that wrote it went to its end: set by a backup's last write only, so a backup
+    // cut short (cancelled, killed, a full disk) says so. A manifest of an earlier version,
+    // which did not keep it, cannot tell and is taken as complete: refusing them all would
+    // strand every backup made before.
+    bool complete = false;
 
     const TManifestObject* Find(const TCalcPath& path) const;
     // Adds the object, or replaces the one of the same path.
@@ -39,7 +44,9 @@ struct TManifest {
     void Remove(const TCalcPath& path);
 };
 
-// Raises (kalix::Exception) for a file that is not a manifest; nothing when there is none.
+// Raises (kalix::Exception) for a file that is not a manifest, and for one whose entries no
+// backup holds (CheckEntries); nothing when there is none. The file must be a regular file of
+// at most kMaxManifestBytes: a link, a FIFO or a device there is refused without being opened.
 std::optional<TManifest> ReadManifest(const std::string& path);
 // Writes beside the destination and renames it over, so a reader sees the old manifest or
 // the new one, never part of one. Folders and objects are written in path order, so two

@@ -18,9 +18,15 @@ namespace fs = std::filesystem;
 TJobResult RunRestore(TXModemServer& server, const TRestoreOptions& options,
                       IJobProgress* progress) {
     const fs::path source = options.source;
-    const TManifest manifest = BackupIn(source);
+    const TBackupSource backup = BackupIn(source);
+    const TManifest& manifest = backup.manifest;
+    // The folder the backup was taken from is the manifest's word too: its names are checked
+    // as the rest before the calculator is asked to go there.
+    if (!options.target) CheckNames(manifest.top);
     const TCalcPath target = options.target.value_or(manifest.top);
-    if (options.verify) return VerifyBackup(server, source, manifest, target, progress);
+    RefuseIncomplete(source, manifest, options.partial,
+                     options.verify ? "nothing was compared" : "nothing was sent");
+    if (options.verify) return VerifyBackup(server, *backup.files, manifest, target, progress);
 
     TSendPlan plan;
     for (const TManifestFolder& f : manifest.folders) plan.folders.push_back(f.path);
@@ -32,7 +38,8 @@ TJobResult RunRestore(TXModemServer& server, const TRestoreOptions& options,
         shown.insert(shown.end(), o.path.begin(), o.path.end());
         ReportStep(progress, TJobPhase::Checking, i + 1, files, shown);
         const fs::path file = PcPath(source, o.file);
-        const auto digest = DigestOfFile(file.string());
+        // Read no further than the manifest's length: one byte more already fails the match.
+        const auto digest = DigestBelow(*backup.files, o.file, o.byteCount);
         if (!digest)
             RaiseError("Cannot read " + file.string() + " of the backup; nothing was sent");
         if (digest->byteCount != o.byteCount || digest->sha256 != o.sha256)

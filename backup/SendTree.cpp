@@ -6,6 +6,7 @@
 #include <set>
 
 #include "backup/JobRun.h"
+#include "backup/ManifestCheck.h"
 #include "link/Commands.h"
 #include "link/Line.h"
 #include "link/NameRule.h"
@@ -26,11 +27,10 @@ TCalcPath Parent(const TCalcPath& path) {
     return TCalcPath(path.begin(), path.end() - 1);
 }
 
-void CheckName(const TCalcPath& path) {
-    const std::string& name = path.back();
-    if (const auto why = WhyNotStorable(name))
-        RaiseError("The calculator cannot store " + ShownPath(path) + ": " + *why);
-    CheckNameForCommandText(name);
+// Adds every folder above `path` to `folders`.
+void AddParents(const TCalcPath& path, std::set<TCalcPath>& folders) {
+    for (std::size_t n = 1; n < path.size(); ++n)
+        folders.insert(TCalcPath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(n)));
 }
 
 // What the calculator holds in the folders that the plan's folders and objects go into, each
@@ -86,10 +86,38 @@ std::string SomeNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-TJobResult SendTree(TXModemServer& server, const TCalcPath& target, const TSendPlan& plan,
+void CheckNames(const TCalcPath& path) {
+    for (const std::string& name : path) {
+        // A name that is not the path's last would go into a directory change, where a space
+        // splits it into two folders and a quote ends the text.
+        const std::string where =
+            path.size() > 1 ? " (in " + EscapedPath(path) + ")" : std::string();
+        std::optional<std::string> why = WhyNotStorable(name);
+        if (!why) {
+            try {
+                CheckNameForCommandText(name);
+            } catch (const Exception& e) {
+                why = e.Plain();
+            }
+        }
+        if (why)
+            RaiseError("The calculator cannot store under the name " + EscapedPath({name}) + where +
+                       ": " + *why + "; nothing was sent");
+    }
+}
+
+TJobResult SendTree(TXModemServer& server, const TCalcPath& target, const TSendPlan& given,
                     const TSendRules& rules, IJobProgress* progress) {
-    for (const TCalcPath& folder : plan.folders) CheckName(folder);
-    for (const auto& object : plan.objects) CheckName(object.path);
+    for (const TCalcPath& folder : given.folders) CheckNames(folder);
+    for (const auto& object : given.objects) CheckNames(object.path);
+    // A folder that holds something is made before it, whether the plan names it or not: the
+    // calculator's directory change stops at a missing name, and what follows would land in
+    // the folder above.
+    std::set<TCalcPath> folders(given.folders.begin(), given.folders.end());
+    for (const TCalcPath& folder : given.folders) AddParents(folder, folders);
+    for (const auto& object : given.objects) AddParents(object.path, folders);
+    TSendPlan plan = given;
+    plan.folders.assign(folders.begin(), folders.end());
 
     TJobResult result;
     result.objects = static_cast<int>(plan.objects.size());
@@ -156,9 +184,11 @@ TJobResult SendTree(TXModemServer& server, const TCalcPath& target, const TSendP
     TJobRun run(server, progress, TJobDirection::Send, std::move(objects));
     run.Report();
     for (const TSendPlan::Object* object : sending) {
-        const bool sent =
-            run.Transfer("Copying " + ShownPath(Join(target, object->path)) + " to the calculator",
-                         [&] { return server.PutFile(object->path.back(), object->pcFile); });
+        const bool sent = run.Transfer(
+            "Copying " + ShownPath(Join(target, object->path)) + " to the calculator",
+            [&](const auto& watch, const auto& started) {
+                return server.PutFile(object->path.back(), object->pcFile, watch, started);
+            });
         if (!sent) {
             result.cancelled = true;
             return result;

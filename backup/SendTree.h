@@ -26,9 +26,14 @@ struct TSendRules {
     TAskExisting ask = nullptr;
 };
 
-// Checks the names, then the calculator: an object in the way of a folder, or a folder in the
-// way of an object, is refused, and so is an existing object as the rules say. Then makes the
-// missing folders and puts every object (but skipped ones).
+// Raises unless every name of `path` passes the calculator's rule for names (NameRule.h) and
+// can go into a command text.
+void CheckNames(const TCalcPath& path);
+
+// Checks every name of every path, then the calculator: an object in the way of a folder, or a
+// folder in the way of an object, is refused, and so is an existing object as the rules say. Then
+// makes the missing folders, those above every folder and object included, and puts every object
+// (but skipped ones).
 TJobResult SendTree(TXModemServer& server, const TCalcPath& target, const TSendPlan& plan,
                     const TSendRules& rules, IJobProgress* progress);
 

@@ -3,25 +3,28 @@
 #include <algorithm>
 
 #include "link/Commands.h"
+#include "link/Timing.h"
 #include "link/Transfer.h"
 
 namespace kalix::backup {
 
 namespace {
 
-// The link's waits, in seconds (link/Line.cpp, Framing.cpp, FileOperations.cpp).
-constexpr double kReadPause = 0.150;  // before every read of the line
-constexpr double kDrain = 0.200;      // the drain before a letter, when the line is quiet
-constexpr double kAfterLetter = 0.020;
-constexpr double kGetSettle = 0.500;
-constexpr double kPutPause = 1.500;  // before the clean-up text
-constexpr double kPutSettle = 1.000;
+// The link's waits, in seconds.
+constexpr double Seconds(int ms) {
+    return ms / 1000.0;
+}
+constexpr double kReadPause = Seconds(timing::kReadPause);
+constexpr double kDrain = Seconds(timing::kDrainTimeout);  // before a letter, the line quiet
+constexpr double kAfterLetter = Seconds(timing::kAfterLetter);
+constexpr double kGetSettle = Seconds(timing::kGetSettle);
+constexpr double kPutPause = Seconds(timing::kPutPause);
+constexpr double kPutSettle = Seconds(timing::kPutSettle);
 
-constexpr std::int64_t kBlockData = 1024;
+constexpr std::int64_t kBlockData = kBlockSize;
 constexpr std::int64_t kBlockFrame = 1 + 2 + kBlockData + 1;  // header, number, data, sum
 constexpr std::size_t kFrameOverhead = 3;                     // length, check
-// What the calculator sends beyond an object's listed size.
-constexpr std::int64_t kFetchExtra = 9;
+constexpr std::int64_t kFetchExtra = timing::kGetExtraBytes;
 
 std::int64_t BlocksOf(std::int64_t bytes) {
     return (bytes + kBlockData - 1) / kBlockData;

@@ -19,7 +19,7 @@ struct TObjectCost {
 };
 
 // What the link does for each object, as seconds, after link/Framing.cpp, link/Directory.cpp,
-// link/FileOperations.cpp and the transfer threads: every read of the line pays its pause first,
+// link/FileOperations.cpp and the transfers: every read of the line pays its pause first,
 // a command letter follows a drain that must find the line quiet, and a byte takes 10 bits on
 // the line each way.
 class TProtocolCosts {

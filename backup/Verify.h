@@ -4,14 +4,16 @@
 
 #include "backup/Backup.h"
 #include "backup/Manifest.h"
+#include "platform/ConfinedFolder.h"
 
 namespace kalix::backup {
 
-// Compares the backup in `folder` (whose manifest is given) with the calculator's folder
+// Compares the backup whose files lie in `folder` (whose manifest is given, its entries checked
+// by BackupIn) with the calculator's folder
 // calcTop and what it holds: the backup's files against the manifest, the listings against
 // the folders and objects it lists, and the bytes of every object whose listing matches,
 // fetched into a private temporary file each. Neither the calculator nor the folder changes.
-TJobResult VerifyBackup(TXModemServer& server, const std::filesystem::path& folder,
+TJobResult VerifyBackup(TXModemServer& server, const platform::ConfinedFolder& folder,
                         const TManifest& manifest, const TCalcPath& calcTop,
                         IJobProgress* progress);
 

@@ -69,8 +69,9 @@ std::string KindText(TDifference::Kind kind) {
     return {};
 }
 
-TJobResult VerifyBackup(TXModemServer& server, const fs::path& folder, const TManifest& manifest,
-                        const TCalcPath& calcTop, IJobProgress* progress) {
+TJobResult VerifyBackup(TXModemServer& server, const platform::ConfinedFolder& folder,
+                        const TManifest& manifest, const TCalcPath& calcTop,
+                        IJobProgress* progress) {
     using Kind = TDifference::Kind;
     TJobResult result;
     const auto differ = [&](Kind kind, const TCalcPath& path, bool isFolder, std::string detail) {
@@ -152,7 +153,10 @@ TJobResult VerifyBackup(TXModemServer& server, const fs::path& folder, const TMa
         const TCalcEntry& object = *entry;
         const bool fetched = run.Transfer(
             "Copying " + ShownPath(Join(calcTop, object.path)) + " from the calculator",
-            [&] { return server.GetFile(object.path.back(), scratch.Path(), object.listedSize); });
+            [&](const auto& watch, const auto& started) {
+                return server.GetFile(object.path.back(), scratch.Path(), object.listedSize, watch,
+                                      started);
+            });
         if (!fetched) {
             result.cancelled = true;
             return result;

@@ -149,6 +149,7 @@ int BackUpCalculator(CliContext& ctx, const CommandArguments& args) {
     options.destination = args.plain.back();
     options.quick = args.Has("--quick");  // --full is the default
     options.verify = args.Has("--verify");
+    options.partial = args.Has("--partial");
     TJobViews views(ctx);
     const TJobResult r = RunJob(
         ctx, views, options.verify ? "The verify" : "The backup",
@@ -168,6 +169,7 @@ int RestoreBackup(CliContext& ctx, const CommandArguments& args) {
     if (args.Has("--skip-existing")) options.existing = TExisting::Skip;
     if (options.existing == TExisting::Refuse) options.askExisting = RefuseExisting;
     options.verify = args.Has("--verify");
+    options.partial = args.Has("--partial");
     TJobViews views(ctx);
     const TJobResult r = RunJob(
         ctx, views, options.verify ? "The verify" : "The restore",
@@ -185,6 +187,9 @@ void CheckBackupWords(const CommandArguments& args) {
         throw UsageError("Option --verify writes nothing; it takes neither --quick nor --full");
     if (args.Has("--quick") && args.Has("--full"))
         throw UsageError("Options --quick and --full cannot go together");
+    if (args.Has("--partial") && !args.Has("--verify"))
+        throw UsageError(
+            "Option --partial goes with --verify; a backup completes a backup that was cut short");
 }
 
 void CheckRestoreWords(const CommandArguments& args) {

@@ -24,11 +24,10 @@
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
 #include "cli/ToolSession.h"
-#include "link/Blocks.h"
-#include "link/Line.h"
 #include "session/CallbackQueue.h"
 #include "session/Seats.h"
 #include "session/Session.h"
+#include "session/Vocabulary.h"
 #include "support/Utils.h"
 
 namespace session = kalix::session;
@@ -51,7 +50,7 @@ class ByteTally {
             if (next) next(caption);
         };
         o.transferReport = [this, next = inner.transferReport](const session::TransferReport& r) {
-            if (r.kind == kalix::rkProgress) {
+            if (r.kind == kalix::session::rkProgress) {
                 position_ = r.position;
                 total_ = r.total;
             }
@@ -327,5 +326,5 @@ int RunClassSet(const Options& o, std::ostream& out, std::ostream& err,
 }
 
 int RunClassSet(const Options& o, std::ostream& out, std::ostream& err) {
-    return RunClassSet(o, out, err, kalix::ListCommPorts);
+    return RunClassSet(o, out, err, kalix::session::ListCommPorts);
 }

@@ -34,6 +34,8 @@ const char* KindWords(ErrorKind kind) {
             return "not empty";
         case ErrorKind::NotDone:
             return "not done";
+        case ErrorKind::Incomplete:
+            return "incomplete";
         case ErrorKind::Cancelled:
             return "cancelled";
         case ErrorKind::PcFile:

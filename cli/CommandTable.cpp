@@ -1,6 +1,7 @@
 #include "cli/CommandTable.h"
 
 #include "cli/BackupCommands.h"
+#include "cli/DoctorCommand.h"
 #include "cli/InfoCommands.h"
 #include "cli/NearestName.h"
 #include "cli/Options.h"
@@ -54,6 +55,9 @@ constexpr CommandOption kBackupOptions[] = {
      "compare it with the backup in DEST; exit status 1\n"
      "when they differ"},
     {"--full", nullptr, "--full: fetch every object (the default; kept for\nscripts)"},
+    {"--partial", nullptr,
+     "--partial: with --verify, compare a backup that was\n"
+     "cut short too"},
 };
 constexpr CommandOption kRestoreOptions[] = {
     {"-d", "a directory",
@@ -66,10 +70,25 @@ constexpr CommandOption kRestoreOptions[] = {
      "--verify: send nothing; fetch every object below\n"
      "DIR and compare it with the backup SRC; exit\n"
      "status 1 when they differ"},
+    {"--partial", nullptr,
+     "--partial: take a backup that was cut short too\n"
+     "(refused otherwise) and send what it holds"},
+};
+
+constexpr CommandOption kDoctorOptions[] = {
+    {"--json", nullptr,
+     "--json: one JSON object: calculator ({port, speed,\n"
+     "version} or null), findings [{check, verdict,\n"
+     "port, text, fix}]"},
 };
 
 constexpr Command kCommands[] = {
     {"ports", "", 0, 0, {}, ListPorts, "list the serial ports, one per line"},
+    {"doctor", "[--json]", 0, 0, kDoctorOptions, RunDoctor,
+     "why no calculator answers: checks the ports, the\n"
+     "right to open them, programs that hold them, then\n"
+     "asks the line at each speed; a fix for each problem;\n"
+     "exit status 0 when a calculator answered"},
     {"version", "", 0, 0, {}, PrintVersion, "print the calculator's version text"},
     {"mem", "", 0, 0, {}, PrintFreeMemory, "print the calculator's free memory"},
     {"ls", "[--json] [DIR]", 0, 1, kLsOptions, ListDirectory,

@@ -16,6 +16,8 @@ struct Hint {
 constexpr Hint kHints[] = {
     {"rm", ErrorKind::FolderNotEmpty, "add -r to delete it with all it holds"},
     {"put", ErrorKind::Exists, "add --replace to store over it"},
+    {"restore", ErrorKind::Incomplete, "add --partial to send the objects it holds"},
+    {"backup", ErrorKind::Incomplete, "add --partial to compare the objects it holds"},
 };
 
 }  // namespace

@@ -120,11 +120,11 @@ bool TakeToolOption(const std::string& word, Words& words, Options& o) {
 
 std::string SpeedWords(std::string_view separator, std::string_view lastSeparator,
                        std::string_view defaultMark) {
-    const auto& speeds = kalix::kLineSpeeds;
+    const auto& speeds = kalix::session::kLineSpeeds;
     std::string words;
     for (std::size_t i = 0; i < speeds.size(); ++i) {
         if (i > 0) words += i + 1 == speeds.size() ? lastSeparator : separator;
-        words += std::to_string(speeds[i]);
+        words += std::to_string(kalix::session::BitsPerSecond(speeds[i]));
         if (i == 0) words += defaultMark;
     }
     return words;

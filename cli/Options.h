@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/CliContext.h"
-#include "link/Wire.h"
 #include "session/Connection.h"
+#include "session/Vocabulary.h"
 
 struct Command;
 

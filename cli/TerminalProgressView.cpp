@@ -8,12 +8,12 @@
 #include <ostream>
 
 #include "cli/ControlEscapes.h"
-#include "link/Blocks.h"
 #include "platform/Clock.h"
+#include "session/Vocabulary.h"
 #include "support/Utils.h"
 
-using kalix::rkDone;
-using kalix::rkProgress;
+using kalix::session::rkDone;
+using kalix::session::rkProgress;
 using kalix::session::TransferReport;
 
 namespace {

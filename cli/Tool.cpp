@@ -12,6 +12,7 @@
 #include "cli/ToolInfo.h"
 #include "cli/ToolSession.h"
 #include "session/Error.h"
+#include "session/LetGo.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ int RunOnSeveral(const Options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    // What the last operation owed the calculator ends before the tool does, so that a caller
+    // that runs the tool again finds the port let go.
+    struct LetGoAtTheEnd {
+        ~LetGoAtTheEnd() { kalix::session::AwaitAllLetGo(); }
+    } letGo;
     const InterruptCatcher interrupts;
     Options o;
     try {

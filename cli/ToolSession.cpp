@@ -31,13 +31,27 @@ ToolSession::~ToolSession() {
     session_.reset();
 }
 
-void ToolSession::OpenLine() {
-    if (lineOpen_) return;
-    if (options_.demo && !demo_) {
+std::function<std::string()> ToolSession::PortLister() {
+    if (!options_.demo) return nullptr;
+    if (!demo_) {
         demo_ = StartDemoCalculator();
         port_ = demo_->Port();
         session_->SetPortLister([path = demo_->Port()] { return path; });
     }
+    return [path = demo_->Port()] { return path; };
+}
+
+void ToolSession::CloseLine() {
+    if (!lineOpen_) return;
+    lineOpen_ = false;
+    Await<session::ConnectionInfo>(*ctx_, [&](session::Callback<session::ConnectionInfo> done) {
+        return session_->Connect(session::NoPort{}, options_.speed, std::move(done));
+    });
+}
+
+void ToolSession::OpenLine() {
+    if (lineOpen_) return;
+    PortLister();
     ctx_->connection =
         Await<session::ConnectionInfo>(*ctx_, [&](session::Callback<session::ConnectionInfo> done) {
             return session_->Connect(port_, options_.speed, std::move(done));

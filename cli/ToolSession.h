@@ -3,6 +3,7 @@
 // first command that needs the calculator comes and stays open for the next; a command that
 // lost it fails, and the next one opens it again. Every command goes through Run, so a call on
 // the command line, a line of a batch and a line typed at the prompt run the same code.
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -32,6 +33,13 @@ class ToolSession {
 
     // Opens the line unless it is open; raises the session's error when it cannot.
     void OpenLine();
+    // Lets go of the line, so that another opener (the connection check) finds it free.
+    void CloseLine();
+    // The ports "Auto" tries: the demo calculator's terminal with --demo (started here), else
+    // none given, for the machine's own.
+    std::function<std::string()> PortLister();
+
+    const Options& ToolOptions() const { return options_; }
 
     CliContext& Context() { return *ctx_; }
     kalix::session::Session& Session() { return *session_; }

@@ -15,8 +15,8 @@
 #include "cli/JsonText.h"
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
-#include "link/Commands.h"
 #include "platform/Files.h"
+#include "session/Vocabulary.h"
 #include "support/Latin1.h"
 
 using kalix::session::Callback;
@@ -235,7 +235,7 @@ int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
             continue;
         }
         // The object's own name becomes a file name here: never one that leaves the folder.
-        if (d.file.empty()) kalix::CheckNameForFileName(calcName);
+        if (d.file.empty()) kalix::session::CheckNameForFileName(calcName);
         const std::string pcPath = !d.file.empty()    ? d.file
                                    : d.folder.empty() ? name
                                                       : (fs::path(d.folder) / name).string();

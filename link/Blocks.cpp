@@ -11,8 +11,8 @@ namespace kalix {
 void ReportBlockProgress(int n, int total, const TProgressEvent& callback,
                          const std::string& operation, std::uint32_t startTick) {
     if (total <= 0) return;
-    const std::int64_t done = static_cast<std::int64_t>(n - 1) * 1024;
-    const std::int64_t percent = static_cast<std::int64_t>(n - 1) * 102400 / total;
+    const std::int64_t done = static_cast<std::int64_t>(n - 1) * kBlockSize;
+    const std::int64_t percent = static_cast<std::int64_t>(n - 1) * kBlockSize * 100 / total;
     const std::uint32_t elapsedSeconds = (platform::GetTickCount() - startTick) / 1000;
     const std::int64_t rate = done / (static_cast<std::int64_t>(elapsedSeconds) + 1);
     const std::string text = operation + " Packet " + std::to_string(n) + "\r\n" +

@@ -6,7 +6,7 @@
 
 #include "link/Commands.h"
 #include "link/Server.h"
-#include "link/WaitingTransferView.h"
+#include "link/Timing.h"
 #include "platform/Cancel.h"
 
 namespace kalix {
@@ -31,20 +31,9 @@ bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-TXModemServer::TXModemServer(std::unique_ptr<ITransferView> progress)
-    : Progress(progress ? std::move(progress) : std::make_unique<TWaitingTransferView>()) {}
+TXModemServer::TXModemServer() = default;
 
 TXModemServer::~TXModemServer() = default;
-
-TXModemServer::Operation::Operation(TXModemServer& server) : server_(server) {
-    if (server_.busy_ > 0 && server_.yielding_ > 0)
-        RaiseError("The calculator is busy with another operation; try again when it has ended");
-    ++server_.busy_;
-}
-
-TXModemServer::Operation::~Operation() {
-    if (--server_.busy_ == 0) server_.DropLostLine();
-}
 
 void TXModemServer::DropLostLine() {
     if (!PortHandle.Lost()) return;
@@ -58,9 +47,7 @@ void TXModemServer::DropLostLine() {
 }
 
 void TXModemServer::ReportStatus(const std::string& text) {
-    if (!OnStatus) return;
-    YieldToUser yield(*this);
-    OnStatus(*this, text);
+    if (OnStatus) OnStatus(*this, text);
 }
 
 void TXModemServer::CheckConnected() const {
@@ -69,11 +56,11 @@ void TXModemServer::CheckConnected() const {
 }
 
 void TXModemServer::OpenLine(const std::string& name) {
-    Operation op(*this);
+    Exchange exchange(*this);
     const bool isAuto = IsWord(name, "auto");
     const std::string line = isAuto ? "AUTO" : name;
     // A line that failed and was closed is opened again under the same name.
-    if (line == LineName && (PortHandle || Speed.empty() || LineName.empty())) return;
+    if (line == LineName && (PortHandle || !Speed || LineName.empty())) return;
 
     ClosePort(PortHandle);
     LineName = line;
@@ -85,7 +72,7 @@ void TXModemServer::OpenLine(const std::string& name) {
         AutoDetect();
         return;
     }
-    if (LineName.empty() || Speed.empty()) return;
+    if (LineName.empty() || !Speed) return;
     OpenGuarded(name);
 }
 
@@ -97,16 +84,8 @@ void TXModemServer::OpenGuarded(const std::string& name) {
         throw PortOpenFailed(text, cause);
     };
     ReportStatus("Opening Comm " + LineName);
-    int speed = 0;
     try {
-        std::size_t used = 0;
-        speed = std::stoi(Speed, &used);
-        if (used != Speed.size()) throw std::invalid_argument(Speed);
-    } catch (const std::exception&) {
-        fail(ErrorText("Unsupported line speed " + Speed), PortOpenFailed::Cause::Other);
-    }
-    try {
-        PortHandle = OpenPort(LineName, speed);
+        PortHandle = OpenPort(LineName, BitsPerSecond(*Speed));
     } catch (const PortOpenFailed&) {
         ClosePort(PortHandle);
         LineName.clear();
@@ -114,7 +93,7 @@ void TXModemServer::OpenGuarded(const std::string& name) {
     }
     try {
         SendCommand(cmdVersion);
-        Version = ReadReply(500, kMaxTextReply);
+        Version = ReadReply(timing::kVersionTimeout, kMaxTextReply);
     } catch (const platform::OperationCancelled&) {
         ClosePort(PortHandle);
         LineName.clear();
@@ -129,7 +108,7 @@ void TXModemServer::OpenGuarded(const std::string& name) {
 }
 
 void TXModemServer::AutoDetect() {
-    Operation op(*this);
+    Exchange exchange(*this);
     std::vector<std::string> ports;
     std::istringstream list(PortLister());
     for (std::string port; std::getline(list, port, '\n');)
@@ -150,22 +129,13 @@ void TXModemServer::AutoDetect() {
     ReportStatus("No device detected. Check: The cable connection. If the device is turned ON");
 }
 
-void TXModemServer::SetBaudRate(const std::string& speed) {
-    Operation op(*this);
+void TXModemServer::SetBaudRate(LineSpeed speed) {
+    Exchange exchange(*this);
     if (speed == Speed) return;
     const std::string line = LineName;
     OpenLine("");
     Speed = speed;
     OpenLine(line);
-}
-
-int TXModemServer::ShowTransfer(const std::string& caption) {
-    YieldToUser yield(*this);
-    return Progress->ShowTransfer(caption, true);
-}
-
-void TXModemServer::TransferProgress(const std::string& text, int kind, int position, int total) {
-    Progress->UpdateProgress(text, kind, position, total);
 }
 
 }  // namespace kalix

@@ -2,6 +2,7 @@
 #include "link/Blocks.h"
 #include "link/Commands.h"
 #include "link/Server.h"
+#include "link/Timing.h"
 #include "platform/Clock.h"
 #include "support/Latin1.h"
 #include "support/Utils.h"
@@ -43,11 +44,11 @@ std::string TCalcObject::GetPath() const {
 }
 
 std::int32_t KindOfTypeCode(unsigned typeCode) {
-    switch (typeCode) {
-        case kDirectoryType:
+    switch (KindOfType(typeCode)) {
+        case TypeKind::Directory:
             return 0;
-        case kProgramType:
-        case kCodeType:
+        case TypeKind::Program:
+        case TypeKind::Code:
             return 3;
         default:
             return 1;
@@ -87,7 +88,7 @@ TItemList ParseListing(const ByteString& data, TXModemServer* server) {
 }
 
 void TXModemServer::ChangeDir(const std::string& path) {
-    Operation op(*this);
+    Exchange exchange(*this);
     // A directory name from a listing goes into a command text just as an object name does.
     CheckNameForCommandText(path);
     CheckConnected();
@@ -101,27 +102,27 @@ void TXModemServer::ChangeDir(const std::string& path) {
 }
 
 TItemList TXModemServer::ListDirectory(const std::string& path) {
-    Operation op(*this);
+    Exchange exchange(*this);
     CheckConnected();
     ChangeDir(path);
     return ParseListing(ListCurrentDirectory(), this);
 }
 
 ByteString TXModemServer::ListCurrentDirectory() {
-    Operation op(*this);
+    Exchange exchange(*this);
     CheckConnected();
     ReportStatus("Get list of files from device");
     SendCommand(cmdList);
-    platform::Sleep(800);
-    return ReadReply(2000);
+    platform::Sleep(timing::kListPause);
+    return ReadReply(timing::kListTimeout);
 }
 
 std::string TXModemServer::GetFreeMemory() {
-    Operation op(*this);
+    Exchange exchange(*this);
     CheckConnected();
     SendCommand(cmdMemory);
-    platform::Sleep(100);
-    return ReadReply(2000, kMaxTextReply);
+    platform::Sleep(timing::kMemoryPause);
+    return ReadReply(timing::kMemoryTimeout, kMaxTextReply);
 }
 
 }  // namespace kalix

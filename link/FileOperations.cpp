@@ -1,12 +1,12 @@
 // Copying objects to and from the calculator, deleting and renaming them.
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <optional>
 
 #include "link/Commands.h"
 #include "link/NameRule.h"
 #include "link/Server.h"
+#include "link/Timing.h"
 #include "link/Transfer.h"
 #include "platform/Cancel.h"
 #include "platform/Clock.h"
@@ -16,16 +16,7 @@ namespace kalix {
 
 namespace {
 
-constexpr int kGetSettle = 500;
-constexpr int kPutPause = 1500;  // before the clean-up text
-constexpr int kPutSettle = 1000;
-constexpr int kDeleteSettle = 600;
-constexpr int kRenameSettle = 1000;
-constexpr int kMakeDirectorySettle = 600;
-constexpr int kListPause = 800;  // the calculator needs it before the listing comes
-constexpr int kListTimeout = 2000;
-// The calculator sends a few bytes more than its listing gives.
-constexpr std::int64_t kGetExtraBytes = 9;
+using namespace timing;
 
 // The length of a file as read, or none when it could not be read.
 std::optional<std::int64_t> ReadableLength(const platform::FileSnapshot& file) {
@@ -44,8 +35,10 @@ int PutSettleWait(std::optional<std::int64_t> length) {
     return 0;
 }
 
-bool TXModemServer::GetFile(const std::string& name, const std::string& pcPath, int size) {
-    Operation op(*this);
+TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::string& pcPath,
+                                        int size, const TTransferWatch& watch,
+                                        const TCaptionEvent& started) {
+    Exchange exchange(*this);
     CheckNameForCommandText(name);
     CheckConnected();
     ReportStatus("Requesting file " + Latin1ToUtf8(FilePart(name)));
@@ -55,16 +48,14 @@ bool TXModemServer::GetFile(const std::string& name, const std::string& pcPath, 
 
     const auto expected =
         static_cast<std::int32_t>(std::min<std::int64_t>(size + kGetExtraBytes, INT32_MAX));
-    return RunTransfer(
-        "Copying " + Latin1ToUtf8(FilePart(name)),
-        [&](TProgressEvent progress) {
-            return std::make_unique<TYModemRX>(PortHandle, pcPath, std::move(progress), expected);
-        },
-        kGetSettle);
+    if (started) started("Copying " + Latin1ToUtf8(FilePart(name)));
+    return RunTransfer([&] { return ReceiveFile(PortHandle, pcPath, expected, watch); },
+                       kGetSettle);
 }
 
-bool TXModemServer::PutFile(const std::string& name, const std::string& pcPath) {
-    Operation op(*this);
+TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::string& pcPath,
+                                        const TTransferWatch& watch, const TCaptionEvent& started) {
+    Exchange exchange(*this);
     CheckNameForCommandText(name);
     CheckConnected();
     ReportStatus("Sending PUT command");
@@ -76,57 +67,28 @@ bool TXModemServer::PutFile(const std::string& name, const std::string& pcPath) 
     SendFramed(name);
     ReportStatus("Copying " + Latin1ToUtf8(FilePart(name)));
 
-    return RunTransfer(
-        "Copying " + Latin1ToUtf8(name),
-        [&](TProgressEvent progress) {
-            return std::make_unique<TYModemTX>(PortHandle, pcPath, std::move(file),
-                                               std::move(progress));
-        },
-        kPutSettle,
-        [&] {
-            platform::Sleep(kPutPause);
-            // Also after a failed or cancelled transfer.
-            SendCommand(cmdExecute);
-            SendFramed(PutCleanupText(FilePart(name)));
-            platform::Sleep(PutSettleWait(length));
-        });
+    if (started) started("Copying " + Latin1ToUtf8(name));
+    return RunTransfer([&] { return SendFile(PortHandle, pcPath, std::move(file), watch); },
+                       kPutSettle,
+                       [&] {
+                           platform::Sleep(kPutPause);
+                           // Also after a failed or cancelled transfer.
+                           SendCommand(cmdExecute);
+                           SendFramed(PutCleanupText(FilePart(name)));
+                           platform::Sleep(PutSettleWait(length));
+                       });
 }
 
-bool TXModemServer::RunTransfer(const std::string& caption, const TStartTransfer& start,
-                                int settleMs, const std::function<void()>& afterwards) {
-    LastTransferError.clear();
-    LastTransferFailedOnPc = false;
-    LastTransferCounts = {};
-    bool succeeded = false;
-    {
-        const std::unique_ptr<TTransferThread> thread =
-            start([this](const std::string& text, int kind, int position, int total) {
-                TransferProgress(text, kind, position, total);
-            });
-        try {
-            ShowTransfer(caption);
-        } catch (...) {
-            thread->Terminate();
-            thread->WaitFor();
-            LastTransferCounts = thread->Counts;
-            platform::CancelScope settling{std::stop_token()};
-            platform::Sleep(settleMs);
-            throw;
-        }
-        thread->Terminate();  // a finished thread ignores it, a running one aborts
-        thread->WaitFor();
-        succeeded = thread->Succeeded;
-        LastTransferError = thread->FailureReport;
-        LastTransferFailedOnPc = thread->FailedOnPc;
-        LastTransferCounts = thread->Counts;
-    }
-    // The view's cancel ended the transfer itself; what follows it (a put's clean-up, the
-    // settling) is owed to the calculator whatever the user asked.
-    platform::CancelScope settling{std::stop_token()};
+TTransferOutcome TXModemServer::RunTransfer(const std::function<TTransferOutcome()>& transfer,
+                                            int settleMs, const std::function<void()>& afterwards) {
+    const TTransferOutcome outcome = transfer();
+    // What follows the blocks (a put's clean-up, the settling) is owed to the calculator
+    // whatever the user asked.
+    const platform::CancelScope owed{std::stop_token()};
     try {
         if (afterwards) afterwards();
         platform::Sleep(settleMs);
-        return succeeded;
+        return outcome;
     } catch (...) {
         platform::Sleep(settleMs);
         throw;
@@ -134,7 +96,7 @@ bool TXModemServer::RunTransfer(const std::string& caption, const TStartTransfer
 }
 
 void TXModemServer::DeleteObject(const std::string& name) {
-    Operation op(*this);
+    Exchange exchange(*this);
     CheckNameForCommandText(name);
     CheckConnected();
     SendCommand(cmdExecute);
@@ -143,7 +105,7 @@ void TXModemServer::DeleteObject(const std::string& name) {
 }
 
 void TXModemServer::RenameObject(const std::string& oldName, const std::string& newName) {
-    Operation op(*this);
+    Exchange exchange(*this);
     CheckNameForCommandText(oldName);
     CheckNameForCommandText(newName);
     CheckConnected();
@@ -153,20 +115,12 @@ void TXModemServer::RenameObject(const std::string& oldName, const std::string& 
 }
 
 void TXModemServer::MakeDirectory(const std::string& name) {
-    Operation op(*this);
+    Exchange exchange(*this);
     if (const auto why = WhyNotStorable(name))
         RaiseError("The calculator cannot make a directory named " + Latin1ToUtf8(name) + ": " +
                    *why);
     CheckNameForCommandText(name);
     CheckConnected();
-    // The calculator refuses a name in use too, but says so only on its own screen.
-    SendCommand(cmdList);
-    platform::Sleep(kListPause);
-    const auto records = ParseListingRecords(ReadReply(kListTimeout));
-    if (!records)
-        RaiseError("The listing the calculator sent does not hold whole records; list again");
-    for (const TListingRecord& r : *records)
-        if (r.name == name) RaiseError(Latin1ToUtf8(name) + " already exists in this directory");
     ReportStatus("Making directory " + Latin1ToUtf8(name));
     SendCommand(cmdExecute);
     SendFramed(MakeDirectoryText(name));

@@ -6,6 +6,7 @@
 #include "link/Blocks.h"
 #include "link/FrameFormat.h"
 #include "link/Server.h"
+#include "link/Timing.h"
 #include "platform/Clock.h"
 #include "support/StringPack.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int kFrameSendings = 5;  // the fifth unacknowledged sending raises
 constexpr int kHeaderFailures = 4;
 constexpr int kHeaderPerByte = 30;
-constexpr int kReadPause = 150;
+using timing::kReadPause;
 constexpr int kQuietPass = 350;    // a drain that finds the line quiet at once
 constexpr int kDataMargin = 1000;  // how far a frame's data may fall behind the line's speed
 
@@ -30,14 +31,14 @@ int TXModemServer::WireMs(int bytes) const {
 }
 
 void TXModemServer::SendCommand(char letter) {
-    Operation op(*this);
+    Exchange exchange(*this);
     Resync(PortHandle, 1000, 30);
     WriteBytes(PortHandle, ByteString(1, letter));
-    platform::Sleep(20);
+    platform::Sleep(timing::kAfterLetter);
 }
 
 void TXModemServer::SendFramed(const ByteString& data) {
-    Operation op(*this);
+    Exchange exchange(*this);
     if (data.size() > kMaxFrameLength)
         RaiseError("A frame holds at most " + std::to_string(kMaxFrameLength) + " bytes, not " +
                    std::to_string(data.size()));
@@ -98,7 +99,7 @@ bool TXModemServer::ReadFrameBody(int length, int msLeft, ByteString& data) {
 }
 
 ByteString TXModemServer::ReadReply(int timeout, int maxLength) {
-    Operation op(*this);
+    Exchange exchange(*this);
     using platform::Clock;
     const auto deadline =
         Clock::now() + std::chrono::milliseconds(ReplyDeadlineMs(timeout, maxLength));

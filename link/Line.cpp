@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "link/Timing.h"
 #include "platform/Clock.h"
 #include "platform/PortHolder.h"
 #include "platform/SerialPortList.h"
@@ -11,8 +12,8 @@ namespace kalix {
 
 namespace {
 
-constexpr int kReadPause = 150;
-constexpr TReadTimeouts kDrainTimeouts{200, 0};
+using timing::kReadPause;
+constexpr TReadTimeouts kDrainTimeouts{timing::kDrainTimeout, 0};
 
 // Every failure of the line reaches the callers as the one connection error.
 template <class Call>
@@ -45,7 +46,7 @@ int PauseAndRead(TPortHandle& handle, ByteString& buffer, Read read) {
 }  // namespace
 
 void RaiseConnectionError() {
-    throw Exception(ConnectionError);
+    throw ConnectionFailed();
 }
 
 std::string ErrorText(const std::string& text) {

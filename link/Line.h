@@ -12,7 +12,7 @@ namespace kalix {
 using ByteString = std::string;
 
 // The open serial line. It owns the port, moves but never copies, and an empty handle means no
-// port. The server holds it; the routines below and the transfer threads only borrow it.
+// port. The server holds it; the routines below and the transfers only borrow it.
 using TPortHandle = platform::SerialPort;
 
 // Time-outs of a read: it gives up after constant + perByte x n ms.
@@ -24,24 +24,29 @@ inline constexpr char ConnectionError[] = "Connection error.\r\nPlease check you
 // same sentence without the "Error (...)" frame that RaiseError puts around it.
 class Exception : public std::runtime_error {
   public:
-    explicit Exception(const std::string& shown) : Exception(shown, shown) {}
-    Exception(const std::string& shown, std::string plain)
-        : std::runtime_error(shown), plain_(std::move(plain)) {}
+    explicit Exception(const std::string& shown) : Exception(shown, shown, false) {}
+    Exception(const std::string& shown, std::string plain, bool framed = true)
+        : std::runtime_error(shown), plain_(std::move(plain)), framed_(framed) {}
     const std::string& Plain() const { return plain_; }
     // Whether what() frames the sentence as "Error (...)".
-    bool Framed() const { return plain_ != what(); }
+    bool Framed() const { return framed_; }
 
   private:
     std::string plain_;
+    bool framed_;
+};
+
+// The exchange failed on the line: no acknowledgement, bad frames or blocks, a line that never
+// fell quiet, a CAN. It reads as the connection error.
+class ConnectionFailed : public Exception {
+  public:
+    ConnectionFailed() : Exception(ConnectionError) {}
 };
 
 // The device behind the line is gone (unplugged, hung up): retrying cannot help, the line must
 // be closed and opened again. It reads as the connection error; the server says the line was
 // lost in its status when it closes the line.
-class LineLost : public Exception {
-  public:
-    LineLost() : Exception(ConnectionError) {}
-};
+class LineLost : public ConnectionFailed {};
 
 // A port that would not open, or no calculator answered on it; the text names the cause and
 // what the user can do about it.

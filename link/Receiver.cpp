@@ -10,16 +10,14 @@ namespace kalix {
 namespace {
 
 constexpr int kStartByteRetries = 5;  // the sixth useless start byte ends the transfer
-constexpr int kShortBlock = 128;
-constexpr int kLongBlock = 1024;
 constexpr int kCans = 4;
 
 }  // namespace
 
-TFileReceiver::TFileReceiver(TPortHandle& line, std::string fileName, TProgressEvent onProgress,
+TFileReceiver::TFileReceiver(TPortHandle& line, std::string fileName, TTransferWatch watch,
                              std::int32_t fileSize)
-    : TTransferThread(line, std::move(fileName), std::move(onProgress),
-                      {.cans = kCans, .reportsConnectionError = false}),
+    : TTransfer(line, std::move(fileName), std::move(watch),
+                {.cans = kCans, .reportsConnectionError = false}),
       FileSize(fileSize) {}
 
 void TFileReceiver::Transfer() {
@@ -30,15 +28,15 @@ void TFileReceiver::Transfer() {
         s.retries = 0;
         s.attempts = 0;
         for (bool accepted = false; !accepted && !endOfFile;) {
-            if (Terminated()) RaiseConnectionError();
+            if (StopRequested()) RaiseConnectionError();
             ByteString start(1, '\0');
             ReadBytes(Line, start);
             switch (start[0]) {
                 case SOH:
-                    accepted = ReadBlock(s, kShortBlock);
+                    accepted = ReadBlock(s, kShortBlockSize);
                     break;
                 case STX:
-                    accepted = ReadBlock(s, kLongBlock);
+                    accepted = ReadBlock(s, kBlockSize);
                     break;
                 case EOT:
                     endOfFile = true;
@@ -61,7 +59,6 @@ void TFileReceiver::Transfer() {
     WriteBytes(Line, ByteString(1, ACK));
 
     ReportRate("Received", s.received, s.startTick);
-    Succeeded = true;
 }
 
 void TFileReceiver::CheckWhole(const State& s) const {

@@ -9,7 +9,6 @@ namespace kalix {
 
 namespace {
 
-constexpr int kBlockSize = 1024;
 constexpr int kStartSignalRetries = 5;  // the sixth useless byte ends the wait
 constexpr int kBlockRetries = 10;       // the eleventh NAK or silence ends the transfer
 constexpr int kEotAttempts = 10;
@@ -29,13 +28,10 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check) {
     return frame;
 }
 
-TFileSender::TFileSender(TPortHandle& line, std::string fileName, TProgressEvent onProgress)
-    : TFileSender(line, fileName, platform::FileSnapshot::Take(fileName), std::move(onProgress)) {}
-
 TFileSender::TFileSender(TPortHandle& line, std::string fileName, platform::FileSnapshot file,
-                         TProgressEvent onProgress)
-    : TTransferThread(line, std::move(fileName), std::move(onProgress),
-                      {.cans = kCans, .reportsConnectionError = true}),
+                         TTransferWatch watch)
+    : TTransfer(line, std::move(fileName), std::move(watch),
+                {.cans = kCans, .reportsConnectionError = true}),
       file_(std::move(file)) {}
 
 void TFileSender::Transfer() {
@@ -58,7 +54,6 @@ void TFileSender::Transfer() {
 
     ReportRate("sent", length, startTick);
     SendEndOfFile();
-    Succeeded = true;
 }
 
 TBlockCheck TFileSender::WaitForStartSignal() {
@@ -78,7 +73,7 @@ TBlockCheck TFileSender::WaitForStartSignal() {
                 break;
         }
         if (++retries > kStartSignalRetries) RaiseConnectionError();
-        if (Terminated()) RaiseConnectionError();
+        if (StopRequested()) RaiseConnectionError();
     }
 }
 
@@ -98,7 +93,7 @@ void TFileSender::SendBlock(const ByteString& frame) {
         WriteBytes(Line, frame);
         ByteString reply(1, '\0');
         ReadBytes(Line, reply, answerTimeouts);
-        if (Terminated()) RaiseConnectionError();
+        if (StopRequested()) RaiseConnectionError();
         switch (reply[0]) {
             case ACK:
                 return;
@@ -121,7 +116,7 @@ void TFileSender::SendBlock(const ByteString& frame) {
 
 void TFileSender::SendEndOfFile() {
     for (int attempts = 0;;) {
-        if (Terminated()) RaiseConnectionError();
+        if (StopRequested()) RaiseConnectionError();
         if (++attempts > kEotAttempts) RaiseConnectionError();
         WriteBytes(Line, ByteString(1, EOT));
         ByteString reply(1, '\0');

@@ -2,23 +2,26 @@
 // TXModemServer: the one connection to the calculator's XModem server.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/Blocks.h"
 #include "link/CalcObject.h"
 #include "link/Line.h"
-#include "link/TransferView.h"
+#include "link/Transfer.h"
 
 namespace kalix {
 
-class TTransferThread;
-
+// The exchanges with the calculator as plain calls on the calling thread (a session's worker):
+// each returns when its last pause on the wire is over. A stop of the operation the thread runs
+// (platform/Cancel.h) ends the waits and reads of an exchange; a transfer ends on its watch's
+// stop, and what is owed to the calculator after it (a put's clean-up text, the settling) is
+// sent and waited for whatever was asked.
 class TXModemServer {
   public:
     using TStatusEvent = std::function<void(TXModemServer& sender, const std::string& text)>;
 
-    // The progress view shown during transfers; without one, transfers run unseen.
-    explicit TXModemServer(std::unique_ptr<ITransferView> progress = nullptr);
+    TXModemServer();
     ~TXModemServer();
     TXModemServer(const TXModemServer&) = delete;
     TXModemServer& operator=(const TXModemServer&) = delete;
@@ -26,7 +29,7 @@ class TXModemServer {
     // Connection
     void OpenLine(const std::string& name);
     void AutoDetect();
-    void SetBaudRate(const std::string& speed);
+    void SetBaudRate(LineSpeed speed);
     bool IsConnected() const { return !LineName.empty() && !NoVersion; }
     void CheckConnected() const;
     void ReportStatus(const std::string& text);
@@ -48,28 +51,26 @@ class TXModemServer {
     ByteString ListCurrentDirectory();
     std::string GetFreeMemory();
 
-    // File operations, in the current directory
-    bool GetFile(const std::string& name, const std::string& pcPath, int size);
-    bool PutFile(const std::string& name, const std::string& pcPath);
+    // File operations, in the current directory. A transfer's caption ("Copying NAME") goes to
+    // `started` before its first block; its reports go to the watch.
+    using TCaptionEvent = std::function<void(const std::string& caption)>;
+    TTransferOutcome GetFile(const std::string& name, const std::string& pcPath, int size,
+                             const TTransferWatch& watch = {}, const TCaptionEvent& started = {});
+    TTransferOutcome PutFile(const std::string& name, const std::string& pcPath,
+                             const TTransferWatch& watch = {}, const TCaptionEvent& started = {});
     void DeleteObject(const std::string& name);
     void RenameObject(const std::string& oldName, const std::string& newName);
-    // Lists the current directory first: a name in use or one the calculator cannot store
-    // under is refused before anything is sent.
+    // A name the calculator cannot store under is refused before anything is sent. The
+    // calculator refuses a name in use too, but says so only on its own screen: the caller
+    // checks that against its listing.
     void MakeDirectory(const std::string& name);
-    void TransferProgress(const std::string& text, int kind, int position, int total);
 
     bool NoVersion = false;
     TPortHandle PortHandle;  // owned; empty while no line is open
     std::string LineName;
-    std::string Speed;
+    std::optional<LineSpeed> Speed;  // none until set
     TStatusEvent OnStatus;
-    std::unique_ptr<ITransferView> Progress;
     std::string Version;
-    // How the last transfer failed: its last error report, and whether the PC's side (a file
-    // that could not be read or written) failed rather than the line. Empty after a success.
-    std::string LastTransferError;
-    bool LastTransferFailedOnPc = false;
-    TLineCounts LastTransferCounts;  // of the last transfer, whether it succeeded or not
 
     // Where "Auto" and the window's port list get the port names; replaceable so that a
     // virtual calculator's terminal can be offered.
@@ -81,22 +82,16 @@ class TXModemServer {
     static constexpr char kLineLostStatus[] = "Line lost: no line is open";
 
   private:
-    // Marks an operation under way. An operation started while another one waits for the user
-    // (a status report or a transfer dialog let input run) is refused: two operations must
-    // never interleave on the port.
-    class Operation {
+    // An exchange under way; exchanges nest. When the outermost one ends, a line whose device is
+    // gone is closed and the program is left with no line, so that the next open really opens.
+    class Exchange {
       public:
-        explicit Operation(TXModemServer& server);
-        ~Operation();
-
-      private:
-        TXModemServer& server_;
-    };
-    // Lets the user interface run (a status report or a modal view) inside an operation.
-    class YieldToUser {
-      public:
-        explicit YieldToUser(TXModemServer& server) : server_(server) { ++server_.yielding_; }
-        ~YieldToUser() { --server_.yielding_; }
+        explicit Exchange(TXModemServer& server) : server_(server) { ++server_.depth_; }
+        ~Exchange() {
+            if (--server_.depth_ == 0) server_.DropLostLine();
+        }
+        Exchange(const Exchange&) = delete;
+        Exchange& operator=(const Exchange&) = delete;
 
       private:
         TXModemServer& server_;
@@ -108,17 +103,13 @@ class TXModemServer {
     void DropLostLine();
     bool ReadFrameBody(int length, int msLeft, ByteString& data);
     int WireMs(int bytes) const;
-    int ShowTransfer(const std::string& caption);
-    // Starts the transfer thread that `start` makes, shows the progress view until the thread's
-    // last report or a cancel, waits for the thread's end and runs `afterwards`; the calculator
-    // then gets `settleMs` to settle, also when something raised. Returns whether the transfer
-    // succeeded.
-    using TStartTransfer = std::function<std::unique_ptr<TTransferThread>(TProgressEvent)>;
-    bool RunTransfer(const std::string& caption, const TStartTransfer& start, int settleMs,
-                     const std::function<void()>& afterwards = nullptr);
+    // Runs the transfer, then `afterwards`; the calculator then gets `settleMs` to settle, also
+    // when something raised. Neither the afterwards nor the settling can be cancelled: they are
+    // owed to the calculator whatever the user asked.
+    TTransferOutcome RunTransfer(const std::function<TTransferOutcome()>& transfer, int settleMs,
+                                 const std::function<void()>& afterwards = nullptr);
 
-    int busy_ = 0;
-    int yielding_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace kalix

@@ -1,14 +1,15 @@
 #pragma once
-// The two transfer threads: TYModemTX sends a PC file, TYModemRX receives one.
+// The two directions of a block transfer, run on the calling thread: SendFile sends a PC file,
+// ReceiveFile receives one. Both report through the caller's callback as they go and end on the
+// caller's stop token.
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stop_token>
 #include <string>
-#include <utility>
 
 #include "link/Blocks.h"
 #include "platform/Files.h"
-#include "platform/Thread.h"
 
 namespace kalix {
 
@@ -16,20 +17,36 @@ namespace kalix {
 // data bytes and the check field.
 ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check);
 
-// What both directions share: the borrowed line, the PC file, progress reports handed to the
-// main thread synchronously (the worker waits until the report was shown), and the frame of a
-// transfer around the direction's own exchange: its start, the failure path and the last report.
-class TTransferThread : public platform::TThread {
-  public:
-    TPortHandle& Line;  // the server's line: used, never closed
-    std::string FileName;
-    TProgressEvent OnProgress;
-    bool Succeeded = false;
+// How a transfer ended.
+struct TTransferOutcome {
+    bool succeeded = false;
+    bool stopped = false;  // a stop ended it (it failed as the line does, with the CANs)
     // Set when it failed: the failure's text, and whether the PC's file rather than the line
     // failed.
-    std::string FailureReport;
-    bool FailedOnPc = false;
-    TLineCounts Counts;
+    std::string failure;
+    bool failedOnPc = false;
+    TLineCounts counts;  // whether it succeeded or not
+    explicit operator bool() const { return succeeded; }
+};
+
+// What the caller of a transfer gives it: a stop, seen between the steps on the wire as a cancel
+// of the transfer (the line's own reads and pauses run to their end, as the calculator expects
+// them), and the reports, rkDone last.
+struct TTransferWatch {
+    std::stop_token stop;
+    TProgressEvent progress;
+};
+
+// What both directions share: the borrowed line, the PC file, the reports, and the frame of a
+// transfer around the direction's own exchange: its start, the failure path and the last report.
+class TTransfer {
+  public:
+    TTransfer(const TTransfer&) = delete;
+    TTransfer& operator=(const TTransfer&) = delete;
+    virtual ~TTransfer() = default;
+
+    // The whole transfer; never raises.
+    TTransferOutcome Run();
 
   protected:
     // What a failed transfer leaves the other side and the user: this many CAN bytes, and the
@@ -39,57 +56,41 @@ class TTransferThread : public platform::TThread {
         int cans;
         bool reportsConnectionError;
     };
-    TTransferThread(TPortHandle& line, std::string fileName, TProgressEvent onProgress,
-                    TFailureSignal failure)
-        : Line(line),
-          FileName(std::move(fileName)),
-          OnProgress(std::move(onProgress)),
-          failure_(failure) {}
+    TTransfer(TPortHandle& line, std::string fileName, TTransferWatch watch,
+              TFailureSignal failure);
 
     // The direction's exchange, from the start signal to the end of the file; it raises to fail.
     virtual void Transfer() = 0;
+    bool StopRequested() const;
 
     void Report(const std::string& text, int kind, int position, int total);
     void ReportBlock(int n, int total, const std::string& operation, std::uint32_t startTick);
     // The closing text: the file part of the name, then `verb` and the bytes per second.
     void ReportRate(const std::string& verb, std::int64_t bytes, std::uint32_t startTick);
 
+    TPortHandle& Line;  // used, never closed
+    const std::string FileName;
+    TLineCounts Counts;
+
   private:
-    void Execute() final;
-    void Fail(const std::exception_ptr& error);
+    void Fail(const std::exception_ptr& error, TTransferOutcome& outcome);
     std::string FailureText(const std::exception_ptr& error) const;
-    void DoReport();
+    // Whether the failure reads as the connection error, which a receiver has shown already.
+    static bool IsConnectionFailure(const std::exception_ptr& error);
 
+    TTransferWatch watch_;
+    std::stop_token caller_;  // the operation the calling thread runs
     TFailureSignal failure_;
-    std::string reportText_;
-    int reportKind_ = 0, reportPosition_ = 0, reportTotal_ = 0;
 };
 
-// Starts a transfer once the whole object is built and ends it before any part of it goes: the
-// thread runs the object's own code until it has stopped.
-template <class Direction>
-class TRunningTransfer final : public Direction {
+class TFileSender final : public TTransfer {
   public:
-    template <class... Args>
-    explicit TRunningTransfer(Args&&... args) : Direction(std::forward<Args>(args)...) {
-        this->Start();
-    }
-    ~TRunningTransfer() override {
-        this->Terminate();
-        this->WaitFor();
-    }
-};
-
-class TFileSender : public TTransferThread {
-  protected:
-    // Sends the file as it is now.
-    TFileSender(TPortHandle& line, std::string fileName, TProgressEvent onProgress);
     // Sends `file`, read from fileName as the put began.
     TFileSender(TPortHandle& line, std::string fileName, platform::FileSnapshot file,
-                TProgressEvent onProgress);
-    void Transfer() override;
+                TTransferWatch watch);
 
   private:
+    void Transfer() override;
     TBlockCheck WaitForStartSignal();
     // The next up to 1024 bytes from `offset` into the start of `block`, the rest fill.
     static bool ReadChunk(const ByteString& bytes, std::size_t offset, ByteString& block);
@@ -101,14 +102,10 @@ class TFileSender : public TTransferThread {
     platform::FileSnapshot file_;
 };
 
-class TFileReceiver : public TTransferThread {
+class TFileReceiver final : public TTransfer {
   public:
-    std::int32_t FileSize;
-
-  protected:
-    TFileReceiver(TPortHandle& line, std::string fileName, TProgressEvent onProgress,
+    TFileReceiver(TPortHandle& line, std::string fileName, TTransferWatch watch,
                   std::int32_t fileSize);
-    void Transfer() override;
 
   private:
     struct State {
@@ -119,18 +116,25 @@ class TFileReceiver : public TTransferThread {
         std::uint32_t startTick = 0;
         int attempts = 0;  // at block n
     };
+    void Transfer() override;
     bool ReadBlock(State& s, int length);
     // An end of file before the announced length arrived is a stray byte or a calculator that
     // gave up, never a whole object.
     void CheckWhole(const State& s) const;
+
+    const std::int32_t FileSize;
 };
 
-// Sends one PC file as 1024-byte blocks, each until it is acknowledged. Starts at once.
-using TYModemTX = TRunningTransfer<TFileSender>;
-// Receives one file, asking for the 8-bit sum check. Starts at once. The file is written beside
-// FileName and takes its place only when the whole transfer succeeded, so a failed or cancelled
-// transfer leaves FileName as it was.
-using TYModemRX = TRunningTransfer<TFileReceiver>;
+// Sends one PC file as 1024-byte blocks, each until it is acknowledged: `file` as it was read
+// when the put began, or the file as it is now.
+TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName,
+                          platform::FileSnapshot file, TTransferWatch watch);
+TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTransferWatch watch);
+// Receives one file, asking for the 8-bit sum check. The file is written beside fileName and
+// takes its place only when the whole transfer succeeded, so a failed or stopped transfer leaves
+// fileName as it was.
+TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std::int32_t fileSize,
+                             TTransferWatch watch);
 
 // How long PutFile lets the calculator settle after the clean-up text, by file length; no
 // length (the file could not be read) means no wait.

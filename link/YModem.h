@@ -1,13 +1,11 @@
 #pragma once
 // The calculator link: line access, the connection object, the directory model, the block
-// format and the two transfer threads.
+// format and the two transfer directions.
 #include "link/Blocks.h"
 #include "link/CalcObject.h"
 #include "link/Commands.h"
 #include "link/Line.h"
 #include "link/Server.h"
 #include "link/Transfer.h"
-#include "link/TransferView.h"
-#include "link/WaitingTransferView.h"
 
 namespace kalix {}  // namespace kalix

@@ -1,6 +1,6 @@
 #pragma once
 // The one clock behind every wait of the protocol: the link's pauses and time-outs, the serial
-// line's deadlines, the transfer threads' rates, the virtual calculator's pacing. It may run a
+// line's deadlines, the transfers' rates, the virtual calculator's pacing. It may run a
 // number of times faster than real time (the rate, read once from TETHRA_CLOCK_RATE, 1 when
 // unset), so that tests run both ends of a line faster with every relation between their waits
 // kept: a wait of t on this clock takes t / rate of real time. Its waits end with

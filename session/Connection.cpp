@@ -3,9 +3,8 @@
 namespace kalix::session {
 
 std::optional<LineSpeed> SpeedOf(int bitsPerSecond) {
-    for (const LineSpeed speed :
-         {LineSpeed::B9600, LineSpeed::B4800, LineSpeed::B2400, LineSpeed::B1200})
-        if (static_cast<int>(speed) == bitsPerSecond) return speed;
+    for (const LineSpeed speed : kalix::kLineSpeeds)
+        if (BitsPerSecond(speed) == bitsPerSecond) return speed;
     return std::nullopt;
 }
 

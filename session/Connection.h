@@ -4,14 +4,16 @@
 #include <string>
 #include <variant>
 
+#include "link/Wire.h"
+
 namespace kalix::session {
 
 struct AutoPort {};  // every port, until a calculator answers
 struct NoPort {};    // close the line
 using PortChoice = std::variant<std::string, AutoPort, NoPort>;  // a port path, or a word
 
-enum class LineSpeed { B9600 = 9600, B4800 = 4800, B2400 = 2400, B1200 = 1200 };
-inline constexpr LineSpeed kDefaultSpeed = LineSpeed::B9600;
+using kalix::LineSpeed;  // link/Wire.h
+inline constexpr LineSpeed kDefaultSpeed = kalix::kLineSpeeds.front();
 // The speed of a number of bit/s, or nothing for a speed the calculator does not offer.
 std::optional<LineSpeed> SpeedOf(int bitsPerSecond);
 

@@ -1,30 +1,8 @@
 #include "session/Entry.h"
 
-#include "link/Wire.h"
 #include "support/Latin1.h"
 
 namespace kalix::session {
-
-EntryKind KindOfTypeCode(unsigned typeCode) {
-    switch (typeCode) {
-        case kDirectoryType:
-            return EntryKind::Directory;
-        case kProgramType:
-            return EntryKind::Program;
-        case kCodeType:
-            return EntryKind::Code;
-        case kStringType:
-            return EntryKind::String;
-        case kRealType:
-            return EntryKind::Real;
-        case kListType:
-            return EntryKind::List;
-        case kArrayType:
-            return EntryKind::Array;
-        default:
-            return EntryKind::Other;
-    }
-}
 
 const char* KindName(EntryKind kind) {
     switch (kind) {

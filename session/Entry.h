@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "link/Wire.h"
+
 namespace kalix::session {
 
-enum class EntryKind { Directory, Program, Code, String, Real, List, Array, Other };
+// The kinds the link's type codes map to (link/Wire.h).
+using EntryKind = kalix::TypeKind;
 
-EntryKind KindOfTypeCode(unsigned typeCode);
+inline EntryKind KindOfTypeCode(unsigned typeCode) {
+    return KindOfType(typeCode);
+}
 // "directory", "program", "code", "string", "real number", "list", "array", "other".
 const char* KindName(EntryKind kind);
 

@@ -1,5 +1,6 @@
 #include "session/Error.h"
 
+#include "backup/IncompleteBackup.h"
 #include "link/Line.h"
 #include "platform/Cancel.h"
 #include "platform/Files.h"
@@ -51,9 +52,12 @@ Error ErrorOf(const std::exception_ptr& raised) {
         return Error(KindOf(e.WhatFailed()), e.Plain(), e.Framed(), e.SystemText());
     } catch (const LineLost& e) {
         return Error(ErrorKind::LineLost, e.Plain(), e.Framed());
+    } catch (const backup::TIncompleteBackup& e) {
+        return Error(ErrorKind::Incomplete, e.Plain(), e.Framed());
+    } catch (const ConnectionFailed& e) {
+        return Error(ErrorKind::Connection, e.Plain(), e.Framed());
     } catch (const Exception& e) {
-        const bool onTheLine = std::string(e.what()) == ConnectionError;
-        return Error(onTheLine ? ErrorKind::Connection : ErrorKind::Other, e.Plain(), e.Framed());
+        return Error(ErrorKind::Other, e.Plain(), e.Framed());
     } catch (const platform::FileError& e) {
         return Error(ErrorKind::PcFile, e.what(), true);
     } catch (const std::exception& e) {

@@ -20,6 +20,7 @@ enum class ErrorKind {
     Exists,          // refused: the name is in use and replacing was not asked for
     FolderNotEmpty,  // refused: a folder to delete holds something and that was not asked for
     NotDone,         // the calculator took the command but its effect is not there
+    Incomplete,      // refused: the backup was cut short and a partial one was not accepted
     Cancelled,       // the user cancelled it
     PcFile,          // a file or folder on this computer
     Other,

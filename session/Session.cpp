@@ -18,6 +18,7 @@
 #include "platform/Cancel.h"
 #include "platform/Files.h"
 #include "platform/TempFolder.h"
+#include "session/LetGo.h"
 #include "session/ObjectFile.h"
 #include "session/TransferRelay.h"
 #include "support/Latin1.h"
@@ -30,7 +31,12 @@ namespace fs = std::filesystem;
 class Session::Worker {
   public:
     Worker(Deliver deliver, Observer observer);
-    ~Worker();
+    // Ends the session without waiting: the operations are cancelled, nothing more reaches the
+    // front end, and the worker lets go of the line once what the calculator is owed is done,
+    // then deletes itself.
+    static void End(std::unique_ptr<Worker> worker);
+    // Only its own thread deletes it, at its end.
+    ~Worker() = default;
 
     template <class T>
     OperationHandle Enqueue(std::string what, std::function<T()> body, Callback<T> done,
@@ -78,7 +84,12 @@ class Session::Worker {
     };
 
     void Run();
-    void Post(std::function<void()> call) const { deliver_(std::move(call)); }
+    void Post(std::function<void()> call) const {
+        std::lock_guard lock(deliverMutex_);
+        if (!ended_) deliver_(std::move(call));
+    }
+    // The port of the line open now, for a session that ends while it holds it.
+    void NoteLine();
     void ReportQueue();
     // What a failure means for what the session believes of the calculator.
     void Forget(const Error& error);
@@ -89,20 +100,28 @@ class Session::Worker {
     Entry FindObject(const Folder& folder, const std::string& name);
     void Keep(const Folder& folder, Listing listing);
     void Drop(const Folder& folder);  // and every folder below it
+    // One transfer of the running operation, its reports relayed to the front end.
+    using Transfer =
+        std::function<TTransferOutcome(const TTransferWatch&, const TXModemServer::TCaptionEvent&)>;
+    TTransferOutcome Move(TransferDirection direction, const Transfer& transfer);
     // Runs the part of a change that goes to the calculator and lists the folder after it: cut
     // off by a failure or a cancel, it leaves the folder otherwise than kept, so its listing
     // goes.
     Listing Changing(const Folder& folder, const std::function<void()>& send);
     // After each transfer: what the line cost it goes to the front end.
-    void Counted(bool succeeded, bool toCalculator, const std::string& calcName, int fetch);
+    void Counted(const TTransferOutcome& outcome, bool toCalculator, const std::string& calcName,
+                 int fetch);
     // A failed transfer as the session's error, with how bad the line was.
-    [[noreturn]] void TransferFailed(const std::string& what, const std::string& more = {}) const;
+    [[noreturn]] void TransferFailed(const TTransferOutcome& outcome, const std::string& what,
+                                     const std::string& more = {}) const;
     // After a put that failed: what the calculator holds under that name now, for the error.
     std::string WhatWasStored(const Folder& folder, const std::string& name, bool existed);
     void Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size, int fetch);
     void FetchVerified(const GetItem& item, const std::string& pcPath, std::int64_t size);
 
     Deliver deliver_;
+    mutable std::mutex deliverMutex_;
+    bool ended_ = false;  // the front end is gone: nothing is delivered
     Observer observer_;
     TXModemServer server_;
     std::optional<Folder> current_;  // the calculator's current folder, when known
@@ -121,6 +140,7 @@ class Session::Worker {
     std::uint64_t runningId_ = 0;
     bool runningBackground_ = false;
     std::uint64_t lastId_ = 0;
+    std::string linePort_;
     std::thread thread_;
 };
 
@@ -177,18 +197,30 @@ bool IsFolderChangeGone(ErrorKind kind) {
            kind != ErrorKind::NotDone;
 }
 
-// The job's progress goes to the front end; its cancel is the operation's.
+// The job's progress and its objects' transfers go to the front end; its cancel is the
+// operation's.
 class JobRelay : public backup::IJobProgress {
   public:
-    explicit JobRelay(std::function<void(const backup::TJobProgress&)> report)
-        : report_(std::move(report)) {}
+    JobRelay(std::function<void(const backup::TJobProgress&)> report, TransferRelay::Post post,
+             const Observer& observer)
+        : report_(std::move(report)),
+          transfers_(std::move(post), observer, platform::CurrentStopToken()) {}
     void JobProgress(const backup::TJobProgress& progress) override {
         if (report_) report_(progress);
     }
     bool CancelRequested() override { return platform::CurrentStopToken().stop_requested(); }
+    void TransferStarted(const std::string& caption, backup::TJobDirection direction) override {
+        transfers_.Started(caption, direction == backup::TJobDirection::Send
+                                        ? TransferDirection::ToCalculator
+                                        : TransferDirection::FromCalculator);
+    }
+    void TransferReported(const std::string& text, int kind, int position, int total) override {
+        transfers_.Reported(text, kind, position, total);
+    }
 
   private:
     std::function<void(const backup::TJobProgress&)> report_;
+    TransferRelay transfers_;
 };
 
 // How bad the line was for a transfer that failed; empty when it cost nothing.
@@ -241,30 +273,46 @@ std::string LineStatusText(const TransferCounts& counts) {
 
 Session::Worker::Worker(Deliver deliver, Observer observer)
     : deliver_(std::move(deliver)), observer_(std::move(observer)) {
-    server_.Progress = std::make_unique<TransferRelay>(
-        [this](std::function<void()> call) { Post(std::move(call)); }, observer_);
     if (observer_.status)
         server_.OnStatus = [this](TXModemServer&, const std::string& text) {
             Post([call = observer_.status, text] { call(text); });
         };
-    server_.SetBaudRate(std::to_string(static_cast<int>(kDefaultSpeed)));
-    thread_ = std::thread([this] { Run(); });
+    server_.SetBaudRate(kDefaultSpeed);
+    thread_ = std::thread([this] {
+        Run();
+        server_.OnStatus = nullptr;
+        try {
+            server_.OpenLine("disconnect");
+        } catch (...) {
+            // the line closes with the server in any case
+        }
+        const void* self = this;
+        delete this;
+        LetGoDone(self);
+    });
 }
 
-Session::Worker::~Worker() {
-    CancelAll();
+void Session::Worker::End(std::unique_ptr<Worker> worker) {
+    Worker* w = worker.release();
     {
-        std::lock_guard lock(queueMutex_);
-        quit_ = true;
+        std::lock_guard lock(w->deliverMutex_);
+        w->ended_ = true;
     }
-    queued_.notify_all();
-    if (thread_.joinable()) thread_.join();
-    server_.OnStatus = nullptr;
-    try {
-        server_.OpenLine("disconnect");
-    } catch (...) {
-        // the line closes with the server in any case
+    w->CancelAll();
+    // Detached before it may end: the thread deletes the worker, its own handle included.
+    w->thread_.detach();
+    {
+        std::lock_guard lock(w->queueMutex_);
+        LetGoStarted(w, w->linePort_);
+        w->quit_ = true;
     }
+    w->queued_.notify_all();
+}
+
+void Session::Worker::NoteLine() {
+    const std::string port = server_.PortHandle ? server_.PortHandle.Path() : std::string();
+    std::lock_guard lock(queueMutex_);
+    linePort_ = port;
 }
 
 template <class T>
@@ -314,6 +362,7 @@ void Session::Worker::Run() {
         }
         ReportQueue();
         job.run();
+        NoteLine();
         {
             std::lock_guard lock(queueMutex_);
             running_.reset();
@@ -496,11 +545,22 @@ ConnectionInfo Session::Worker::Connect(const PortChoice& port, LineSpeed speed)
     server_.PortLister = portLister ? portLister : ListCommPorts;
     // A new speed reopens the line that is open; the port then opens at that speed.
     server_.OpenLine("disconnect");
-    server_.SetBaudRate(std::to_string(static_cast<int>(speed)));
+    NoteLine();
+    server_.SetBaudRate(speed);
     if (std::holds_alternative<NoPort>(port)) return {};
+    // A session that ended on this port may still owe the calculator a pause; its line is let go
+    // after it, and the port is locked until then.
+    const bool isAuto = std::holds_alternative<AutoPort>(port);
+    AwaitLetGo(isAuto ? std::string() : std::get<std::string>(port),
+               [this](const std::string& held) {
+                   if (observer_.status)
+                       Post([call = observer_.status, held] {
+                           call("Waiting for " + held + " to be let go by the session before");
+                       });
+               });
     // "Auto" that finds nothing has said so in its status; it fails as a port without a
     // calculator does, with the text both front ends have always shown.
-    if (std::holds_alternative<AutoPort>(port))
+    if (isAuto)
         server_.OpenLine("auto");
     else
         server_.OpenLine(std::get<std::string>(port));
@@ -543,21 +603,33 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
     return {};
 }
 
-void Session::Worker::Counted(bool succeeded, bool toCalculator, const std::string& calcName,
-                              int fetch) {
+TTransferOutcome Session::Worker::Move(TransferDirection direction, const Transfer& transfer) {
+    const std::stop_token stop = platform::CurrentStopToken();
+    TransferRelay relay([this](std::function<void()> call) { Post(std::move(call)); }, observer_,
+                        stop);
+    const TTransferOutcome outcome =
+        transfer({stop, [&](const std::string& text, int kind, int position,
+                            int total) { relay.Reported(text, kind, position, total); }},
+                 [&](const std::string& caption) { relay.Started(caption, direction); });
+    platform::ThrowIfCancelled();
+    return outcome;
+}
+
+void Session::Worker::Counted(const TTransferOutcome& outcome, bool toCalculator,
+                              const std::string& calcName, int fetch) {
     if (!observer_.transferCounted) return;
-    const TLineCounts& line = server_.LastTransferCounts;
-    TransferCounts counts{toCalculator, Latin1ToUtf8(calcName), succeeded,
-                          fetch,        line.blocksSentAgain,   line.naks};
+    TransferCounts counts{toCalculator, Latin1ToUtf8(calcName),         outcome.succeeded,
+                          fetch,        outcome.counts.blocksSentAgain, outcome.counts.naks};
     Post([call = observer_.transferCounted, counts] { call(counts); });
 }
 
-void Session::Worker::TransferFailed(const std::string& what, const std::string& more) const {
-    if (server_.LastTransferFailedOnPc && !server_.LastTransferError.empty())
-        throw Error(ErrorKind::PcFile, what + ": " + server_.LastTransferError, true);
+void Session::Worker::TransferFailed(const TTransferOutcome& outcome, const std::string& what,
+                                     const std::string& more) const {
+    if (outcome.failedOnPc && !outcome.failure.empty())
+        throw Error(ErrorKind::PcFile, what + ": " + outcome.failure, true);
     std::string text = what;
-    if (!server_.LastTransferError.empty()) text += ": " + server_.LastTransferError;
-    for (const std::string& part : {BadLineText(server_.LastTransferCounts), more})
+    if (!outcome.failure.empty()) text += ": " + outcome.failure;
+    for (const std::string& part : {BadLineText(outcome.counts), more})
         if (!part.empty()) text += "\r\n" + part;
     throw Error(ErrorKind::Connection, text, true);
 }
@@ -580,12 +652,15 @@ std::string Session::Worker::WhatWasStored(const Folder& folder, const std::stri
 void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size,
                             int fetch) {
     Enter(item.folder);
-    const bool fetched = server_.GetFile(item.calcName, pcPath, static_cast<int>(size));
-    platform::ThrowIfCancelled();
-    Counted(fetched, false, item.calcName, fetch);
-    if (!fetched)
-        TransferFailed("Copying " + ShownPath(item.folder, item.calcName) +
-                       " from the calculator failed");
+    const TTransferOutcome outcome = Move(
+        TransferDirection::FromCalculator,
+        [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
+            return server_.GetFile(item.calcName, pcPath, static_cast<int>(size), watch, started);
+        });
+    Counted(outcome, false, item.calcName, fetch);
+    if (!outcome)
+        TransferFailed(outcome, "Copying " + ShownPath(item.folder, item.calcName) +
+                                    " from the calculator failed");
 }
 
 void Session::Worker::FetchVerified(const GetItem& item, const std::string& pcPath,
@@ -641,11 +716,14 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
     const Listing after = Changing(folder, [&] {
         for (std::size_t i = 0; i < items.size(); ++i) {
             Enter(folder);
-            const bool sent = server_.PutFile(names[i], items[i].pcPath);
-            platform::ThrowIfCancelled();
-            Counted(sent, true, names[i], 1);
-            if (!sent)
-                TransferFailed("Copying " + items[i].pcPath + " to the calculator failed",
+            const TTransferOutcome outcome =
+                Move(TransferDirection::ToCalculator,
+                     [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
+                         return server_.PutFile(names[i], items[i].pcPath, watch, started);
+                     });
+            Counted(outcome, true, names[i], 1);
+            if (!outcome)
+                TransferFailed(outcome, "Copying " + items[i].pcPath + " to the calculator failed",
                                WhatWasStored(folder, names[i], FindEntry(before, names[i])));
         }
     });
@@ -732,9 +810,11 @@ Listing Session::Worker::MakeFolder(const Folder& folder, const std::string& nam
 }
 
 backup::TJobResult Session::Worker::Job(const JobBody& job) {
-    JobRelay relay([this](const backup::TJobProgress& progress) {
-        if (observer_.job) Post([call = observer_.job, progress] { call(progress); });
-    });
+    JobRelay relay(
+        [this](const backup::TJobProgress& progress) {
+            if (observer_.job) Post([call = observer_.job, progress] { call(progress); });
+        },
+        [this](std::function<void()> call) { Post(std::move(call)); }, observer_);
     current_.reset();
     struct Afterwards {
         Worker& worker;
@@ -748,7 +828,9 @@ backup::TJobResult Session::Worker::Job(const JobBody& job) {
 Session::Session(Deliver deliver, Observer observer)
     : worker_(std::make_unique<Worker>(std::move(deliver), std::move(observer))) {}
 
-Session::~Session() = default;
+Session::~Session() {
+    Worker::End(std::move(worker_));
+}
 
 void Session::SetPortLister(std::function<std::string()> lister) {
     worker_->portLister = std::move(lister);
@@ -756,39 +838,40 @@ void Session::SetPortLister(std::function<std::string()> lister) {
 
 OperationHandle Session::Connect(PortChoice port, LineSpeed speed, Callback<ConnectionInfo> done) {
     return worker_->Enqueue<ConnectionInfo>(
-        "Connecting", [this, port, speed] { return worker_->Connect(port, speed); },
+        "Connecting", [w = worker_.get(), port, speed] { return w->Connect(port, speed); },
         std::move(done));
 }
 
 OperationHandle Session::FreeMemory(Callback<std::string> done) {
     return worker_->Enqueue<std::string>(
-        "Reading the free memory", [this] { return worker_->FreeMemory(); }, std::move(done));
+        "Reading the free memory", [w = worker_.get()] { return w->FreeMemory(); },
+        std::move(done));
 }
 
 OperationHandle Session::List(Folder folder, Callback<Listing> done, Freshness freshness) {
     const std::string what = "Reading " + ShownFolder(folder);
     return worker_->Enqueue<Listing>(
-        what, [this, folder, freshness] { return worker_->List(folder, freshness); },
+        what, [w = worker_.get(), folder, freshness] { return w->List(folder, freshness); },
         std::move(done));
 }
 
 OperationHandle Session::Get(std::vector<GetItem> items, Callback<Nothing> done) {
     return worker_->Enqueue<Nothing>(
-        "Copying from the calculator", [this, items] { return worker_->Get(items); },
+        "Copying from the calculator", [w = worker_.get(), items] { return w->Get(items); },
         std::move(done));
 }
 
 OperationHandle Session::Put(Folder folder, std::vector<PutItem> items, Callback<Listing> done) {
     return worker_->Enqueue<Listing>(
-        "Copying to the calculator", [this, folder, items] { return worker_->Put(folder, items); },
-        std::move(done));
+        "Copying to the calculator",
+        [w = worker_.get(), folder, items] { return w->Put(folder, items); }, std::move(done));
 }
 
 OperationHandle Session::Delete(Folder folder, std::vector<std::string> names,
                                 FolderContents contents, Callback<Listing> done) {
     return worker_->Enqueue<Listing>(
         "Deleting",
-        [this, folder, names, contents] { return worker_->Delete(folder, names, contents); },
+        [w = worker_.get(), folder, names, contents] { return w->Delete(folder, names, contents); },
         std::move(done));
 }
 
@@ -796,21 +879,23 @@ OperationHandle Session::Rename(Folder folder, std::string oldName, std::string 
                                 Callback<Listing> done) {
     return worker_->Enqueue<Listing>(
         "Renaming",
-        [this, folder, oldName, newName] { return worker_->Rename(folder, oldName, newName); },
+        [w = worker_.get(), folder, oldName, newName] {
+            return w->Rename(folder, oldName, newName);
+        },
         std::move(done));
 }
 
 OperationHandle Session::MakeFolder(Folder folder, std::string name, Callback<Listing> done) {
     return worker_->Enqueue<Listing>(
-        "Making a folder", [this, folder, name] { return worker_->MakeFolder(folder, name); },
-        std::move(done));
+        "Making a folder",
+        [w = worker_.get(), folder, name] { return w->MakeFolder(folder, name); }, std::move(done));
 }
 
 OperationHandle Session::Backup(backup::TBackupOptions options, Callback<backup::TJobResult> done) {
     return worker_->Enqueue<backup::TJobResult>(
         "Backing up",
-        [this, options] {
-            return worker_->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
+        [w = worker_.get(), options] {
+            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
                 return backup::RunBackup(server, options, &progress);
             });
         },
@@ -821,8 +906,8 @@ OperationHandle Session::Restore(backup::TRestoreOptions options,
                                  Callback<backup::TJobResult> done) {
     return worker_->Enqueue<backup::TJobResult>(
         "Restoring",
-        [this, options] {
-            return worker_->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
+        [w = worker_.get(), options] {
+            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
                 return backup::RunRestore(server, options, &progress);
             });
         },
@@ -833,8 +918,8 @@ OperationHandle Session::CopyFolderFrom(Folder folder, std::string pcParent,
                                         Callback<backup::TJobResult> done) {
     return worker_->Enqueue<backup::TJobResult>(
         "Copying from the calculator",
-        [this, folder, pcParent] {
-            return worker_->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
+        [w = worker_.get(), folder, pcParent] {
+            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
                 return backup::CopyFolderFromCalculator(server, folder, pcParent, &progress);
             });
         },
@@ -845,8 +930,8 @@ OperationHandle Session::CopyFolderTo(std::string pcFolder, Folder parent, bool 
                                       Callback<backup::TJobResult> done) {
     return worker_->Enqueue<backup::TJobResult>(
         "Copying to the calculator",
-        [this, pcFolder, parent, replace] {
-            return worker_->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
+        [w = worker_.get(), pcFolder, parent, replace] {
+            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
                 return backup::CopyFolderToCalculator(server, pcFolder, parent, replace, &progress);
             });
         },

@@ -27,20 +27,21 @@
 #include "session/Connection.h"
 #include "session/Entry.h"
 #include "session/Result.h"
+#include "session/Vocabulary.h"
 
 namespace kalix::session {
 
 // Runs a call on the front end's thread, later; it must run every call it is given, in order.
 using Deliver = std::function<void(std::function<void()>)>;
 
-// One report of a transfer under way (kinds of link/Blocks.h: rkError, rkStatus, rkProgress,
-// rkDone).
+// One report of a transfer under way.
 struct TransferReport {
     std::string caption;  // "Copying Hello", UTF-8
     std::string text;
-    int kind = 0;
+    ReportKind kind = rkStatus;
     int position = 0;
     int total = 0;
+    TransferDirection direction = TransferDirection::FromCalculator;
 };
 
 // What the line cost one transfer that has ended, whether it succeeded or not.
@@ -124,8 +125,10 @@ enum class FolderContents { MustBeEmpty, DeleteToo };
 class Session {
   public:
     explicit Session(Deliver deliver, Observer observer = {});
-    // Cancels every operation, waits for the running one to end and closes the line; callbacks
-    // not yet delivered are dropped.
+    // Cancels every operation and returns at once; callbacks not yet delivered are dropped. The
+    // worker finishes what the running operation owes the calculator (a put's clean-up text and
+    // pauses), then closes the line; until then the port stays locked, and a new session on it
+    // waits (session/LetGo.h).
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

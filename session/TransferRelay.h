@@ -1,30 +1,31 @@
 #pragma once
-// The server's transfer view inside a session: it waits on the session's worker, serving the
-// transfer thread's reports, hands each report to the front end and ends the transfer with a
-// cancel as soon as the operation is asked to stop.
+// A transfer's caption and reports on their way to the front end: each goes through the
+// session's Deliver, and the transfer ends for the front end at its last report, or at the
+// first one after the operation was asked to stop (the line winds down after that unseen).
 #include <functional>
+#include <stop_token>
 #include <string>
 
-#include "link/WaitingTransferView.h"
 #include "session/Session.h"
 
 namespace kalix::session {
 
-class TransferRelay : public TWaitingTransferView {
+class TransferRelay {
   public:
     using Post = std::function<void(std::function<void()>)>;
-    TransferRelay(Post post, const Observer& observer)
-        : post_(std::move(post)), observer_(observer) {}
+    TransferRelay(Post post, const Observer& observer, std::stop_token stop)
+        : post_(std::move(post)), observer_(observer), stop_(std::move(stop)) {}
 
-  protected:
-    void Shown(const std::string& caption) override;
-    void Reported(const std::string& text, int kind, int position, int total) override;
-    void Closed(int modalResult) override;
+    void Started(const std::string& caption, TransferDirection direction);
+    void Reported(const std::string& text, int kind, int position, int total);
 
   private:
     Post post_;
     const Observer& observer_;
+    std::stop_token stop_;
     std::string caption_;
+    TransferDirection direction_ = TransferDirection::FromCalculator;
+    bool shown_ = false;
 };
 
 }  // namespace kalix::session

@@ -39,7 +39,7 @@ void MakeRawAt(int fd, int bitRate) {
             if (e.Code() != EINVAL) throw;  // not the unknown speed
         }
     }
-    platform::MakeRaw(fd, kalix::kLineSpeeds.front());
+    platform::MakeRaw(fd, kalix::BitsPerSecond(kalix::kLineSpeeds.front()));
 }
 
 }  // namespace

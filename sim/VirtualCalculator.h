@@ -88,7 +88,7 @@ struct Options {
     bool chatter = false;
     // A bad line: bits flipped at this rate in both directions, bytes lost or doubled now and
     // then (sim/LineNoise.h).
-    NoiseOptions noise;
+    NoiseOptions noise{};
 };
 
 inline constexpr int kMaxLargeFolder = 4095;

@@ -1,4 +1,4 @@
-# The protocol's clock in the tests. Every wait of the link, the serial line, the transfer threads
+# The protocol's clock in the tests. Every wait of the link, the serial line, the transfers
 # and the virtual calculator goes through platform/Clock.h, which runs TETHRA_CLOCK_RATE times
 # faster than real time; each test gets the rate in its environment, so the programs it starts
 # (tethra, tethra-sim, tethrakit) keep the same pace. Both ends of a line run on it, so a test

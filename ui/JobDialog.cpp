@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "backup/JobText.h"
-#include "link/Blocks.h"
+#include "session/Vocabulary.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <exception>
 #include <variant>
 
-#include "link/Line.h"
+#include "session/Vocabulary.h"
 #include "support/windowsPosSave.h"
 #include "ui/ButtonReleaseWatch.h"
 #include "ui/ErrorReport.h"
@@ -35,7 +35,7 @@
 #include "ui/PortList.h"
 #include "ui/TransferDialog.h"
 
-using kalix::ListCommPorts;
+using kalix::session::ListCommPorts;
 
 std::function<std::string()> MainWindow::PortLister = ListCommPorts;
 QStringList MainWindow::HelpFolders;
@@ -128,10 +128,9 @@ void MainWindow::CreateComponents() {
     speedList = new QComboBox(connectionBar);
     speedList->setObjectName("speedList");
     speedList->setMinimumWidth(72);
-    for (const kalix::session::LineSpeed speed :
-         {kalix::session::LineSpeed::B9600, kalix::session::LineSpeed::B4800,
-          kalix::session::LineSpeed::B2400, kalix::session::LineSpeed::B1200})
-        speedList->addItem(QString::number(static_cast<int>(speed)), static_cast<int>(speed));
+    for (const kalix::session::LineSpeed speed : kalix::session::kLineSpeeds)
+        speedList->addItem(QString::number(kalix::session::BitsPerSecond(speed)),
+                           kalix::session::BitsPerSecond(speed));
     connectionBar->addWidget(speedList);
 
     // The commands between the calculator and PC folders, where they are found without menus.
@@ -171,14 +170,12 @@ void MainWindow::CreateComponents() {
     objectList->setObjectName("objectList");
     noCalculatorHint = new QLabel(listArea);
     noCalculatorHint->setObjectName("noCalculatorHint");
-    noCalculatorHint->setText(
-        "<h3>No calculator is connected</h3>"
-        "<ol><li>Connect the calculator's cable to this computer.</li>"
-        "<li>On the calculator, start its XModem server: press <b>RShift</b> then "
-        "<b>RightArrow</b>.</li>"
-        "<li>Press <b>Reconnect</b> (the cable button above, or File &gt; (Re)Connect).</li></ol>"
-        "<p>The status bar below says what the last attempt found.</p>");
+    ShowWelcome();
     noCalculatorHint->setTextFormat(Qt::RichText);
+    noCalculatorHint->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                              Qt::LinksAccessibleByKeyboard);
+    connect(noCalculatorHint, &QLabel::linkActivated, this,
+            [this](const QString& link) { Guard([&] { onWelcomeLink(link); }); });
     noCalculatorHint->setWordWrap(true);
     noCalculatorHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     noCalculatorHint->setMargin(12);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "backup/Backup.h"
+#include "session/ConnectionCheck.h"
 #include "session/Session.h"
 #include "ui/PortList.h"
 #include "window/WindowCore.h"
@@ -163,6 +164,13 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void sendFilesToAll();
     void backUpAll();
 
+    // Why no calculator (MainWindowCheck.cpp): every check, the line asked at each speed.
+    void checkConnection();
+    // The check after the last failed attempt, whose first problem the welcome panel shows.
+    const std::optional<kalix::session::CheckReport>& LastCheck() const {
+        return core_->LastCheck();
+    }
+
     QToolBar* connectionBar;
     QLabel* connectLabel;
     TPortList* portList;
@@ -219,6 +227,7 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     QAction* restoreAction;
     QAction* sendToAllAction;
     QAction* backUpAllAction;
+    QAction* checkConnectionAction;
     QAction* copyToFolderAction;
     QAction* sendFilesAction;
     // "Verify after Copy": each object copied to this computer is fetched twice and compared.
@@ -248,6 +257,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void OperationsEnded();
     // A drag of fetched objects has ended; Qt frees its drag object afterwards.
     void DragEnded(QDrag* drag);
+    // The welcome panel shows the check of a failed attempt.
+    void CheckShown();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -328,6 +339,11 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void RunClassSetJob(const ClassSetJob& job);
     // Where the fetch of the selection puts each object, in the core's order.
     QList<TSourceFile> SourceFilesOf() const;
+    // Check Connection (MainWindowCheck.cpp): the core lets go of the line, then the check's
+    // dialog opens on the last check's report, or running the check at once.
+    void OpenCheck(bool showLast);
+    void ShowWelcome();
+    void onWelcomeLink(const QString& link);
     void StartDrag();
     // The status bar's first panel, for what the window does itself (a job's outcome).
     void ShowState(const QString& text);
@@ -357,4 +373,6 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     // The window chooses a node itself, or draws the core's selection: no echo back.
     bool selectingNode_ = false;
     bool drawingSelection_ = false;
+    // The connection as last drawn: a new line starts the tree again.
+    bool drawnConnected_ = false;
 };

@@ -74,6 +74,8 @@ const std::vector<ActionEntry>& Actions() {
         {&W::upAction, "upAction", "&Up One Level", Qt::ALT | Qt::Key_Up, &W::goUp, Line::Needed},
         {&W::refreshAction, "refreshAction", "&Refresh", Qt::Key_F5, &W::refresh, Line::Needed},
         {&W::helpAction, "helpAction", "&Help", Qt::Key_F1, &W::openHelp, Line::NotNeeded},
+        {&W::checkConnectionAction, "checkConnectionAction", "Check &Connection\u2026", none,
+         &W::checkConnection, Line::Needed},
         {&W::aboutAction, "aboutAction", "&About", none, &W::showAbout, Line::NotNeeded},
     };
     return actions;
@@ -110,7 +112,11 @@ const std::vector<MenuEntry>& Menus() {
          {&W::toolBarAction, &W::statusBarAction, nullptr, &W::largeIconsAction,
           &W::smallIconsAction, &W::listAction, &W::detailsAction, nullptr, &W::upAction,
           &W::refreshAction}},
-        {&W::helpMenu, "helpMenu", "&Help", nullptr, {&W::helpAction, &W::aboutAction}},
+        {&W::helpMenu,
+         "helpMenu",
+         "&Help",
+         nullptr,
+         {&W::helpAction, &W::checkConnectionAction, nullptr, &W::aboutAction}},
         {&W::contextMenu,
          "contextMenu",
          nullptr,

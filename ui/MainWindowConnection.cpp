@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "link/Blocks.h"
+#include "session/Vocabulary.h"
 #include "support/windowsPosSave.h"
 #include "ui/ErrorReport.h"
 #include "ui/ImageList.h"

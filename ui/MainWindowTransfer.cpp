@@ -146,15 +146,16 @@ void MainWindow::sendPcFiles(const QStringList& files, const QStringList& foreig
 void MainWindow::copySelected() {
     if (!ShownFolder() || core_->SelectedCount() == 0) return;
     sourceFiles = SourceFilesOf();
-    core_->FetchSelected(platform::GetTempDir(), false,
-                         [this](std::optional<std::vector<std::string>> paths) {
-                             if (!paths) return;
-                             QStringList files;
-                             for (const std::string& path : *paths)
-                                 files.append(QFile::decodeName(QByteArray::fromStdString(path)));
-                             ui::SetClipboardFileList(files);
-                             core_->SetStatus("Ready");
-                         });
+    core_->FetchSelected(
+        platform::GetTempDir(), false,
+        [this](std::optional<std::vector<std::string>> paths) {
+            if (!paths) return;
+            QStringList files;
+            for (const std::string& path : *paths)
+                files.append(QFile::decodeName(QByteArray::fromStdString(path)));
+            ui::SetClipboardFileList(files);
+        },
+        true);
 }
 
 void MainWindow::copyToFolder() {

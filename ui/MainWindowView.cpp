@@ -47,11 +47,17 @@ void MainWindow::Changed(unsigned what) {
     if (what & window::changed::kOperations) ShowOperations();
     if (what & window::changed::kCommands) ShowCommands();
     if (what & window::changed::kQuestion) ShowQuestion();
+    if (what & window::changed::kCheck) {
+        ShowWelcome();
+        if (core_->LastCheck()) emit CheckShown();
+    }
 }
 
 void MainWindow::ShowConnection() {
     const bool connected = core_->Connected();
-    if (connected && listArea->currentWidget() != objectList) {
+    const bool newLine = connected && !drawnConnected_;
+    drawnConnected_ = connected;
+    if (newLine) {
         // A new line: the tree starts again at its top, chosen and open, as a file manager
         // starts.
         qDeleteAll(RootNode()->takeChildren());

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "link/NameRule.h"
+#include "session/Vocabulary.h"
 #include "ui/EntryData.h"
 #include "ui/ErrorReport.h"
 
@@ -25,12 +25,12 @@ std::string SuggestedName(const QString& fileName) {
         const char b = one->front();
         const auto u = static_cast<unsigned char>(b);
         if (u < 0x20 || (u >= 0x7F && u < 0xA0)) continue;
-        if (kalix::kNameBreakers.find(b) != std::string_view::npos) continue;
+        if (kalix::session::kNameBreakers.find(b) != std::string_view::npos) continue;
         name += b;
     }
     if (name.empty()) name = "NEW";
     if (name.front() >= '0' && name.front() <= '9') name.insert(name.begin(), 'N');
-    if (name.size() > kalix::kMaxNameLength) name.resize(kalix::kMaxNameLength);
+    if (name.size() > kalix::session::kMaxNameLength) name.resize(kalix::session::kMaxNameLength);
     return name;
 }
 
@@ -70,7 +70,7 @@ NameQuestion::NameQuestion(const QString& fileName, const QString& reason,
 
 std::optional<std::string> NameQuestion::Name() const {
     const std::optional<std::string> name = CalculatorName(nameEdit->text());
-    if (!name || kalix::WhyNotStorable(*name) || std::ranges::count(taken_, *name) > 0)
+    if (!name || kalix::session::WhyNotStorable(*name) || std::ranges::count(taken_, *name) > 0)
         return std::nullopt;
     return name;
 }
@@ -80,7 +80,7 @@ void NameQuestion::Check() {
     const std::optional<std::string> name = CalculatorName(nameEdit->text());
     if (!name)
         why = "The name holds characters that the calculator cannot take";
-    else if (const std::optional<std::string> rule = kalix::WhyNotStorable(*name))
+    else if (const std::optional<std::string> rule = kalix::session::WhyNotStorable(*name))
         why = QString::fromStdString(*rule);
     else if (std::ranges::count(taken_, *name) > 0)
         why = "The name is in use in this folder";

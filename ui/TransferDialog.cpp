@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "link/Blocks.h"
+#include "session/Vocabulary.h"
 
-using kalix::rkDone;
-using kalix::rkError;
-using kalix::rkProgress;
+using kalix::session::rkDone;
+using kalix::session::rkError;
+using kalix::session::rkProgress;
 
 namespace {
 
@@ -135,7 +135,7 @@ void TransferDialog::UpdateProgress(const std::string& text, int kind, int posit
         return;
     }
     // The link reports its status once more after the last block has crossed.
-    if (kind == kalix::rkStatus && !verb_.isEmpty() && !failed_) {
+    if (kind == kalix::session::rkStatus && !verb_.isEmpty() && !failed_) {
         ShowAllThrough();
         return;
     }

@@ -7,15 +7,16 @@
 #include <memory>
 #include <string_view>
 
-#include "link/Line.h"
 #include "mandel/ViewerWindow.h"
+#include "session/LetGo.h"
+#include "session/Vocabulary.h"
 #include "sim/VirtualCalculator.h"
 #include "ui/ErrorReport.h"
 #include "ui/KitInfo.h"
 #include "ui/MainWindow.h"
 #include "ui/PropertiesDialog.h"
 
-using kalix::ListCommPorts;
+using kalix::session::ListCommPorts;
 
 namespace {
 
@@ -99,6 +100,9 @@ int main(int argc, char* argv[]) {
 
     window->show();
     const int result = app.exec();
+    // The window has gone; a line the session still owes the calculator a pause on is let go
+    // before the program ends.
+    kalix::session::AwaitAllLetGo();
 
     TheViewer = nullptr;
     ThePropertiesDialog = nullptr;

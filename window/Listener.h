@@ -20,6 +20,7 @@ inline constexpr unsigned kStatus = 1u << 4;      // status, memory, walk and wa
 inline constexpr unsigned kOperations = 1u << 5;  // the session's queue
 inline constexpr unsigned kQuestion = 1u << 6;    // a question is up, or answered
 inline constexpr unsigned kCommands = 1u << 7;    // some command's enabled state
+inline constexpr unsigned kCheck = 1u << 8;       // the check after a failed attempt
 inline constexpr unsigned kAll = ~0u;
 }  // namespace changed
 

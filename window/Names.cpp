@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "link/NameRule.h"
+#include "session/Vocabulary.h"
 #include "support/Latin1.h"
 
 namespace kalix::window {
@@ -13,13 +13,13 @@ std::optional<std::string> CalcNameOf(const std::string& utf8) {
 }
 
 std::optional<std::string> WhyNotStorable(const std::string& calcName) {
-    return kalix::WhyNotStorable(std::string_view(calcName));
+    return session::WhyNotStorable(std::string_view(calcName));
 }
 
 std::optional<std::string> WhyNotItsOwnName(const std::string& fileName) {
     const std::optional<std::string> calcName = CalcNameOf(fileName);
     if (!calcName) return "it holds characters that the calculator cannot take";
-    return kalix::WhyNotStorable(std::string_view(*calcName));
+    return session::WhyNotStorable(std::string_view(*calcName));
 }
 
 std::string SuggestedName(const std::string& fileName) {
@@ -50,7 +50,7 @@ std::string NextFreeName(const std::string& name, const std::vector<std::string>
         if (base.size() + number.size() > kMaxNameLength)
             base.resize(kMaxNameLength - number.size());
         const std::string candidate = base + number;
-        if (!kalix::WhyNotStorable(std::string_view(candidate)) &&
+        if (!session::WhyNotStorable(std::string_view(candidate)) &&
             std::find(taken.begin(), taken.end(), candidate) == taken.end())
             return candidate;
     }
@@ -80,7 +80,7 @@ std::optional<std::string> WhyNotRenamed(const std::string& oldName, const std::
             i += length;
         }
     } else if (const std::optional<std::string> rule =
-                   kalix::WhyNotStorable(std::string_view(*calcName))) {
+                   session::WhyNotStorable(std::string_view(*calcName))) {
         why = rule;
     } else {
         for (const session::Entry& entry : listing)

@@ -73,6 +73,7 @@ struct WindowCore::Fetch {
     std::vector<Item> items;
     std::optional<ChoiceKind> forAll;
     std::function<void(std::optional<std::vector<std::string>>)> done;
+    bool wait = false;
 };
 
 WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions options)
@@ -100,11 +101,18 @@ WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions
         listener_.JobProgress(progress);
     };
     observer.queue = [this](int, const std::string&) { Post(changed::kOperations); };
-    session_ = std::make_unique<session::Session>(std::move(deliver), std::move(observer));
+    // What the session hands over after the core is gone (queued before its end) is dropped.
+    deliver_ = [alive = alive_, deliver = std::move(deliver)](std::function<void()> call) {
+        deliver([alive, call = std::move(call)] {
+            if (*alive) call();
+        });
+    };
+    session_ = std::make_unique<session::Session>(deliver_, std::move(observer));
     if (options_.portLister) session_->SetPortLister(options_.portLister);
 }
 
 WindowCore::~WindowCore() {
+    *alive_ = false;
     session_.reset();
 }
 
@@ -248,6 +256,12 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
                                   return;
                               }
                               SetConnection(ConnectionState::Connected);
+                              // An old finding would be wrong now.
+                              ++checkGeneration_;
+                              if (lastCheck_) {
+                                  lastCheck_.reset();
+                                  Post(changed::kCheck);
+                              }
                               if (std::holds_alternative<session::AutoPort>(port)) {
                                   foundPort_ = info.port;
                                   Post(changed::kConnection);
@@ -264,13 +278,72 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
                                   StartWalk();
                               });
                           },
-                          [this, then](const Error&) {
+                          [this, then, port, speed](const Error& error) {
                               quiet_ = false;
                               info_ = {};
                               if (connection_ == ConnectionState::Connecting)
                                   SetConnection(ConnectionState::NotConnected);
+                              CheckAfterFailure(port, speed, error);
                               if (then) then();
                           }));
+}
+
+// ---- Why no calculator
+
+session::CheckSetup WindowCore::CheckSetupFor(session::PortChoice port,
+                                              session::LineSpeed speed) const {
+    session::CheckSetup setup;
+    setup.port = std::holds_alternative<session::NoPort>(port) ? session::AutoPort{} : port;
+    setup.speed = speed;
+    setup.portLister = options_.portLister;
+    return setup;
+}
+
+void WindowCore::CheckAfterFailure(const session::PortChoice& port, session::LineSpeed speed,
+                                   const Error& error) {
+    if (!options_.checkAfterFailure || std::holds_alternative<session::NoPort>(port) ||
+        error.Kind() == ErrorKind::Cancelled)
+        return;
+    session::CheckSetup setup = CheckSetupFor(port, speed);
+    // The machine's side only: the user may press Reconnect at once, and the line is theirs.
+    setup.probeLine = false;
+    setup.attempt = session::FailedAttempt{port, speed, error};
+    const int generation = ++checkGeneration_;
+    failureCheck_ = std::jthread(
+        [this, setup = std::move(setup), generation, deliver = deliver_](std::stop_token stop) {
+            session::CheckHooks hooks;
+            hooks.stopRequested = [stop] { return stop.stop_requested(); };
+            session::CheckReport report = session::CheckConnection(setup, hooks);
+            deliver([this, generation, report = std::move(report)] {
+                // A newer attempt, or a calculator found meanwhile, makes this one old news.
+                if (generation != checkGeneration_ || Connected() || report.cancelled) return;
+                lastCheck_ = report;
+                Post(changed::kCheck);
+            });
+        });
+}
+
+void WindowCore::BeginCheck(session::PortChoice port, session::LineSpeed speed,
+                            std::function<void(const session::CheckSetup&)> open) {
+    if (!session_) return;
+    checkPort_ = std::holds_alternative<session::NoPort>(port) ? session::AutoPort{} : port;
+    checkHadLine_ = Connected();
+    ++checkGeneration_;
+    Begin();
+    const session::CheckSetup setup = CheckSetupFor(port, speed);
+    Connect(session::NoPort{}, speed, false, [this, setup, open = std::move(open)] {
+        // The check's window counts as an operation of the window until it closes.
+        if (open) open(setup);
+    });
+}
+
+void WindowCore::EndCheck(const session::CheckReport& report) {
+    if (!report.cancelled && !report.findings.empty()) {
+        lastCheck_ = report;
+        Post(changed::kCheck);
+    }
+    if (session_ && (checkHadLine_ || report.CalculatorAnswered())) Connect(checkPort_, speed_);
+    End();
 }
 
 void WindowCore::ShowConnectedState() {
@@ -406,8 +479,9 @@ void WindowCore::ClearFolder() {
 }
 
 void WindowCore::Refresh() {
-    if (!session_ || !Connected()) return;
-    if (!shown_) return ReadFreeMemory([this] { ShowConnectedState(); });
+    if (!session_) return;
+    // Without a line the session's own error says so: the view reports it.
+    if (!shown_ || !Connected()) return ReadFreeMemory([this] { ShowConnectedState(); });
     SetWait("Reading " + ShownName(*shown_, options_.deviceName) + "\u2026");
     ReadFolder(*shown_, session::Freshness::Fresh,
                [this] { ReadFreeMemory([this] { ShowConnectedState(); }); });
@@ -896,13 +970,17 @@ void WindowCore::SendPut(std::shared_ptr<Put> put, std::size_t from, bool listAg
 // ---- Calculator objects to the PC
 
 void WindowCore::FetchSelected(const std::string& pcFolder, bool ask,
-                               std::function<void(std::optional<std::vector<std::string>>)> done) {
+                               std::function<void(std::optional<std::vector<std::string>>)> done,
+                               bool wait) {
+    if (!done) done = [](std::optional<std::vector<std::string>>) {};
     // Without a line the session's own error says so: the view reports it.
     if (!session_ || !shown_ || SelectedCount() == 0) return done(std::nullopt);
     auto fetch = std::make_shared<Fetch>();
     fetch->folder = *shown_;
     fetch->pcFolder = pcFolder;
     fetch->done = std::move(done);
+    fetch->wait = wait;
+    if (wait) SetWait("Copying to the PC\u2026");
     for (const Entry& entry : SelectedEntries()) {
         // A folder, and a name that would lead out of the PC folder, go under their PC file
         // name.
@@ -969,6 +1047,7 @@ void WindowCore::RunFetch(std::shared_ptr<Fetch> fetch, std::size_t from) {
     if (from >= fetch->items.size()) {
         std::vector<std::string> paths;
         for (const Fetch::Item& item : fetch->items) paths.push_back(item.pcPath);
+        if (fetch->wait) ShowReady();
         return fetch->done(paths);
     }
     const auto failed = [fetch](const Error&) { fetch->done(std::nullopt); };

@@ -5,16 +5,19 @@
 // the status texts, the session's queue and the question that is up. A view maps this state
 // to its controls, forwards the user's input as calls, shows each question and answers it.
 //
-// It never blocks and owns no thread: session results come through the Deliver the view gives,
-// so every call of the core and of its Listener runs on the view's thread. Its state changes
-// only inside those calls; each change is posted to the Listener as bits of `changed`.
+// It never blocks and owns no thread but the short check after a failed attempt: session results
+// come through the Deliver the view gives, so every call of the core and of its Listener runs on
+// the view's thread. Its state changes only inside those calls; each change is posted to the
+// Listener as bits of `changed`.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "session/ConnectionCheck.h"
 #include "session/Session.h"
 #include "window/Command.h"
 #include "window/Listener.h"
@@ -33,6 +36,9 @@ struct CoreOptions {
     std::function<std::string()> portLister;
     // Read the whole tree in the background after connecting.
     bool walkAfterConnect = false;
+    // After a failed attempt, check the machine's side (never the line) for what stands in
+    // the way: LastCheck().
+    bool checkAfterFailure = true;
 };
 
 // What Properties shows: the selection's names, its total size and the time it takes.
@@ -69,6 +75,18 @@ class WindowCore {
     session::LineSpeed Speed() const { return speed_; }
     // The port "Auto" found, shown beside the port list; empty otherwise.
     const std::string& FoundPort() const { return foundPort_; }
+
+    // ---- Why no calculator
+    // The check of the machine's side after the last failed attempt; empty once one connects.
+    const std::optional<session::CheckReport>& LastCheck() const { return lastCheck_; }
+    // Check Connection opens the ports itself: the core lets go of its line, behind what runs
+    // on it, and `open` runs then with what the check is to look at (the port chosen, or every
+    // port "Auto" tries).
+    void BeginCheck(session::PortChoice port, session::LineSpeed speed,
+                    std::function<void(const session::CheckSetup&)> open);
+    // The check's window has closed: what it found is kept, and the line opens again when the
+    // window had it or the check found a calculator.
+    void EndCheck(const session::CheckReport& report);
 
     // ---- The folder shown
     // Shows a folder: at once from the session's listings, else read; meanwhile it has no rows.
@@ -141,8 +159,11 @@ class WindowCore {
     // Fetches the selection into a PC folder: objects as files, folders as folders. `done`
     // runs once with the PC paths when all arrived, or nothing. `ask`: PC names in use are
     // asked about (Replace, Skip, Keep Both, for all); otherwise replaced (a private folder).
+    // `wait`: the user waits for it (a copy to the clipboard): the wait text says so while it
+    // runs, and "Ready" after.
     void FetchSelected(const std::string& pcFolder, bool ask,
-                       std::function<void(std::optional<std::vector<std::string>>)> done);
+                       std::function<void(std::optional<std::vector<std::string>>)> done,
+                       bool wait = false);
     // Cancels an operation of the queue; a job asks first (what arrived stays).
     void CancelOperation(std::uint64_t id);
     void CancelRunning();
@@ -186,6 +207,9 @@ class WindowCore {
     void StartWalk();
     void StopWalk();
     void SetConnection(ConnectionState state);
+    session::CheckSetup CheckSetupFor(session::PortChoice port, session::LineSpeed speed) const;
+    void CheckAfterFailure(const session::PortChoice& port, session::LineSpeed speed,
+                           const session::Error& error);
 
     void PlanPut(std::shared_ptr<Put> put);
     void AskNames(std::shared_ptr<Put> put, std::size_t from);
@@ -196,6 +220,10 @@ class WindowCore {
 
     Listener& listener_;
     CoreOptions options_;
+    // Shared with every call the session delivers; false once the core is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The view's Deliver, which drops what comes after the core is gone.
+    session::Deliver deliver_;
     std::unique_ptr<session::Session> session_;
     ConnectionState connection_ = ConnectionState::NotConnected;
     session::ConnectionInfo info_;
@@ -228,6 +256,14 @@ class WindowCore {
     int busy_ = 0;
     // Operations that are jobs: Cancel asks first.
     std::vector<std::uint64_t> jobIds_;
+
+    std::optional<session::CheckReport> lastCheck_;
+    int checkGeneration_ = 0;
+    // Check Connection: the line it took, given back after.
+    session::PortChoice checkPort_;
+    bool checkHadLine_ = false;
+    // Last: it stops and is joined before anything it reports to goes.
+    std::jthread failureCheck_;
 };
 
 }  // namespace kalix::window

@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
                     options.bitRate, kBitRate);
     sim::VirtualCalculator calc(options);
     kalix::TXModemServer server;
-    server.SetBaudRate(std::to_string(kBitRate));
+    server.SetBaudRate(kalix::LineSpeed::Bps9600);
     server.OpenLine(calc.TerminalPath());
 
     char dirName[] = "/tmp/tethra-bench-XXXXXX";
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     empty.seed = false;
     sim::VirtualCalculator target(empty);
     kalix::TXModemServer to;
-    to.SetBaudRate(std::to_string(kBitRate));
+    to.SetBaudRate(kalix::LineSpeed::Bps9600);
     to.OpenLine(target.TerminalPath());
     TRecorder restoreReports;
     const kalix::backup::TJobResult restored =

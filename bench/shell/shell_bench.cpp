@@ -71,7 +71,7 @@ double SessionFloor(const std::string& port, const fs::path& pc) {
     session::Session s([&queue](std::function<void()> call) { queue.Post(std::move(call)); });
     const Clock::time_point start = Clock::now();
     Await<session::ConnectionInfo>(queue, [&](auto done) {
-        return s.Connect(port, session::LineSpeed::B9600, std::move(done));
+        return s.Connect(port, session::LineSpeed::Bps9600, std::move(done));
     });
     Await<std::string>(queue, [&](auto done) { return s.FreeMemory(std::move(done)); });
     Await<session::Listing>(queue, [&](auto done) { return s.List({}, std::move(done)); });

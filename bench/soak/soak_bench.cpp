@@ -144,7 +144,7 @@ class Run {
         for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
             const auto r = Await<session::ConnectionInfo>(
                 [&](session::Callback<session::ConnectionInfo> done) {
-                    return session_->Connect(calc_->TerminalPath(), session::LineSpeed::B9600,
+                    return session_->Connect(calc_->TerminalPath(), session::LineSpeed::Bps9600,
                                              std::move(done));
                 },
                 kHangAfter);

@@ -9,7 +9,6 @@
 
 #include "link/Blocks.h"
 #include "link/Server.h"
-#include "link/WaitingTransferView.h"
 #include "sim/VirtualCalculator.h"
 
 using namespace kalix;
@@ -24,20 +23,19 @@ constexpr double kLineBytesPerSecond = kBitRate / 10.0;
 constexpr std::size_t kSize = 32 * 1024;
 
 // Notes when the blocks start moving and when the closing rate message comes.
-class TimingView : public TWaitingTransferView {
-  public:
+struct TimingView {
     Clock::time_point firstBlock, lastBlockDone;
 
-  protected:
-    void Shown(const std::string&) override {
+    TTransferWatch Watch() {
         firstBlock = {};
         lastBlockDone = {};
-    }
-    void Reported(const std::string& text, int kind, int, int) override {
-        if (kind == rkProgress && firstBlock == Clock::time_point{}) firstBlock = Clock::now();
-        if (kind == rkStatus && (text.find(" sent at ") != std::string::npos ||
-                                 text.find(" Received at ") != std::string::npos))
-            lastBlockDone = Clock::now();
+        return {{}, [this](const std::string& text, int kind, int, int) {
+                    if (kind == rkProgress && firstBlock == Clock::time_point{})
+                        firstBlock = Clock::now();
+                    if (kind == rkStatus && (text.find(" sent at ") != std::string::npos ||
+                                             text.find(" Received at ") != std::string::npos))
+                        lastBlockDone = Clock::now();
+                }};
     }
 };
 
@@ -60,9 +58,9 @@ int main() {
     options.seed = false;
     options.bitRate = kBitRate;
     sim::VirtualCalculator calc(options);
-    auto* view = new TimingView;
-    TXModemServer server{std::unique_ptr<ITransferView>(view)};
-    server.SetBaudRate(std::to_string(kBitRate));
+    TimingView view;
+    TXModemServer server;
+    server.SetBaudRate(kalix::LineSpeed::Bps9600);
     server.OpenLine(calc.TerminalPath());
 
     char dirName[] = "/tmp/tethra-bench-XXXXXX";
@@ -75,16 +73,17 @@ int main() {
     std::printf("%zu bytes at %d bit/s (%.0f bytes a second on the line)\n", kSize, kBitRate,
                 kLineBytesPerSecond);
     auto start = Clock::now();
-    const bool put = server.PutFile("BENCH", (dir / "bench.bin").string());
+    const bool put = server.PutFile("BENCH", (dir / "bench.bin").string(), view.Watch()).succeeded;
     Print("put", put && calc.Content("", "BENCH") == content, Seconds(start, Clock::now()),
-          Seconds(view->firstBlock, view->lastBlockDone));
+          Seconds(view.firstBlock, view.lastBlockDone));
 
     start = Clock::now();
-    const bool get = server.GetFile("BENCH", (dir / "back.bin").string(), kSize - 9);
+    const bool get =
+        server.GetFile("BENCH", (dir / "back.bin").string(), kSize - 9, view.Watch()).succeeded;
     const double whole = Seconds(start, Clock::now());
     std::ifstream back(dir / "back.bin", std::ios::binary);
     const std::string fetched((std::istreambuf_iterator<char>(back)), {});
-    Print("get", get && fetched == content, whole, Seconds(view->firstBlock, view->lastBlockDone));
+    Print("get", get && fetched == content, whole, Seconds(view.firstBlock, view.lastBlockDone));
     fs::remove_all(dir);
     return put && get ? 0 : 1;
 }

@@ -6,15 +6,21 @@
 //    a thread posts an input event every 2 ms and the window's thread notes how late each is
 //    handled;
 //  - a click on a folder in the tree, after the background walk, to its contents painted; and,
-//    for comparison, a click on a folder not yet read.
+//    for comparison, a click on a folder not yet read;
+//  - closing the window during a put's clean-up pause, which the calculator is owed: from the
+//    answer "Cancel Them and Close" to the window gone (goal: under 100 ms).
 // Not a test: it prints figures. Under Xvfb when DISPLAY is set (tests/ui/run-under-xvfb),
 // else on the offscreen platform.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -24,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -35,8 +42,10 @@
 #include <thread>
 #include <vector>
 
+#include "session/LetGo.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
+#include "ui/TransferDialog.h"
 
 namespace {
 
@@ -173,7 +182,7 @@ double ClickFolder(MainWindow& form, QTreeWidgetItem* node) {
     const Clock::time_point start = Clock::now();
     QTest::mouseClick(form.directoryTree->viewport(), Qt::LeftButton, Qt::NoModifier,
                       form.directoryTree->visualItemRect(node).center());
-    Wait([&] { return form.shownFolder == want && list.Painted(); }, 60000);
+    Wait([&] { return form.ShownFolder() == want && list.Painted(); }, 60000);
     return MsSince(start);
 }
 
@@ -304,6 +313,43 @@ int main(int argc, char* argv[]) {
     Wait([&] { return form->FirstAttemptDone() && !form->Busy(); }, 120000);
     const double firstClick = ClickFolder(*form, Child(form->RootNode(), "MATH"));
     std::printf("for comparison, a click on a folder not yet read: %.0f ms\n", firstClick);
+
+    // Closing during a put's clean-up pause: the blocks have ended (the progress dialog has
+    // gone), the clean-up text and the calculator's settling are still owed.
+    {
+        const QString source = QDir(temp.path()).filePath("Owed");
+        QFile file(source);
+        if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(20000, 'o'));
+        file.close();
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(source)});
+        QGuiApplication::clipboard()->setMimeData(data);
+        form->pasteAction->trigger();
+        Wait([&] { return form->transferDialog->isVisible(); }, 60000);
+        Wait([&] { return !form->transferDialog->isVisible(); }, 120000);
+        Clock::time_point answered;
+        bool gone = false;
+        QObject::connect(form.get(), &QObject::destroyed, [&] {
+            gone = true;
+            std::printf("close during a put's clean-up pause, answer to window gone: %.1f ms%s\n",
+                        MsSince(answered),
+                        kalix::session::LetGoPending() ? " (the owed pause still running)" : "");
+        });
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    for (QPushButton* button : box->findChildren<QPushButton*>())
+                        if (button->text() == "Cancel Them and &Close") {
+                            answered = Clock::now();
+                            button->click();
+                        }
+        });
+        if (form->close()) form.reset();
+        if (!gone) std::fprintf(stderr, "warning: the window did not close\n");
+        start = Clock::now();
+        kalix::session::AwaitAllLetGo();
+        std::printf("the worker let go of the line %.0f ms after that\n", MsSince(start));
+    }
 
     std::printf("longest stretch without answering input (2 ms beat):\n");
     for (const auto& [phase, ms] : stalls) std::printf("  %-28s %6.1f ms\n", phase, ms);

@@ -49,7 +49,7 @@ struct Connected {
     kalix::TXModemServer server;
     explicit Connected(sim::Options options = {})
         : calc(std::make_unique<sim::VirtualCalculator>(options)) {
-        server.SetBaudRate("9600");
+        server.SetBaudRate(kalix::LineSpeed::Bps9600);
         server.OpenLine(calc->TerminalPath());
     }
 };

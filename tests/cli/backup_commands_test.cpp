@@ -1,12 +1,16 @@
 // tethra mkdir, backup and restore, run as the program against the virtual calculator.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "sim/VirtualCalculator.h"
 #include "tests/common/PtyPeer.h"
@@ -192,6 +196,139 @@ TEST_F(BackupCommands, BackupRestoreAndMkdir) {
     o = Tethra(second.TerminalPath(), {"restore", (dir_ / "d").string(), "-d", "COPY"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(second.Content("COPY", "Str"), Pattern(40, 2));
+}
+
+void EditManifest(const fs::path& backup, const std::function<void(nlohmann::json&)>& edit) {
+    nlohmann::json doc = nlohmann::json::parse(ReadFile(backup / "manifest.json"));
+    edit(doc);
+    std::ofstream(backup / "manifest.json", std::ios::binary) << doc.dump(2);
+}
+
+nlohmann::json& ObjectEntry(nlohmann::json& doc, const nlohmann::json& path) {
+    for (nlohmann::json& e : doc["objects"])
+        if (e["path"] == path) return e;
+    throw std::runtime_error("no such object");
+}
+
+// A backup folder handed on by someone else is refused, with the entry and why, before
+// anything is sent and without touching anything outside it; one that was cut short is
+// refused unless --partial is given.
+TEST_F(BackupCommands, HostileAndIncompleteBackups) {
+    sim::VirtualCalculator first(Empty());
+    Seed(first);
+    const fs::path good = dir_ / "good";
+    ASSERT_EQ(Tethra(first.TerminalPath(), {"backup", good.string()}).status, 0);
+    const fs::path outside = dir_ / "outside";
+    fs::create_directories(outside);
+    fs::copy(good / "D", outside / "D");
+    std::ofstream(outside / "victim") << "not the backup's";
+    const auto outsideState = [&] {
+        std::map<std::string, std::string> state;
+        for (const auto& item : fs::recursive_directory_iterator(outside)) {
+            struct stat st {};
+            ::lstat(item.path().c_str(), &st);
+            state[item.path().string()] = std::to_string(st.st_mtim.tv_nsec) + " " +
+                                          (item.is_regular_file() ? ReadFile(item.path()) : "");
+        }
+        return state;
+    };
+    const auto before = outsideState();
+
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::vector<std::string> args;  // after "restore BACKUP" or "backup"
+        int status;
+        std::string text;  // in standard error, or standard output when it succeeds
+    } cases[] = {
+        {"a ../ path",
+         [](const fs::path& b) {
+             EditManifest(b,
+                          [](auto& d) { ObjectEntry(d, {"Obj"})["file"] = "../outside/victim"; });
+         },
+         {"restore"},
+         1,
+         "the object Obj has the file \"../outside/victim\", which leads out of the backup folder"},
+        {"a symbolic link for a folder",
+         [&](const fs::path& b) {
+             fs::remove_all(b / "D");
+             fs::create_directory_symlink(outside / "D", b / "D");
+         },
+         {"restore"},
+         1,
+         "the folder D has the folder \"D\", but D is a symbolic link"},
+        {"a FIFO for a file",
+         [](const fs::path& b) {
+             fs::remove(b / "Obj");
+             ASSERT_EQ(::mkfifo((b / "Obj").c_str(), 0600), 0);
+         },
+         {"restore"},
+         1,
+         "the object Obj has the file \"Obj\", but Obj is a FIFO"},
+        {"a folder name with a space",
+         [](const fs::path& b) {
+             fs::create_directory(b / "HOME MATH");
+             fs::copy(b / "Obj", b / "HOME MATH/Obj");
+             EditManifest(b, [](auto& d) {
+                 // Parsed, not built from nested braces: that form leaks in clang builds.
+                 d["folders"].push_back(
+                     nlohmann::json::parse(R"({"path": ["HOME MATH"], "file": "HOME MATH"})"));
+                 nlohmann::json o = ObjectEntry(d, {"Obj"});
+                 o["path"] = nlohmann::json::parse(R"(["HOME MATH", "Obj"])");
+                 o["file"] = "HOME MATH/Obj";
+                 d["objects"].push_back(o);
+             });
+         },
+         {"restore", "-d", "TGT"},
+         1,
+         "tethra: The calculator cannot store under the name HOME MATH: A name cannot hold "
+         "spaces; nothing was sent\n"},
+        {"cut short",
+         [](const fs::path& b) { EditManifest(b, [](auto& d) { d["complete"] = false; }); },
+         {"restore"},
+         1,
+         "holds a backup that was cut short before it was complete (it holds 2 objects of the "
+         "calculator's); nothing was sent; add --partial to send the objects it holds\n"},
+        {"cut short, --partial",
+         [](const fs::path& b) { EditManifest(b, [](auto& d) { d["complete"] = false; }); },
+         {"restore", "--partial"},
+         0,
+         "2 objects: 2 sent\n"},
+        {"cut short, verified",
+         [](const fs::path& b) { EditManifest(b, [](auto& d) { d["complete"] = false; }); },
+         {"backup", "--verify"},
+         1,
+         "nothing was compared; add --partial to compare the objects it holds\n"},
+        {"cut short, verified with --partial",
+         [](const fs::path& b) { EditManifest(b, [](auto& d) { d["complete"] = false; }); },
+         {"backup", "--verify", "--partial"},
+         1,
+         "fetched and compared: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path backup = dir_ / "hostile";
+        fs::remove_all(backup);
+        fs::copy(good, backup, fs::copy_options::recursive);
+        c.make(backup);
+        sim::VirtualCalculator calc(Empty());
+        calc.Put("", sim::Entry{"TGT", true, sim::kDirectoryType, {}, {}});
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin() + 1, backup.string());
+        const Outcome o = Tethra(calc.TerminalPath(), args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        const std::string& shown = o.err.empty() ? o.out : o.err;
+        EXPECT_NE((o.out + o.err).find(c.text), std::string::npos) << shown;
+        if (c.status != 0) {
+            EXPECT_EQ(calc.CommandLettersReceived().find_first_of("GP"), std::string::npos);
+            for (const std::string& text : calc.CommandTextsReceived())
+                EXPECT_EQ(text.find_first_of("'"), std::string::npos) << text;
+            EXPECT_EQ(Tree(calc).size(), 1u);
+        }
+        EXPECT_EQ(outsideState(), before);
+    }
+    // --partial goes with --verify only: a backup run completes what was cut short.
+    EXPECT_EQ(Tethra("/dev/null/none", {"backup", "--partial", good.string()}).status, 2);
 }
 
 // On a terminal, one line for the whole job stands for the bars of each object.

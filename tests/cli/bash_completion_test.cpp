@@ -97,9 +97,10 @@ TEST_P(Completion, CommandsOptionsAndTheirValues) {
     EXPECT_TRUE(Includes(Complete({"tethra", "-"}),
                          {"-p", "-s", "-v", "-q", "--demo", "--help", "--version", "-b"}));
     EXPECT_EQ(Complete({"tethra", "ls", "--j"}), Set{"--json"});
-    EXPECT_TRUE(Includes(Complete({"tethra", "backup", "--"}), {"--quick", "--verify", "--full"}));
+    EXPECT_TRUE(Includes(Complete({"tethra", "backup", "--"}),
+                         {"--quick", "--verify", "--full", "--partial"}));
     EXPECT_TRUE(Includes(Complete({"tethra", "restore", "--"}),
-                         {"--replace", "--skip-existing", "--verify"}));
+                         {"--replace", "--skip-existing", "--verify", "--partial"}));
     // A command's own options go with that command only.
     EXPECT_TRUE(Includes(Complete({"tethra", "get", "-"}),
                          {"-d", "-o", "-p", "--demo", "-r", "-n", "--no-clobber"}));

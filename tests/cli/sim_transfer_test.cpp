@@ -9,7 +9,6 @@
 
 #include "link/CalcObject.h"
 #include "link/Server.h"
-#include "link/WaitingTransferView.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/common/TestFiles.h"
 
@@ -35,7 +34,8 @@ sim::Options Unseeded(char startSignal = 0x15) {
 
 class SimTransfer {
   public:
-    explicit SimTransfer(sim::Options options = Unseeded(), const std::string& speed = "9600")
+    explicit SimTransfer(sim::Options options = Unseeded(),
+                         kalix::LineSpeed speed = kalix::LineSpeed::Bps9600)
         : calc(options) {
         char name[] = "/tmp/tethra-simxfer-XXXXXX";
         if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
@@ -90,11 +90,11 @@ TEST_P(RoundTrip, PutListGet) {
 INSTANTIATE_TEST_SUITE_P(Size, RoundTrip, ::testing::Values(0, 1, 1023, 1024, 1025, 70000));
 
 // At 2400 bit/s a 1024-byte block needs 4.3 s on the line, more than the 2 s read time-out
-// of the transfer threads: their waits for a block and for its answer grow with it.
+// of the transfers: their waits for a block and for its answer grow with it.
 TEST(SlowLine, CopiesBothWaysAt2400BitsPerSecond) {
     sim::Options o = Unseeded();
     o.bitRate = 2400;
-    SimTransfer t(o, "2400");
+    SimTransfer t(o, kalix::LineSpeed::Bps2400);
     const std::string content = Pattern(1500, 7);
     ASSERT_TRUE(t.server.PutFile("SLOW", t.Write("slow.bin", content).string()));
     EXPECT_TRUE(t.calc.Content("", "SLOW") == content);
@@ -139,13 +139,13 @@ TEST_P(Faults, EndAsTheProtocolSays) {
     if (c.get) {
         t.calc.Put("", sim::Entry{"OBJ", false, sim::kCodeType, content, {}});
         t.calc.InjectFault(c.fault);
-        EXPECT_EQ(t.server.GetFile("OBJ", target.string(), 2500 - 9), c.succeeds);
+        EXPECT_EQ(t.server.GetFile("OBJ", target.string(), 2500 - 9).succeeded, c.succeeds);
         EXPECT_TRUE(ReadFile(target) == (c.succeeds ? content : "older content"));
         EXPECT_EQ(std::distance(fs::directory_iterator(t.dir), fs::directory_iterator()), 1);
     } else {
         const fs::path source = t.Write("src.bin", content);
         t.calc.InjectFault(c.fault);
-        EXPECT_EQ(t.server.PutFile("OBJ", source.string()), c.succeeds);
+        EXPECT_EQ(t.server.PutFile("OBJ", source.string()).succeeded, c.succeeds);
         if (c.succeeds) {
             EXPECT_TRUE(t.calc.Content("", "OBJ") == content);
         }

@@ -158,6 +158,8 @@ class InstallTest : public QObject {
         QTest::newRow("help") << kHelpFolder + '/' + kHelpName;
         QTest::newRow("a picture the help shows")
             << kHelpFolder + "/screenshots/folder-opened-by-double-click.png";
+        QTest::newRow("ModemManager's optional udev rule")
+            << kHelpFolder + "/70-tethrakit-modemmanager.rules";
     }
     void treeHoldsEachPart() {
         QFETCH(QString, path);

@@ -1,5 +1,5 @@
 #pragma once
-// What a transfer thread reported, kept in order for the tests to read.
+// What a transfer reported, kept in order for the tests to read.
 #include <string>
 #include <vector>
 

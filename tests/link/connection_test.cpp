@@ -24,7 +24,7 @@ struct Connection : ::testing::Test {
     std::vector<std::string> statuses;
     Connection() {
         server.OnStatus = [this](TXModemServer&, const std::string& t) { statuses.push_back(t); };
-        server.SetBaudRate("9600");
+        server.SetBaudRate(kalix::LineSpeed::Bps9600);
     }
 };
 
@@ -145,32 +145,8 @@ TEST_F(Connection, AutoWithNoPortsReportsNothingDetected) {
 }
 
 TEST_F(Connection, SpeedChangeWithoutALineOnlyStoresIt) {
-    server.SetBaudRate("9600");  // unchanged: nothing at all
-    server.SetBaudRate("2400");
-    EXPECT_EQ(server.Speed, "2400");
+    server.SetBaudRate(kalix::LineSpeed::Bps9600);  // unchanged: nothing at all
+    server.SetBaudRate(kalix::LineSpeed::Bps2400);
+    EXPECT_EQ(server.Speed, kalix::LineSpeed::Bps2400);
     EXPECT_TRUE(statuses.empty());
-}
-
-TEST_F(Connection, OperationStartedFromAStatusReportIsRefusedBeforeAnythingIsSent) {
-    PtyPeer peer;
-    server.PortHandle = OpenPort(peer.Path(), 9600);
-    server.LineName = peer.Path();
-    std::string refused;
-    server.OnStatus = [&](TXModemServer& s, const std::string&) {
-        try {
-            s.GetFreeMemory();  // what a click handled during the report would start
-        } catch (const Exception& e) {
-            refused = e.what();
-        }
-    };
-    std::thread calc([&] {
-        peer.Take(1, seconds(5));  // E
-        peer.Take(9, seconds(5));  // the frame "HOME  "
-        peer.Send(ByteString(1, ACK));
-    });
-    server.ChangeDir("\\");
-    calc.join();
-    EXPECT_NE(refused.find("busy"), std::string::npos) << refused;
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(peer.AllReceived(), "E" + Frame("HOME  "));
 }

@@ -12,7 +12,6 @@
 #include "link/Commands.h"
 #include "link/Server.h"
 #include "link/Transfer.h"
-#include "link/WaitingTransferView.h"
 #include "platform/Clock.h"
 #include "tests/common/PtyPeer.h"
 #include "tests/common/TestFiles.h"
@@ -34,18 +33,22 @@ struct Report {
     int kind, position, total;
 };
 
-// The progress view of these tests: records what it is shown, and can press Cancel.
-class RecordingView : public TWaitingTransferView {
-  public:
+// What the transfers of these tests show: records the captions and reports, and can cancel.
+struct RecordingView {
     std::vector<std::string> captions;
     std::vector<Report> reports;
     std::function<void(RecordingView&, const Report&)> onReport;
+    std::stop_source cancel;
 
-  protected:
-    void Shown(const std::string& caption) override { captions.push_back(caption); }
-    void Reported(const std::string& t, int k, int p, int total) override {
-        reports.push_back({t, k, p, total});
-        if (onReport) onReport(*this, reports.back());
+    void RequestCancel() { cancel.request_stop(); }
+    TTransferWatch Watch() {
+        return {cancel.get_token(), [this](const std::string& t, int k, int p, int total) {
+                    reports.push_back({t, k, p, total});
+                    if (onReport) onReport(*this, reports.back());
+                }};
+    }
+    TXModemServer::TCaptionEvent Started() {
+        return [this](const std::string& caption) { captions.push_back(caption); };
     }
 };
 
@@ -70,7 +73,7 @@ long MsSince(Clock::time_point t) {
 
 class FileOpsTest : public ::testing::Test {
   protected:
-    FileOpsTest() : view_(new RecordingView), server_(std::unique_ptr<ITransferView>(view_)) {
+    FileOpsTest() {
         dir_ = fs::temp_directory_path() /
                ("tethra-ops-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -102,8 +105,16 @@ class FileOpsTest : public ::testing::Test {
         return rest.substr(0, n);
     }
 
+    // The server's transfers, seen by the view.
+    TTransferOutcome GetFile(const std::string& name, const std::string& path, int size) {
+        return server_.GetFile(name, path, size, view_.Watch(), view_.Started());
+    }
+    TTransferOutcome PutFile(const std::string& name, const std::string& path) {
+        return server_.PutFile(name, path, view_.Watch(), view_.Started());
+    }
+
     PtyPeer peer_;
-    RecordingView* view_;
+    RecordingView view_;
     TXModemServer server_;
     fs::path dir_;
     std::vector<std::string> statuses_;
@@ -125,30 +136,19 @@ TEST_F(FileOpsTest, GetFileAsksForTheListedSizePlusNine) {
         p.Send(kEot);
         p.Take(1);
     });
-    // A second operation while the transfer is under way is refused, not interleaved.
-    std::string refused;
-    view_->onReport = [&](RecordingView&, const Report& r) {
-        if (r.kind != rkProgress || !refused.empty()) return;
-        try {
-            server_.DeleteObject("X");
-        } catch (const Exception& e) {
-            refused = e.what();
-        }
-    };
     const auto start = Clock::now();
-    EXPECT_TRUE(server_.GetFile("OBJ", target.string(), 100));
+    EXPECT_TRUE(GetFile("OBJ", target.string(), 100));
     const long took = MsSince(start);
     Finish();
     EXPECT_EQ(letter, "G");
     EXPECT_EQ(name, "OBJ");
     EXPECT_TRUE(ReadFile(target) == block.substr(0, 109));
     EXPECT_EQ(statuses_, (std::vector<std::string>{"Requesting file OBJ", "Copying OBJ"}));
-    EXPECT_EQ(view_->captions, std::vector<std::string>{"Copying OBJ"});
-    ASSERT_GE(view_->reports.size(), 3u);
-    EXPECT_EQ(view_->reports[0].kind, rkProgress);
-    EXPECT_EQ(view_->reports[0].total, 109);
-    EXPECT_EQ(view_->reports.back().kind, rkDone);
-    EXPECT_NE(refused.find("busy"), std::string::npos) << refused;
+    EXPECT_EQ(view_.captions, std::vector<std::string>{"Copying OBJ"});
+    ASSERT_GE(view_.reports.size(), 3u);
+    EXPECT_EQ(view_.reports[0].kind, rkProgress);
+    EXPECT_EQ(view_.reports[0].total, 109);
+    EXPECT_EQ(view_.reports.back().kind, rkDone);
     EXPECT_EQ(peer_.AllReceived().find('E'), std::string::npos);
     EXPECT_GE(took, 500);  // the settling pause after the transfer
 }
@@ -162,10 +162,10 @@ TEST_F(FileOpsTest, GetFileCancelledRemovesThePartialFileAndKeepsTheOldOne) {
         if (p.Take(1) != kNak) return;
         p.Send(SumBlock(1, Pattern(1024)));
     });
-    view_->onReport = [](RecordingView& v, const Report& r) {
+    view_.onReport = [](RecordingView& v, const Report& r) {
         if (r.kind == rkProgress) v.RequestCancel();
     };
-    EXPECT_FALSE(server_.GetFile("OBJ", target.string(), 5000));
+    EXPECT_FALSE(GetFile("OBJ", target.string(), 5000));
     Finish();
     const std::string all = peer_.AllReceived();
     EXPECT_EQ(all.substr(all.size() - 5), kAck + std::string(4, '\x18'));
@@ -209,7 +209,7 @@ TEST_P(PutFileSettle, SendsBlocksThenTheCleanUpTextThenWaitsBySize) {
         acked = Clock::now();
         p.Send(kAck);
     });
-    EXPECT_TRUE(server_.PutFile("NAME", source.string()));
+    EXPECT_TRUE(PutFile("NAME", source.string()));
     const long settled = MsSince(acked);
     Finish();
     EXPECT_EQ(letters, "PE");
@@ -218,7 +218,7 @@ TEST_P(PutFileSettle, SendsBlocksThenTheCleanUpTextThenWaitsBySize) {
     ASSERT_EQ(blocks.size(), 1029u * ((c.length + 1023) / 1024));
     EXPECT_TRUE(blocks.substr(3, c.length) == content.substr(0, 1024));
     EXPECT_EQ(statuses_.front(), "Sending PUT command");
-    EXPECT_EQ(view_->captions, std::vector<std::string>{"Copying NAME"});
+    EXPECT_EQ(view_.captions, std::vector<std::string>{"Copying NAME"});
     EXPECT_GE(settled, c.least);
     EXPECT_LE(settled, c.most);
 }
@@ -241,14 +241,14 @@ TEST_F(FileOpsTest, PutFileOfAnUnreadableFileStillSendsTheCleanUpText) {
         TakeFrame(p);
         acked = Clock::now();
     });
-    EXPECT_FALSE(server_.PutFile("GONE", missing));
+    EXPECT_FALSE(PutFile("GONE", missing));
     const long settled = MsSince(acked);
     Finish();
     EXPECT_EQ(letters, "PE");
     EXPECT_EQ(name, "GONE");
     EXPECT_EQ(cans, std::string(3, '\x18'));
     std::vector<std::string> errors;
-    for (const Report& r : view_->reports)
+    for (const Report& r : view_.reports)
         if (r.kind == rkError) errors.push_back(r.text);
     EXPECT_EQ(errors,
               std::vector<std::string>{"Error (Unable to open file " + missing + " " +
@@ -284,7 +284,7 @@ TEST_F(FileOpsTest, NamesThatWouldChangeACommandTextAreRefusedBeforeSending) {
     const std::vector<std::string> bad = {"A'B", "A\nB", std::string("A\0", 2), "A\x7F", "'"};
     for (const std::string& name : bad) {
         const std::vector<std::function<void()>> operations = {
-            [&] { server_.GetFile(name, path, 10); },  [&] { server_.PutFile(name, path); },
+            [&] { GetFile(name, path, 10); },          [&] { PutFile(name, path); },
             [&] { server_.DeleteObject(name); },       [&] { server_.RenameObject(name, "OK"); },
             [&] { server_.RenameObject("OK", name); },
         };
@@ -299,15 +299,15 @@ TEST_F(FileOpsTest, NamesThatWouldChangeACommandTextAreRefusedBeforeSending) {
     }
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(peer_.AllReceived(), "");
-    EXPECT_TRUE(view_->captions.empty());
+    EXPECT_TRUE(view_.captions.empty());
 }
 
 TEST_F(FileOpsTest, NothingIsSentWithoutAConnection) {
     server_.LineName.clear();
     const std::string path = (dir_ / "x").string();
     const std::vector<std::function<void()>> operations = {
-        [&] { server_.GetFile("A", path, 10); },
-        [&] { server_.PutFile("A", path); },
+        [&] { GetFile("A", path, 10); },
+        [&] { PutFile("A", path); },
         [&] { server_.DeleteObject("A"); },
         [&] { server_.RenameObject("A", "B"); },
     };

@@ -152,7 +152,7 @@ TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
     TXModemServer server;
     std::vector<std::string> statuses;
     server.OnStatus = [&](TXModemServer&, const std::string& text) { statuses.push_back(text); };
-    server.Speed = "9600";
+    server.Speed = kalix::LineSpeed::Bps9600;
     Chatter chatter(chatty, "AT+GMR\r\nOK\r\n\xFF\x13", milliseconds(1000));
 
     auto start = platform::Clock::now();
@@ -179,7 +179,7 @@ TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
 // the status says so, and the same name opens again later.
 TEST_F(HostileLine, HangUpMidCommandClosesTheLine) {
     MarkConnected();
-    server.Speed = "9600";
+    server.Speed = kalix::LineSpeed::Bps9600;
     std::thread calc([&] {
         if (peer.Take(1) == "M") peer.Hangup();
     });
@@ -237,7 +237,7 @@ TEST_F(HostileLine, FetchThatBreaksOffKeepsTheEarlierFile) {
         const auto start = platform::Clock::now();
         bool ok = true;
         const std::string error =
-            ErrorOf([&] { ok = server.GetFile("OBJ", target.string(), 2991); });
+            ErrorOf([&] { ok = server.GetFile("OBJ", target.string(), 2991).succeeded; });
         Measured(c.name, start);
         calc.join();
         EXPECT_FALSE(ok);

@@ -102,11 +102,7 @@ TEST_P(LrzszTest, SenderToRx) {
     ASSERT_TRUE(fs::exists(rx.Terminal()));
     TPortHandle line = OpenPort(rx.Terminal().string(), 9600);
     bool ok = false;
-    {
-        TYModemTX tx(line, source.string(), nullptr);
-        tx.WaitFor();
-        ok = tx.Succeeded;
-    }
+    ok = SendFile(line, source.string(), {}).succeeded;
     EXPECT_TRUE(ok);
     EXPECT_TRUE(rx.Wait(5s));
     ClosePort(line);
@@ -129,16 +125,12 @@ TEST_P(LrzszTest, SxToReceiver) {
     const fs::path target = dir_ / "fetched.bin";
     std::vector<int> positions;
     bool ok = false;
-    {
-        TYModemRX rx(
-            line, target.string(),
-            [&](const std::string&, int kind, int position, int) {
-                if (kind == rkProgress) positions.push_back(position);
-            },
-            static_cast<std::int32_t>(size));
-        rx.WaitFor();
-        ok = rx.Succeeded;
-    }
+    ok = ReceiveFile(line, target.string(), static_cast<std::int32_t>(size),
+                     {{},
+                      [&](const std::string&, int kind, int position, int) {
+                          if (kind == rkProgress) positions.push_back(position);
+                      }})
+             .succeeded;
     EXPECT_TRUE(ok);
     EXPECT_TRUE(sx.Wait(5s));
     ClosePort(line);

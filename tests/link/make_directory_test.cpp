@@ -1,5 +1,5 @@
 // MakeDirectory against the virtual calculator: the folder it makes, and the names it refuses
-// before anything is sent.
+// before anything is sent (a name in use is the session's to refuse, from its listing).
 #include <gtest/gtest.h>
 
 #include "link/Line.h"
@@ -15,7 +15,7 @@ struct MakeDirectoryOnCalculator : ::testing::Test {
     TXModemServer server;
 
     MakeDirectoryOnCalculator() {
-        server.SetBaudRate("9600");
+        server.SetBaudRate(kalix::LineSpeed::Bps9600);
         server.OpenLine(calc.TerminalPath());
     }
 
@@ -40,13 +40,11 @@ TEST_F(MakeDirectoryOnCalculator, MakesAnEmptyFolderInTheCurrentDirectory) {
     EXPECT_TRUE(IsDirectory("", "Tetris"));
 }
 
-TEST_F(MakeDirectoryOnCalculator, RefusesNamesInUseOrUnstorableBeforeSending) {
+TEST_F(MakeDirectoryOnCalculator, RefusesUnstorableNamesBeforeSending) {
     const struct {
         std::string name;
         std::string why;
     } cases[] = {
-        {"Hello", "already exists"},  // an object of that name
-        {"GAMES", "already exists"},  // a directory of that name
         {"1st", "cannot start with a digit"},
         {"a b", "cannot hold spaces"},
         {"", "cannot be empty"},

@@ -63,13 +63,20 @@ class ReceiverTest : public ::testing::Test {
     }
     // Runs a receiver of `size` bytes into target_ while `script` plays the sender.
     bool Run(std::int32_t size, const std::function<void(PtyPeer&)>& script,
-             const std::function<void(TYModemRX&)>& meanwhile = nullptr) {
+             bool stopAtFirstBlock = false) {
         std::thread sender([&] { script(peer_); });
-        TYModemRX rx(line_, target_.string(), RecordInto(reports_), size);
-        if (meanwhile) meanwhile(rx);
-        rx.WaitFor();
+        std::stop_source stop;
+        const TProgressEvent record = RecordInto(reports_);
+        const bool ok =
+            ReceiveFile(line_, target_.string(), size,
+                        {stop.get_token(),
+                         [&](const std::string& text, int kind, int position, int total) {
+                             record(text, kind, position, total);
+                             if (stopAtFirstBlock && kind == rkProgress) stop.request_stop();
+                         }})
+                .succeeded;
         sender.join();
-        return rx.Succeeded;
+        return ok;
     }
     std::vector<std::string> Texts(int kind) const { return TextsOf(reports_, kind); }
     // Nothing but the target (if any) is left in the folder: no partial file.
@@ -244,10 +251,7 @@ TEST_F(ReceiverTest, CancelRemovesThePartialFileAndSendsCans) {
             p.Send(Block(1, Pattern(1024)));
             p.Take(1);
         },
-        [](TYModemRX& rx) {
-            platform::Clock::SleepFor(600ms);
-            rx.Terminate();
-        });
+        true);
     EXPECT_FALSE(ok);
     EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kCans);
     EXPECT_EQ(ReadFile(target_), "older content");

@@ -80,10 +80,9 @@ class SenderTest : public ::testing::Test {
     // Runs a sender on the file while `script` plays the receiver; serves the reports.
     bool Run(const std::string& path, const std::function<void(PtyPeer&)>& script) {
         std::thread receiver([&] { script(peer_); });
-        TYModemTX tx(line_, path, RecordInto(reports_));
-        tx.WaitFor();
+        const bool ok = SendFile(line_, path, {{}, RecordInto(reports_)}).succeeded;
         receiver.join();
-        return tx.Succeeded;
+        return ok;
     }
     std::vector<std::string> Texts(int kind) const { return TextsOf(reports_, kind); }
 
@@ -321,14 +320,19 @@ TEST_F(SenderTest, TenEndOfFilesWithoutAckFail) {
 
 TEST_F(SenderTest, StopRequestEndsTheWaitForTheStartSignal) {
     const std::string path = WriteFile("abc");
-    std::thread receiver;
-    TYModemTX tx(line_, path, RecordInto(reports_));
-    platform::Clock::SleepFor(300ms);
-    tx.Terminate();
-    const auto start = platform::Clock::now();
-    tx.WaitFor();
+    std::stop_source stop;
+    platform::Clock::time_point start;
+    std::thread stopper([&] {
+        platform::Clock::SleepFor(300ms);
+        start = platform::Clock::now();
+        stop.request_stop();
+    });
+    const TTransferOutcome outcome =
+        SendFile(line_, path, {stop.get_token(), RecordInto(reports_)});
+    stopper.join();
     EXPECT_LT(platform::Clock::now() - start, 5000ms);  // one silent read and the pause
-    EXPECT_FALSE(tx.Succeeded);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(peer_.Take(3, 3s), kCans);
     EXPECT_EQ(Texts(rkError), std::vector<std::string>{ConnectionError});
 }

@@ -124,6 +124,23 @@ TEST_F(EffectsTest, ChangesTheCalculatorIgnoredAreFailuresNotSuccesses) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "NEW"), 1);
 }
 
+// The name in use is checked against the kept listing: the command text goes out, then the one
+// listing that shows the new folder, nothing else.
+TEST_F(EffectsTest, ANewFolderSendsItsTextThenOneListing) {
+    ASSERT_TRUE(List({"GAMES"}));
+    const std::size_t before = calc->CommandLettersReceived().size();
+    const Result<Listing> made = MakeFolder({"GAMES"}, "LEVELS");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(calc->CommandLettersReceived().substr(before), "EL");
+    EXPECT_EQ(calc->CommandTextsReceived().back(), "'LEVELS' CRDIR");
+    EXPECT_NE(FindEntry(made.Value(), "LEVELS"), nullptr);
+
+    const Result<Listing> again = MakeFolder({"GAMES"}, "LEVELS");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.Failure().Kind(), ErrorKind::Exists);
+    EXPECT_EQ(calc->CommandLettersReceived().substr(before), "EL");
+}
+
 TEST_F(EffectsTest, FoldersAreDeletedWithTheirContentsOnlyWhenAsked) {
     const Result<Listing> refused = Delete({}, {"GAMES"});
     ASSERT_FALSE(refused);

@@ -203,6 +203,19 @@ class BackupTest : public QObject {
         }
         QVERIFY(files >= 1);
         QVERIFY(!w.form->Busy());
+
+        // A backup cut short is refused by the window's restore, as by the command line's,
+        // before anything is sent (the window reads its folder again afterwards).
+        const std::string letters = w.calculator->CommandLettersReceived();
+        w.form->restoreAction->trigger();
+        QVERIFY(w.WaitForIdle(300000));
+        QCOMPARE(errors_.texts.size(), 1);
+        QVERIFY2(errors_.texts[0].contains("holds a backup that was cut short before it was "
+                                           "complete") &&
+                     errors_.texts[0].contains("nothing was sent"),
+                 qPrintable(errors_.texts[0]));
+        const std::string sent = w.calculator->CommandLettersReceived().substr(letters.size());
+        QVERIFY2(sent.find_first_of("GP") == std::string::npos, sent.c_str());
     }
 };
 

@@ -86,14 +86,17 @@ class MenusTest : public QObject {
                                              "New &Folder\tCtrl+Shift+N",
                                              "-",
                                              "Select &All\tCtrl+A",
-                                             "&Invert Selection"};
+                                             "&Invert Selection",
+                                             "-",
+                                             "&Verify after Copy"};
         // Large icons is there but never shown.
         QTest::newRow("View") << "&View" << QStringList{"&Toolbar",    "Status &Bar",
                                                         "-",           "S&mall Icons",
                                                         "&List",       "&Details",
                                                         "-",           "&Up One Level\tAlt+Up",
                                                         "&Refresh\tF5"};
-        QTest::newRow("Help") << "&Help" << QStringList{"&Help\tF1", "&About"};
+        QTest::newRow("Help") << "&Help"
+                              << QStringList{"&Help\tF1", "Check &Connection\u2026", "-", "&About"};
     }
     void menuBarMenusShowTheirCommandsWithShortcuts() {
         QFETCH(QString, title);

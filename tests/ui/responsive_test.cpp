@@ -3,8 +3,10 @@
 // Properties answer, and the operations the line runs or queues show in the status bar, each
 // with Cancel.
 #include <QAction>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -12,8 +14,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <memory>
 
+#include "session/LetGo.h"
 #include "tests/ui/TransferSupport.h"
 #include "ui/HelpWindow.h"
 #include "ui/OperationsPopup.h"
@@ -185,6 +189,43 @@ class ResponsiveTest : public QObject {
         form.refreshAction->trigger();
         QVERIFY(w_->WaitForIdle());
         QCOMPARE(w_->Listings(), listings + 1);
+        QCOMPARE(errors_.texts, QStringList());
+    }
+
+    // Closing the window while a put owes the calculator its clean-up text and pauses: the window
+    // goes while they are still owed, and the session's worker pays them after it has gone.
+    void closingDuringAPutsCleanUpPauseDoesNotWaitForIt() {
+        MainWindow& form = *w_->form;
+        QVERIFY(QTest::qWaitFor([&] { return !form.Walking(); }, 60000));
+        QTemporaryDir files;
+        const QString path = files.filePath("Owed");
+        // Over 10000 bytes: the calculator gets 5 s to settle after the clean-up text.
+        QVERIFY(WriteFile(path, QByteArray(20000, 'o')));
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        QGuiApplication::clipboard()->setMimeData(data);
+        form.pasteAction->trigger();
+        // The calculator stores the object at the end of the blocks; the clean-up is owed now.
+        QVERIFY(QTest::qWaitFor([&] { return w_->Has("", "Owed"); }, 60000));
+        QVERIFY(form.Busy());
+
+        bool owedWhenGone = false;
+        connect(&form, &QObject::destroyed, this,
+                [&] { owedWhenGone = kalix::session::LetGoPending(); });
+        {
+            TModalAnswer closeAnyway([](QWidget* modal) {
+                for (QPushButton* button : modal->findChildren<QPushButton*>())
+                    if (button->text() == "Cancel Them and &Close") button->click();
+            });
+            QVERIFY(form.close());
+        }
+        w_->form.reset();
+        QVERIFY(owedWhenGone);
+        kalix::session::AwaitAllLetGo();
+        // The last text the calculator got is the clean-up of the object sent.
+        const QStringList sent = w_->CommandTextsSince(0);
+        QVERIFY(!sent.isEmpty());
+        QVERIFY2(sent.back().startsWith("'Owed' MEM DROP"), qPrintable(sent.back()));
         QCOMPARE(errors_.texts, QStringList());
     }
 

@@ -59,6 +59,11 @@ RunResult WinePrefix::Tool(const std::vector<std::string>& args, const fs::path&
     return RunProgram(argv, folder);
 }
 
+WinePrefix& SharedPrefix() {
+    static WinePrefix prefix;
+    return prefix;
+}
+
 RunResult LinuxTool(const std::vector<std::string>& args, const fs::path& folder) {
     std::vector<std::string> argv = {TETHRA_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -31,4 +31,8 @@ class WinePrefix {
     std::filesystem::path dir_;
 };
 
+// The one prefix of a test program, made at its first use and removed at exit: making one
+// takes seconds.
+WinePrefix& SharedPrefix();
+
 RunResult LinuxTool(const std::vector<std::string>& args, const std::filesystem::path& folder);

@@ -64,12 +64,9 @@ std::string Tree(const sim::VirtualCalculator& calc) {
     return out;
 }
 
-// The one prefix of this program, made at the first test that needs it and removed at exit;
-// none when tethra.exe was not built.
+// None when tethra.exe was not built.
 WinePrefix* Prefix() {
-    static const std::unique_ptr<WinePrefix> prefix =
-        fs::exists(TETHRA_EXE) ? std::make_unique<WinePrefix>() : nullptr;
-    return prefix.get();
+    return fs::exists(TETHRA_EXE) ? &SharedPrefix() : nullptr;
 }
 
 class WineTool : public ::testing::Test {

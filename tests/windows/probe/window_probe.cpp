@@ -1,0 +1,156 @@
+// Reads what tethrakit.exe's main window shows, for the Wine test: the list's rows with their
+// places on the screen, and the status bar's panels. A list view answers these messages only
+// with memory of its own process, so the probe lends it a page there.
+//
+//   window_probe list     one line per row: NAME<TAB>X<TAB>Y (the middle of its label)
+//   window_probe status   one line per status panel
+//   window_probe button TEXT   X<TAB>Y of the middle of the button TEXT ("&Yes") in a box or
+//                              dialog the window has up
+// Exit 1 when the window is not there.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kListId = 2005;
+constexpr int kStatusId = 2006;
+constexpr SIZE_T kPage = 4096;
+
+// A page in the window's process, and what it holds after the window wrote into it.
+class RemotePage {
+  public:
+    explicit RemotePage(HWND window) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        process_ =
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_) page_ = VirtualAllocEx(process_, nullptr, kPage, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemotePage() {
+        if (page_) VirtualFreeEx(process_, page_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    RemotePage(const RemotePage&) = delete;
+    RemotePage& operator=(const RemotePage&) = delete;
+
+    bool Ok() const { return page_ != nullptr; }
+    char* At(SIZE_T offset) const { return static_cast<char*>(page_) + offset; }
+    void Write(SIZE_T offset, const void* data, SIZE_T size) const {
+        WriteProcessMemory(process_, At(offset), data, size, nullptr);
+    }
+    void Read(SIZE_T offset, void* data, SIZE_T size) const {
+        ReadProcessMemory(process_, At(offset), data, size, nullptr);
+    }
+
+  private:
+    HANDLE process_ = nullptr;
+    void* page_ = nullptr;
+};
+
+void Print(const std::wstring& text) {
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), size, nullptr, nullptr);
+    std::fputs(utf8.c_str(), stdout);
+}
+
+int List(HWND list) {
+    const RemotePage page(list);
+    if (!page.Ok()) return 1;
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    constexpr SIZE_T kTextAt = 512;
+    constexpr int kTextChars = 256;
+    for (int i = 0; i < count; ++i) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = reinterpret_cast<wchar_t*>(page.At(kTextAt));
+        item.cchTextMax = kTextChars;
+        page.Write(0, &item, sizeof item);
+        SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(page.At(0)));
+        wchar_t text[kTextChars] = L"";
+        page.Read(kTextAt, text, sizeof text);
+        text[kTextChars - 1] = L'\0';
+        RECT r{};
+        r.left = LVIR_LABEL;
+        page.Write(0, &r, sizeof r);
+        SendMessageW(list, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(page.At(0)));
+        page.Read(0, &r, sizeof r);
+        POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(list, &middle);
+        Print(std::wstring(text) + L"\t" + std::to_wstring(middle.x) + L"\t" +
+              std::to_wstring(middle.y) + L"\n");
+    }
+    return 0;
+}
+
+int Status(HWND bar) {
+    const RemotePage page(bar);
+    if (!page.Ok()) return 1;
+    const int parts = static_cast<int>(SendMessageW(bar, SB_GETPARTS, 0, 0));
+    for (int i = 0; i < parts; ++i) {
+        const int length = LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, i, 0));
+        if (static_cast<SIZE_T>(length + 1) * sizeof(wchar_t) > kPage) continue;
+        SendMessageW(bar, SB_GETTEXTW, i, reinterpret_cast<LPARAM>(page.At(0)));
+        std::wstring text(static_cast<std::size_t>(length), L'\0');
+        page.Read(0, text.data(), text.size() * sizeof(wchar_t));
+        Print(text + L"\n");
+    }
+    return 0;
+}
+
+struct ButtonSearch {
+    std::wstring text;
+    DWORD thread;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindButton(HWND child, LPARAM l) {
+    auto* search = reinterpret_cast<ButtonSearch*>(l);
+    wchar_t text[64] = L"";
+    GetWindowTextW(child, text, 64);
+    if (search->text == text) {
+        search->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM l) {
+    auto* search = reinterpret_cast<ButtonSearch*>(l);
+    wchar_t className[16] = L"";
+    GetClassNameW(window, className, 16);
+    if (GetWindowThreadProcessId(window, nullptr) != search->thread || !IsWindowVisible(window) ||
+        std::wstring(className) != L"#32770")
+        return TRUE;
+    EnumChildWindows(window, FindButton, l);
+    return search->found ? FALSE : TRUE;
+}
+
+int Button(HWND main, const std::wstring& text) {
+    ButtonSearch search{text, GetWindowThreadProcessId(main, nullptr)};
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return 1;
+    RECT r{};
+    GetWindowRect(search.found, &r);
+    Print(std::to_wstring((r.left + r.right) / 2) + L"\t" +
+          std::to_wstring((r.top + r.bottom) / 2) + L"\n");
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const HWND main = FindWindowW(L"TethraKitMainWindow", nullptr);
+    if (!main || argc < 2) return 1;
+    const std::wstring what = argv[1];
+    if (what == L"list") return List(GetDlgItem(main, kListId));
+    if (what == L"status") return Status(GetDlgItem(main, kStatusId));
+    if (what == L"button" && argc > 2) return Button(main, argv[2]);
+    return 1;
+}

@@ -1,0 +1,214 @@
+// tethrakit.exe under Wine on an X server, connected through a COM port that is a link to a
+// virtual calculator's terminal, driven as a user drives it: the pointer and keys come from
+// xdotool, files reach the clipboard from the X side (Wine turns a text/uri-list into the
+// shell's CF_HDROP, as a file copied in a Linux file manager), and what the window shows is
+// read by window_probe.exe, a Win32 program in the same prefix. Screenshots of each step are
+// kept in this test's build folder (winui-*.png).
+//
+// Wine cannot show a drag from Explorer here (there is none), so the test sends its file by a
+// paste; the drop takes the same path from the file list on (MainWindow::PutFiles).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/VirtualCalculator.h"
+#include "tests/windows/Subprocess.h"
+#include "tests/windows/WinePrefix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Row {
+    std::string name;
+    int x = 0, y = 0;
+};
+
+// A program left running while the test drives it; killed when the test ends without closing it.
+class Background {
+  public:
+    explicit Background(const std::vector<std::string>& argv) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~Background() {
+        if (pid_ > 0 && !Ended(0s)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    // Whether it exited within the time given.
+    bool Ended(std::chrono::seconds within) {
+        const auto until = std::chrono::steady_clock::now() + within;
+        do {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+class WineWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(TETHRAKIT_EXE) || !fs::exists(WINDOW_PROBE_EXE))
+            GTEST_SKIP() << "tethrakit.exe was not built: the mingw-w64 cross compiler "
+                            "(g++-mingw-w64-x86-64-posix) was missing when this build was "
+                            "configured; scripts/setup installs it";
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (tests/ui/run-under-xvfb gives one)";
+        prefix_ = &SharedPrefix();
+        folder_ = NewFolder("tethrakit-wine");
+    }
+    void TearDown() override {
+        if (!folder_.empty()) fs::remove_all(folder_);
+    }
+
+    std::vector<Row> Rows() const {
+        const RunResult r = RunProgram({kWine, WINDOW_PROBE_EXE, "list"}, folder_);
+        std::vector<Row> rows;
+        std::istringstream lines(Lines(r.out));
+        for (std::string line; std::getline(lines, line);) {
+            Row row;
+            std::istringstream fields(line);
+            std::getline(fields, row.name, '\t');
+            fields >> row.x >> row.y;
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const Row& row : Rows()) names.push_back(row.name);
+        return names;
+    }
+    std::string Status() const {
+        return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "status"}, folder_).out);
+    }
+    // Waits until `done` holds; false after the time-out.
+    static bool Eventually(const std::function<bool()>& done, std::chrono::seconds within = 60s) {
+        const auto until = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < until) {
+            if (done()) return true;
+            std::this_thread::sleep_for(300ms);
+        }
+        return done();
+    }
+    void Pointer(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv = {"/usr/bin/xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        RunProgram(argv, folder_);
+    }
+    void ClickRow(const std::string& name, int clicks = 1) const {
+        for (const Row& row : Rows())
+            if (row.name == name)
+                Pointer({"mousemove", std::to_string(row.x), std::to_string(row.y), "click",
+                         "--repeat", std::to_string(clicks), "--delay", "80", "1"});
+    }
+    bool ClickButton(const std::string& text) const {
+        const RunResult r = RunProgram({kWine, WINDOW_PROBE_EXE, "button", text}, folder_);
+        int x = 0, y = 0;
+        if (r.status != 0 || !(std::istringstream(r.out) >> x >> y)) return false;
+        Pointer({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        return true;
+    }
+    void Screenshot(const std::string& name) const {
+        RunProgram({"/usr/bin/import", "-window", "root", (fs::current_path() / name).string()},
+                   folder_);
+    }
+    static std::vector<std::string> CalculatorNames(const sim::VirtualCalculator& calc,
+                                                    const std::string& dir) {
+        std::vector<std::string> names;
+        for (const sim::Entry& e : calc.List(dir)) names.push_back(e.name);
+        return names;
+    }
+
+    WinePrefix* prefix_ = nullptr;
+    fs::path folder_;
+};
+
+// One run of the window: it connects through COM9 and lists the top folder, opens a subfolder
+// with a double click, takes a file pasted from the clipboard into it, deletes it after the
+// question, and stores its placement when Ctrl+Q closes it.
+TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
+    sim::VirtualCalculator calc;
+    prefix_->LinkPort(calc.TerminalPath());
+    Background window({kWine, TETHRAKIT_EXE, "--port", kPort});
+
+    const std::vector<std::string> top = CalculatorNames(calc, "");
+    ASSERT_FALSE(top.empty());
+    EXPECT_TRUE(Eventually([&] { return Names() == top; })) << Status();
+    // The free memory is read after the listing.
+    EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }))
+        << Status();
+    Screenshot("winui-1-top.png");
+
+    ClickRow("GAMES", 2);
+    const std::vector<std::string> games = CalculatorNames(calc, "GAMES");
+    EXPECT_TRUE(Eventually([&] { return Names() == games; }));
+    Screenshot("winui-2-games.png");
+
+    const std::string content = "A memo sent from the clipboard, 0123456789";
+    std::ofstream(folder_ / "Memo", std::ios::binary) << content;
+    const std::string uri = "file://" + (folder_ / "Memo").string() + "\r\n";
+    const fs::path uriFile = folder_ / "uri-list";
+    std::ofstream(uriFile, std::ios::binary) << uri;
+    // xclip serves the selection from a process of its own until another owner takes it.
+    RunProgram({"/usr/bin/xclip", "-selection", "clipboard", "-t", "text/uri-list", "-i",
+                uriFile.string()},
+               folder_);
+    ClickRow(games.front());
+    Pointer({"key", "ctrl+v"});
+    EXPECT_TRUE(Eventually([&] { return calc.Content("GAMES", "Memo") == content; }));
+    EXPECT_TRUE(Eventually([&] {
+        const std::vector<std::string> names = Names();
+        return std::find(names.begin(), names.end(), "Memo") != names.end();
+    }));
+    Screenshot("winui-3-pasted.png");
+
+    ClickRow("Memo");
+    Pointer({"key", "Delete"});
+    EXPECT_TRUE(Eventually([&] { return ClickButton("&Delete"); }, 20s));
+    EXPECT_TRUE(Eventually([&] { return Names() == games; }));
+    EXPECT_EQ(CalculatorNames(calc, "GAMES"), games);
+    Screenshot("winui-4-deleted.png");
+
+    // The keys go where the pointer is: to the list, not where the question was.
+    ClickRow(games.front());
+    Pointer({"key", "ctrl+q"});
+    // With the free memory still being read, the window asks before it cancels that.
+    if (!window.Ended(5s)) ClickButton("&Yes");
+    EXPECT_TRUE(window.Ended(30s));
+    const RunResult placement = RunProgram(
+        {kWine, "reg", "query", "HKCU\\Software\\Corvane\\Ferrow Tethra kit\\Form1", "/v", "Width"},
+        folder_);
+    EXPECT_NE(placement.out.find("REG_SZ"), std::string::npos) << placement.out << placement.err;
+}
+
+}  // namespace

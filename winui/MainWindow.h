@@ -1,0 +1,170 @@
+#pragma once
+// The main window of tethrakit.exe, a view of the window core: the calculator's folders as a
+// tree, the shown folder's rows as a list, the connection controls on the tool bar and the
+// status bar. It maps the core's state to the controls whenever the core says what changed,
+// and the user's input to the core's calls; the core owns the session and decides.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session/Session.h"
+#include "window/WindowCore.h"
+#include "winui/Handles.h"
+#include "winui/ProgressWindow.h"
+#include "winui/UiThreadQueue.h"
+
+namespace winui {
+
+struct StartOptions {
+    std::wstring port;  // empty: "Auto"
+};
+
+class MainWindow : public kalix::window::Listener {
+  public:
+    static constexpr const wchar_t* kClassName = L"TethraKitMainWindow";
+    static void Register(HINSTANCE instance);
+
+    MainWindow(HINSTANCE instance, StartOptions options);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND Window() const { return window_; }
+    // Accelerators and the modeless windows' keys; true when the message was used.
+    bool PreTranslate(MSG& message);
+
+  private:
+    using Folder = kalix::session::Folder;
+    using Listing = kalix::session::Listing;
+    using Error = kalix::session::Error;
+
+    // Posted to the window: the session's calls are waiting; the core has a question up.
+    static constexpr UINT kDeliverMessage = WM_APP + 1;
+    static constexpr UINT kQuestionMessage = WM_APP + 2;
+
+    // kalix::window::Listener
+    void Changed(unsigned what) override;
+    void Failed(const Error& error) override;
+    void TransferStarted(const std::string& caption) override;
+    void TransferReport(const kalix::session::TransferReport& report) override;
+    void TransferEnded(bool succeeded) override;
+    void NameNewFolder(std::size_t row) override;
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
+
+    // MainWindow.cpp: the frame, layout, closing, failures and texts.
+    void OnCreate();
+    void OnSize();
+    void OnClose();
+    void OnDestroy();
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void OnCommand(int id, HWND control, UINT code);
+    void OnInitMenuPopup(HMENU menu);
+    void ApplyFont();
+    int Scaled(int pixels) const;
+    void ShowState(const std::wstring& text);
+    void ShowFreeMemory(const std::wstring& text);
+    void ShowWaitPanel(const std::wstring& doing);
+    void ShowWelcome(bool shown);
+    void ReportException();
+
+    // MainWindowControls.cpp: building the controls.
+    void CreateToolBar();
+    void CreateTree();
+    void CreateList();
+    void CreateStatusBar();
+    void CreatePanels();
+    void FillPortList();
+    void FillSpeedList();
+
+    // MainWindowConnection.cpp: ports, speed, reconnect, the core's reports and questions.
+    void Connect(bool quiet);
+    kalix::session::PortChoice ChosenPort() const;
+    kalix::session::LineSpeed ChosenSpeed() const;
+    void ShowConnection();
+    void ShowTexts();
+    void ShowOperations();
+    void ShowCommands();
+    void AskPendingQuestion();
+    void ShowOperationsMenu();
+
+    // MainWindowBrowse.cpp: tree, list, views, selection, menus' states.
+    void ResetTree();
+    const Folder& FolderOf(HTREEITEM node) const;
+    HTREEITEM NodeOf(const Folder& folder) const;
+    HTREEITEM AddNode(HTREEITEM parent, const Folder& folder, const std::wstring& text);
+    // Each node whose folder the session has listed gets a child for every sub-folder listed.
+    void SyncTree(HTREEITEM node);
+    void ShowRows();
+    void OnTreeSelection(const NMTREEVIEWW& change);
+    LRESULT OnListNotify(NMHDR* header);
+    void OnListDisplayInfo(NMLVDISPINFOW& info);
+    void SortRows();
+    void SetView(DWORD view);
+    // The core's rows the list has selected, in list order.
+    std::vector<std::size_t> SelectedRows() const;
+    void SyncSelection();
+    void SelectAll(bool invert);
+    void OnContextMenu(HWND control, POINT at);
+    void EnableCommands(HMENU menu);
+    const kalix::session::Entry* EntryAt(int item) const;
+
+    // MainWindowTransfer.cpp: copy, paste, drop, delete, rename, new folder, send, copy out.
+    void RenameSelected();
+    void FinishRename(const NMLVDISPINFOW& info);
+    void SendFiles();
+    void CopyToFolder();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void OnDropFiles(HDROP drop);
+    void ShowProperties();
+    void ShowAbout();
+    void OpenHelp();
+
+    HINSTANCE instance_;
+    StartOptions options_;
+    HWND window_ = nullptr;
+    HWND toolBar_ = nullptr;
+    HWND portLabel_ = nullptr;
+    HWND speedLabel_ = nullptr;
+    HWND portList_ = nullptr;
+    HWND speedList_ = nullptr;
+    HWND tree_ = nullptr;
+    HWND list_ = nullptr;
+    HWND statusBar_ = nullptr;
+    HWND operationsButton_ = nullptr;
+    HWND welcome_ = nullptr;
+    HWND waitPanel_ = nullptr;
+    HACCEL accelerators_ = nullptr;
+    OwnedFont font_;
+    OwnedFont titleFont_;
+    OwnedImageList toolImages_;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    int treeWidth_ = 153;  // at 96 dpi
+    std::wstring storedFont_;
+    int storedFontSize_ = 0;  // at 96 dpi
+
+    std::unique_ptr<UiThreadQueue> queue_;
+    std::unique_ptr<kalix::window::WindowCore> core_;
+    std::unique_ptr<ProgressWindow> progress_;
+
+    bool connected_ = false;
+    bool followingCore_ = false;  // the tree's selection is being set to the core's folder
+    bool asking_ = false;
+    std::vector<Folder> nodeFolders_;  // a tree node's lParam is its index here
+    std::vector<std::size_t> order_;   // the core's row of each list item
+    int sortColumn_ = -1;
+    bool sortDescending_ = false;
+    int folderIcon_ = 0, openFolderIcon_ = 0, documentIcon_ = 0, programIcon_ = 0;
+};
+
+}  // namespace winui

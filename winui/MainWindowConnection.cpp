@@ -1,0 +1,148 @@
+// Ports, speed, reconnect, and what the window core reports: its changes, failures, transfers
+// and questions.
+#include <windows.h>
+
+#include <cwctype>
+
+#include "winui/KitText.h"
+#include "winui/MainWindow.h"
+#include "winui/Questions.h"
+#include "winui/Resource.h"
+#include "winui/WideText.h"
+
+namespace winui {
+
+namespace session = kalix::session;
+namespace window = kalix::window;
+
+session::PortChoice MainWindow::ChosenPort() const {
+    wchar_t text[MAX_PATH] = L"";
+    GetWindowTextW(portList_, text, MAX_PATH);
+    std::wstring port = text;
+    while (!port.empty() && std::iswspace(port.back())) port.pop_back();
+    while (!port.empty() && std::iswspace(port.front())) port.erase(port.begin());
+    if (port.empty() || lstrcmpiW(port.c_str(), L"Auto") == 0) return session::AutoPort{};
+    if (lstrcmpiW(port.c_str(), L"disconnect") == 0) return session::NoPort{};
+    // Windows port names ignore case.
+    CharUpperW(port.data());
+    return Utf8(port);
+}
+
+session::LineSpeed MainWindow::ChosenSpeed() const {
+    wchar_t text[16] = L"";
+    GetWindowTextW(speedList_, text, 16);
+    return session::SpeedOf(_wtoi(text)).value_or(session::kDefaultSpeed);
+}
+
+void MainWindow::Connect(bool quiet) {
+    core_->Connect(ChosenPort(), ChosenSpeed(), quiet);
+}
+
+void MainWindow::Changed(unsigned what) {
+    if (what & window::changed::kConnection) ShowConnection();
+    if (what & window::changed::kTree) SyncTree(TreeView_GetRoot(tree_));
+    if (what & window::changed::kFolder) ShowRows();
+    if (what & window::changed::kStatus) ShowTexts();
+    if (what & window::changed::kOperations) ShowOperations();
+    if (what & (window::changed::kCommands | window::changed::kConnection)) ShowCommands();
+    // Asked once the core's call has returned: the question's box runs a message loop.
+    if ((what & window::changed::kQuestion) && core_->PendingQuestion())
+        PostMessageW(window_, kQuestionMessage, 0, 0);
+}
+
+void MainWindow::ShowConnection() {
+    const bool connected = core_->Connected();
+    if (connected && !connected_) ResetTree();
+    connected_ = connected;
+    EnableWindow(tree_, connected);
+    EnableWindow(list_, connected);
+    ShowWelcome(!connected);
+    SetWindowTextW(window_, Wide(core_->Title()).c_str());
+}
+
+void MainWindow::ShowTexts() {
+    ShowState(Wide(core_->StatusText()));
+    ShowFreeMemory(Wide(core_->MemoryText()));
+    ShowWaitPanel(Wide(core_->WaitText()));
+}
+
+void MainWindow::ShowOperations() {
+    const std::wstring text = Wide(core_->OperationsText());
+    if (text.empty()) {
+        ShowWindow(operationsButton_, SW_HIDE);
+        return;
+    }
+    SetWindowTextW(operationsButton_, text.c_str());
+    ShowWindow(operationsButton_, SW_SHOWNA);
+    SetWindowPos(operationsButton_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void MainWindow::ShowCommands() {
+    struct Button {
+        int id;
+        window::Command command;
+    };
+    const Button buttons[] = {{IDM_RECONNECT, window::Command::Reconnect},
+                              {IDM_UP, window::Command::Up},
+                              {IDM_COPY_TO_FOLDER, window::Command::CopyToFolder},
+                              {IDM_SEND_FILES, window::Command::SendFiles},
+                              {IDM_NEW_FOLDER, window::Command::NewFolder}};
+    for (const Button& b : buttons)
+        SendMessageW(toolBar_, TB_ENABLEBUTTON, b.id, MAKELONG(core_->State(b.command).enabled, 0));
+}
+
+void MainWindow::AskPendingQuestion() {
+    if (asking_ || !core_->PendingQuestion()) return;
+    asking_ = true;
+    const window::Question question = *core_->PendingQuestion();
+    const window::Choice choice = AskQuestion(instance_, window_, question);
+    asking_ = false;
+    // The question may have been withdrawn meanwhile (the line was lost).
+    if (core_->PendingQuestion() && core_->PendingQuestion()->id == question.id)
+        core_->Answer(choice);
+}
+
+void MainWindow::Failed(const Error& error) {
+    MessageBoxW(window_, ErrorText(error).c_str(), kTitle, MB_ICONERROR | MB_OK);
+}
+
+void MainWindow::TransferStarted(const std::string& caption) {
+    progress_->Start(Wide(caption));
+}
+
+void MainWindow::TransferReport(const session::TransferReport& report) {
+    progress_->Update(Wide(report.text), report.position, report.total);
+}
+
+void MainWindow::TransferEnded(bool) {
+    progress_->End();
+}
+
+void MainWindow::NameNewFolder(std::size_t row) {
+    for (std::size_t item = 0; item < order_.size(); ++item) {
+        if (order_[item] != row) continue;
+        SetFocus(list_);
+        ListView_EnsureVisible(list_, static_cast<int>(item), FALSE);
+        ListView_EditLabel(list_, static_cast<int>(item));
+    }
+}
+
+void MainWindow::ShowOperationsMenu() {
+    const std::vector<session::OperationInfo> operations = core_->Operations();
+    OwnedMenu menu(CreatePopupMenu());
+    UINT item = 1;
+    for (const session::OperationInfo& operation : operations) {
+        const std::wstring text =
+            L"Cancel " + Wide(operation.what) + (operation.running ? L" (running)" : L" (waiting)");
+        AppendMenuW(menu.get(), MF_STRING, item++, text.c_str());
+    }
+    if (operations.empty()) AppendMenuW(menu.get(), MF_STRING | MF_GRAYED, 0, L"Nothing runs");
+    RECT button{};
+    GetWindowRect(operationsButton_, &button);
+    const UINT chosen = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_LEFTALIGN,
+                                       button.left, button.top, 0, window_, nullptr);
+    if (chosen >= 1 && chosen <= operations.size())
+        core_->CancelOperation(operations[chosen - 1].id);
+}
+
+}  // namespace winui

@@ -1,0 +1,172 @@
+// Commands on the shown folder's objects that need the desktop: rename in place, PC files sent
+// (the file dialog, a drop, a paste), objects copied out (to a folder, to the clipboard), and
+// the properties, About and help.
+#include <windows.h>
+
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+
+#include <filesystem>
+
+#include "platform/TempFolder.h"
+#include "winui/ClipboardFiles.h"
+#include "winui/Dialogs.h"
+#include "winui/KitText.h"
+#include "winui/MainWindow.h"
+#include "winui/PropertiesText.h"
+#include "winui/Resource.h"
+#include "winui/WideText.h"
+
+namespace winui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Utf8Paths(const std::vector<std::wstring>& paths) {
+    std::vector<std::string> utf8;
+    for (const std::wstring& path : paths) utf8.push_back(Utf8(path));
+    return utf8;
+}
+
+}  // namespace
+
+void MainWindow::RenameSelected() {
+    SyncSelection();
+    if (!core_->State(kalix::window::Command::Rename).enabled) return;
+    const int focused = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+    if (focused < 0) return;
+    SetFocus(list_);
+    ListView_EditLabel(list_, focused);
+}
+
+void MainWindow::FinishRename(const NMLVDISPINFOW& info) {
+    const kalix::session::Entry* entry = EntryAt(info.item.iItem);
+    if (!info.item.pszText || !entry) return;
+    const std::string typed = Utf8(info.item.pszText);
+    if (typed == entry->displayName) return;
+    core_->Rename(order_[static_cast<std::size_t>(info.item.iItem)], typed);
+}
+
+void MainWindow::SendFiles() {
+    if (!core_->State(kalix::window::Command::SendFiles).enabled) return;
+    std::wstring buffer(32768, L'\0');
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFilter = L"All files\0*.*\0";
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+    dialog.lpstrTitle = L"Send Files to the Calculator";
+    dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    if (!GetOpenFileNameW(&dialog)) return;
+    // One path, or the folder followed by the names, each ended by a null.
+    std::vector<std::wstring> parts;
+    for (const wchar_t* p = buffer.c_str(); *p; p += wcslen(p) + 1) parts.emplace_back(p);
+    std::vector<std::wstring> paths;
+    if (parts.size() == 1) {
+        paths = parts;
+    } else {
+        for (std::size_t i = 1; i < parts.size(); ++i)
+            paths.push_back((fs::path(parts[0]) / parts[i]).wstring());
+    }
+    core_->SendFiles(Utf8Paths(paths));
+}
+
+void MainWindow::OnDropFiles(HDROP drop) {
+    const std::vector<std::wstring> paths = PathsOf(drop);
+    POINT at{};
+    DragQueryPoint(drop, &at);
+    DragFinish(drop);
+    if (!connected_ || paths.empty()) return;
+    // Onto a folder of the tree: into that folder; anywhere else: into the shown one.
+    POINT inTree = at;
+    MapWindowPoints(window_, tree_, &inTree, 1);
+    TVHITTESTINFO hit{};
+    hit.pt = inTree;
+    if (ChildWindowFromPointEx(window_, at, CWP_SKIPINVISIBLE) == tree_ &&
+        TreeView_HitTest(tree_, &hit) && (hit.flags & TVHT_ONITEM)) {
+        core_->SendFilesTo(FolderOf(hit.hItem), Utf8Paths(paths));
+        return;
+    }
+    core_->SendFiles(Utf8Paths(paths));
+}
+
+void MainWindow::PasteFromClipboard() {
+    const std::vector<std::wstring> paths = FilesOnClipboard(window_);
+    core_->SetClipboardHasFiles(!paths.empty());
+    if (!core_->State(kalix::window::Command::Paste).enabled) return;
+    core_->SendFiles(Utf8Paths(paths));
+}
+
+void MainWindow::CopyToFolder() {
+    SyncSelection();
+    if (!core_->State(kalix::window::Command::CopyToFolder).enabled) return;
+    IFileOpenDialog* dialog = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog))))
+        return;
+    std::wstring folder;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+    dialog->SetTitle(L"Copy to Folder");
+    IShellItem* chosen = nullptr;
+    if (SUCCEEDED(dialog->Show(window_)) && SUCCEEDED(dialog->GetResult(&chosen))) {
+        wchar_t* path = nullptr;
+        if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+            folder = path;
+            CoTaskMemFree(path);
+        }
+        chosen->Release();
+    }
+    dialog->Release();
+    // Names in use in that folder are asked about by the core.
+    if (!folder.empty()) core_->FetchSelected(Utf8(folder), true, nullptr);
+}
+
+void MainWindow::CopyToClipboard() {
+    SyncSelection();
+    if (!core_->State(kalix::window::Command::Copy).enabled) return;
+    // The objects are fetched first, into this user's private folder: a file list must name
+    // files that exist.
+    core_->FetchSelected(platform::GetTempDir(), false,
+                         [this](std::optional<std::vector<std::string>> paths) {
+                             if (!paths) return;
+                             std::vector<std::wstring> wide;
+                             for (const std::string& path : *paths) wide.push_back(Wide(path));
+                             if (!PutFilesOnClipboard(window_, wide))
+                                 MessageBoxW(window_, L"The clipboard could not be opened.", kTitle,
+                                             MB_ICONERROR | MB_OK);
+                         });
+}
+
+void MainWindow::ShowProperties() {
+    SyncSelection();
+    if (core_->SelectedCount() == 0) return;
+    const kalix::window::SelectionFigures figures = core_->Figures();
+    std::vector<std::wstring> names;
+    for (const std::string& name : figures.names) names.push_back(Wide(name));
+    const auto bytes =
+        static_cast<std::int32_t>(figures.bytes > INT32_MAX ? INT32_MAX : figures.bytes);
+    ShowPropertiesDialog(instance_, window_, names, bytes, figures.seconds);
+}
+
+void MainWindow::ShowAbout() {
+    // The hidden viewer is not part of this window yet: the gesture opens nothing.
+    ShowAboutDialog(instance_, window_, nullptr);
+}
+
+void MainWindow::OpenHelp() {
+    wchar_t program[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    const std::wstring help = (fs::path(program).parent_path() / kHelpFileName).wstring();
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32)
+        MessageBoxW(window_, (L"The help could not be opened: " + help).c_str(), kTitle,
+                    MB_ICONERROR | MB_OK);
+}
+
+}  // namespace winui

@@ -1,0 +1,59 @@
+#pragma once
+// Identifiers shared by tethrakit.rc and the code.
+
+#define IDI_APP 1
+
+#define IDR_MAIN_MENU 100
+#define IDR_CONTEXT_MENU 101
+#define IDR_ACCELERATORS 102
+
+#define IDD_PROPERTIES 200
+#define IDD_ABOUT 201
+#define IDD_PROGRESS 202
+#define IDD_NAME 203
+
+// Commands: menu items, tool bar buttons, accelerators.
+#define IDM_DELETE 1001
+#define IDM_PROPERTIES 1002
+#define IDM_RECONNECT 1003
+#define IDM_CLOSE 1004
+#define IDM_COPY 1005
+#define IDM_PASTE 1006
+#define IDM_COPY_TO_FOLDER 1007
+#define IDM_SEND_FILES 1008
+#define IDM_RENAME 1009
+#define IDM_NEW_FOLDER 1010
+#define IDM_SELECT_ALL 1011
+#define IDM_INVERT_SELECTION 1012
+#define IDM_TOOLBAR 1013
+#define IDM_STATUS_BAR 1014
+#define IDM_LARGE_ICONS 1015
+#define IDM_SMALL_ICONS 1016
+#define IDM_LIST 1017
+#define IDM_DETAILS 1018
+#define IDM_UP 1019
+#define IDM_REFRESH 1020
+#define IDM_HELP 1021
+#define IDM_ABOUT 1022
+#define IDM_OPERATIONS 1023
+
+// Controls of the main window.
+#define IDC_TOOLBAR 2001
+#define IDC_PORTS 2002
+#define IDC_SPEEDS 2003
+#define IDC_TREE 2004
+#define IDC_LIST 2005
+#define IDC_STATUS 2006
+#define IDC_WELCOME 2007
+#define IDC_WAIT_PANEL 2008
+
+// Controls of the dialogs.
+#define IDC_NAMES 3001
+#define IDC_TOTAL_SIZE 3002
+#define IDC_TIME 3003
+#define IDC_VERSION 3004
+#define IDC_PICTURE 3005
+#define IDC_PROGRESS_TEXT 3006
+#define IDC_PROGRESS_BAR 3007
+#define IDC_NAME_EDIT 3008
+#define IDC_NAME_PROMPT 3009
