@@ -154,6 +154,10 @@ void CheckGetWords(const CommandArguments& args) {
 }
 
 void CheckPutWords(const CommandArguments& args) {
+    if (args.Has("--verify") && args.Has("-r"))
+        throw UsageError(
+            "Option --verify cannot go with -r: it checks single objects (restore --verify checks "
+            "a directory)");
     if (!args.Has("-n")) return;
     if (args.Value("-n").empty()) throw UsageError("Option -n needs a name");
     if (args.plain.size() != 1) throw UsageError("Only one FILE goes with -n NAME");
@@ -282,7 +286,7 @@ int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
         }
         const std::string name = fs::path(path).filename().string();
         if (name.empty() || name == "." || name == "..") Refuse(path + " does not name a file");
-        items.push_back({path, calcName, args.Has("--replace")});
+        items.push_back({path, calcName, args.Has("--replace"), args.Has("--verify")});
         what.push_back("Copying " + path + " to the calculator");
     }
     const Folder folder = FolderOf(ctx.current, args.Value("-d"));

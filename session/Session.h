@@ -101,6 +101,9 @@ struct PutItem {
     std::string pcPath;
     std::string calcName;  // Latin-1; empty: the file's own name
     bool replace = false;  // store over an existing object of that name
+    // Fetched back after the put and compared with the bytes sent, the check for a block the
+    // calculator's 8-bit sum took although the line had spoiled it.
+    bool verify = false;
 };
 
 // One operation in the session's queue, as a list of jobs shows it.

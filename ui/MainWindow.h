@@ -222,7 +222,8 @@ class MainWindow : public QMainWindow {
     QAction* checkConnectionAction;
     QAction* copyToFolderAction;
     QAction* sendFilesAction;
-    // "Verify after Copy": each object copied to this computer is fetched twice and compared.
+    // "Verify after Copy": each object copied to this computer is fetched twice and compared;
+    // each file sent to the calculator is read back and compared.
     QAction* verifyAction;
     QAction* quitAction;
     QToolBar* commandBar;

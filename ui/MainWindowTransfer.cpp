@@ -299,7 +299,8 @@ void MainWindow::SendItems(const Folder& folder, std::vector<TSending> items, st
     std::size_t to = from;
     std::vector<session::PutItem> puts;
     for (; to < items.size() && !items[to].folder; ++to)
-        puts.push_back({LocalPath(items[to].path), items[to].calcName, items[to].replace});
+        puts.push_back({LocalPath(items[to].path), items[to].calcName, items[to].replace,
+                        verifyAction->isChecked()});
     running_ = session_->Put(folder, std::move(puts),
                              Ended<Listing>(
                                  [this, folder, items, to](Listing& listing) {
