@@ -17,7 +17,6 @@
 #include "cli/TerminalProgressView.h"
 #include "platform/Files.h"
 #include "session/Vocabulary.h"
-#include "support/Latin1.h"
 
 using kalix::session::Callback;
 using kalix::session::Error;
@@ -335,14 +334,11 @@ int RenameObject(CliContext& ctx, const CommandArguments& args) {
     if (typed.empty()) Refuse("The new name is empty");
     if (typed.find('/') != std::string::npos)
         Refuse("The new name " + typed + " must be a name, not a path");
-    const std::optional<std::string> newName = Utf8ToLatin1(typed);
-    if (!newName)
-        Refuse("The new name " + typed +
-               " holds characters outside Latin-1, which the calculator cannot store");
+    const std::string newName = ToCalculatorName(typed, "The new name");
     const Folder folder = FolderOf(ctx.current, dirPath);
     const std::string calcName = ToCalculatorName(oldName);
     Await<Listing>(ctx, [&](Callback<Listing> done) {
-        return ctx.session.Rename(folder, calcName, *newName, std::move(done));
+        return ctx.session.Rename(folder, calcName, newName, std::move(done));
     });
     return 0;
 }

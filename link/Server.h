@@ -79,7 +79,7 @@ class TXModemServer {
 
     // Where "Auto" and the window's port list get the port names; replaceable so that a
     // virtual calculator's terminal can be offered.
-    std::function<std::string()> PortLister = ListCommPorts;
+    std::function<std::vector<TPortRecord>()> PortLister = ListCommPorts;
 
     static constexpr int kMaxFrameLength = 65535;
     // The version and free-memory texts are short; a longer announcement there is noise.

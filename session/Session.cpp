@@ -72,7 +72,7 @@ class Session::Worker {
     using JobBody = std::function<backup::TJobResult(TXModemServer&, backup::IJobProgress&)>;
     backup::TJobResult Job(const JobBody& job);
 
-    std::function<std::string()> portLister;
+    PortLister portLister;
 
   private:
     struct Queued {
@@ -189,12 +189,7 @@ void CheckCarried(const std::string& calcName) {
 }
 
 std::string CalcNameOfFile(const std::string& pcPath) {
-    const std::string fileName = fs::path(pcPath).filename().string();
-    const std::optional<std::string> latin1 = Utf8ToLatin1(fileName);
-    if (!latin1)
-        Refuse("The name " + fileName +
-               " holds characters outside Latin-1, which the calculator cannot hold");
-    return *latin1;
+    return ToCalculatorName(fs::path(pcPath).filename().string());
 }
 
 bool IsFolderChangeGone(ErrorKind kind) {
@@ -878,7 +873,7 @@ Session::~Session() {
     Worker::End(std::move(worker_));
 }
 
-void Session::SetPortLister(std::function<std::string()> lister) {
+void Session::SetPortLister(PortLister lister) {
     worker_->portLister = std::move(lister);
 }
 

@@ -137,7 +137,7 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     // Where "Auto" finds port names (by default the machine's serial ports). Before Connect.
-    void SetPortLister(std::function<std::string()> lister);
+    void SetPortLister(PortLister lister);
 
     // Opens the line (closing any other) and greets the calculator; NoPort closes it.
     OperationHandle Connect(PortChoice port, LineSpeed speed, Callback<ConnectionInfo> done);

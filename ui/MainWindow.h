@@ -62,7 +62,7 @@ class MainWindow : public QMainWindow {
 
     // Where the port list and "Auto" find port names. Set it before creating the window; the
     // demonstration mode adds its virtual calculator's terminal here.
-    static std::function<std::string()> PortLister;
+    static kalix::session::PortLister PortLister;
     // Where Help looks for its document, in order.
     static QStringList HelpFolders;
     // Whether the whole tree is read in the background after connecting (the program's

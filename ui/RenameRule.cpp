@@ -6,13 +6,13 @@ namespace ui {
 namespace {
 
 std::optional<QString> WhyNotName(const QString& name, const QStringList& others) {
-    for (QChar c : name) {
-        // The calculator's characters are one byte each, Latin-1.
-        if (c.unicode() > 0xFF) return QString("The calculator has no character %1").arg(c);
-    }
-    const QByteArray bytes = name.toLatin1();
-    if (const std::optional<std::string> why =
-            kalix::session::WhyNotStorable(std::string_view(bytes.constData(), bytes.size())))
+    // The calculator's characters are one byte each, Latin-1.
+    const std::optional<std::string> bytes = kalix::session::Utf8ToLatin1(name.toStdString());
+    if (!bytes)
+        return QString("The calculator has no character %1")
+            .arg(QString::fromStdString(
+                kalix::session::FirstBeyondLatin1(name.toStdString()).value_or("")));
+    if (const std::optional<std::string> why = kalix::session::WhyNotStorable(*bytes))
         return QString::fromStdString(*why);
     if (others.contains(name)) return QString("This folder already holds an object of that name");
     return std::nullopt;

@@ -30,7 +30,7 @@ enum class FolderState { None, Reading, Listed };
 struct CoreOptions {
     std::string deviceName = "Corvane Kalix";
     // Where "Auto" finds port names; empty: the machine's serial ports.
-    std::function<std::string()> portLister;
+    kalix::session::PortLister portLister;
     // Read the whole tree in the background after connecting.
     bool walkAfterConnect = false;
 };
