@@ -186,6 +186,8 @@ class Run {
             ++tally_.failedLoudly;
             (put ? tally_.failedPuts : tally_.failedGets)++;
             if (tally_.firstFailure.empty()) tally_.firstFailure = e.Text();
+            std::fprintf(stderr, "bench_soak: a %s failed: %s\n", put ? "put" : "get",
+                         e.Text().c_str());
         }
         if (e.Kind() == session::ErrorKind::LineLost) Reconnect();
         return false;
