@@ -226,7 +226,8 @@ TEST_F(BadLineTest, VerifiedPutFailsOnlyWhenTheObjectReadBackIsNotWhatWasSent) {
         const char* says;
     } cases[] = {
         {"stored as sent", sent, {}, 1, {}, ""},
-        {"small, ending in 0x00", "ab\0\0"s, {}, 1, {}, ""},
+        // Kept as 8 bytes, listed as none, fetched back as the 9 of the head.
+        {"ending in 0x00", "abcdefgh\0\0\0"s, {}, 1, {}, ""},
         {"first read-back spoiled", sent, {Bytes(2500, 9), sent}, 2, {}, ""},
         {"stored wrong",
          sent,
