@@ -27,8 +27,7 @@ void TMandelPlane::Zoom(double Factor) {
     Y2 = double((Y2 - static_cast<long double>(cy)) / Factor + cy);
 }
 
-void TMandelPlane::PixelToPoint(int Width, int Height, int X, int Y, double& PX,
-                                double& PY) const {
+void TMandelPlane::PixelToPoint(int Width, int Height, int X, int Y, double& PX, double& PY) const {
     const double dx = X2 - X1, dy = Y2 - Y1;
     PX = double(static_cast<long double>(dx) / Width * X + X1);
     PY = double(static_cast<long double>(dy) / Height * (Height - Y - 1) + Y1);

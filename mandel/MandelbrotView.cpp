@@ -41,7 +41,8 @@ int CounterFrequency() {
 
 QString FloatToStr(long double Value) {
     // The shared text with a point, then the locale's own decimal separator.
-    return QString::fromStdString(dib::FloatToText(Value, '.')).replace('.', QLocale().decimalPoint());
+    return QString::fromStdString(dib::FloatToText(Value, '.'))
+        .replace('.', QLocale().decimalPoint());
 }
 
 QString MandelSpeedText(double T1, double T2, bool DefaultView, int ProcesseurSpd) {
