@@ -190,6 +190,7 @@ void MainWindow::OnCreate() {
     CreateStatusBar();
     CreatePanels();
     ApplyFont();
+    viewer_ = std::make_unique<ViewerWindow>(instance_);
     core_ = std::make_unique<kalix::window::WindowCore>(
         [queue = queue_.get()](std::function<void()> call) { queue->Post(std::move(call)); },
         static_cast<kalix::window::Listener&>(*this));
@@ -388,11 +389,18 @@ void MainWindow::OnClose() {
 
 void MainWindow::OnDestroy() {
     DragAcceptFiles(window_, FALSE);
+    // Objects copied and not pasted yet can no longer be read: the clipboard lets them go.
+    if (copied_) {
+        if (OleIsCurrentClipboard(copied_) == S_OK) OleSetClipboard(nullptr);
+        copied_->Release();
+        copied_ = nullptr;
+    }
     // The core first: its session ends its worker, whose last calls are then dropped with the
     // queue.
     core_.reset();
     if (queue_) queue_->Clear();
     progress_.reset();
+    viewer_.reset();
     window_ = nullptr;
     PostQuitMessage(0);
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <ole2.h>
 #include <shellapi.h>
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "winui/Handles.h"
 #include "winui/ProgressWindow.h"
 #include "winui/UiThreadQueue.h"
+#include "winui/ViewerWindow.h"
 
 namespace winui {
 
@@ -124,6 +126,9 @@ class MainWindow : public kalix::window::Listener {
     void SendFiles();
     void CopyToFolder();
     void CopyToClipboard();
+    // The selected objects, read from the calculator only when the drop asks for them.
+    void DragObjectsOut();
+    IDataObject* NewOutgoingData();
     void PasteFromClipboard();
     void OnDropFiles(HDROP drop);
     void ShowProperties();
@@ -156,6 +161,10 @@ class MainWindow : public kalix::window::Listener {
     std::unique_ptr<UiThreadQueue> queue_;
     std::unique_ptr<kalix::window::WindowCore> core_;
     std::unique_ptr<ProgressWindow> progress_;
+    // The hidden viewer, made at start-up: its first render is done before it is ever shown.
+    std::unique_ptr<ViewerWindow> viewer_;
+    // The objects last put on the clipboard; they are read through this window's session.
+    IDataObject* copied_ = nullptr;
 
     bool connected_ = false;
     bool followingCore_ = false;  // the tree's selection is being set to the core's folder

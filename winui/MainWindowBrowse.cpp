@@ -169,6 +169,15 @@ LRESULT MainWindow::OnListNotify(NMHDR* header) {
         case LVN_ODSTATECHANGED:
             SyncSelection();
             return 0;
+        case LVN_KEYDOWN:
+            // The second way into the hidden viewer.
+            if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == 'M' && GetKeyState(VK_CONTROL) < 0)
+                viewer_->ShowModal(window_);
+            return 0;
+        case LVN_BEGINDRAG:
+        case LVN_BEGINRDRAG:
+            DragObjectsOut();
+            return 0;
         default:
             return 0;
     }

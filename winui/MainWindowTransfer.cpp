@@ -7,15 +7,18 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/TempFolder.h"
 #include "winui/ClipboardFiles.h"
 #include "winui/Dialogs.h"
+#include "winui/DropSource.h"
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
 #include "winui/PropertiesText.h"
 #include "winui/Resource.h"
+#include "winui/SelectionDataObject.h"
 #include "winui/WideText.h"
 
 namespace winui {
@@ -126,10 +129,49 @@ void MainWindow::CopyToFolder() {
     if (!folder.empty()) core_->FetchSelected(Utf8(folder), true, nullptr);
 }
 
+IDataObject* MainWindow::NewOutgoingData() {
+    return NewSelectionDataObject(
+        *core_, [this] { return core_ ? core_->Session() : nullptr; },
+        [this](const kalix::session::Error& error) {
+            if (window_) Failed(error);
+        });
+}
+
+void MainWindow::DragObjectsOut() {
+    SyncSelection();
+    if (!core_->State(kalix::window::Command::Copy).enabled) return;
+    IDataObject* data = NewOutgoingData();
+    if (!data) return;
+    IDropSource* source = NewDropSource();
+    DWORD effect = DROPEFFECT_NONE;
+    // The list takes only shell file lists (CF_HDROP), which this offers none of: it cannot
+    // take its own drag.
+    DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
+    source->Release();
+    data->Release();
+}
+
 void MainWindow::CopyToClipboard() {
     SyncSelection();
     if (!core_->State(kalix::window::Command::Copy).enabled) return;
-    // The objects are fetched first, into this user's private folder: a file list must name
+    const std::vector<kalix::session::Entry> selected = core_->SelectedEntries();
+    const bool folders = std::any_of(selected.begin(), selected.end(),
+                                     [](const auto& entry) { return entry.IsDirectory(); });
+    if (!folders) {
+        // Read from the calculator when pasted, as a drag is when dropped.
+        IDataObject* data = NewOutgoingData();
+        if (!data) return;
+        if (FAILED(OleSetClipboard(data))) {
+            MessageBoxW(window_, L"The clipboard could not be opened.", kTitle,
+                        MB_ICONERROR | MB_OK);
+            data->Release();
+            return;
+        }
+        if (copied_) copied_->Release();
+        copied_ = data;
+        return;
+    }
+    // A folder is fetched whole first, into this user's private folder: a file list must name
     // files that exist.
     core_->FetchSelected(platform::GetTempDir(), false,
                          [this](std::optional<std::vector<std::string>> paths) {
@@ -154,8 +196,7 @@ void MainWindow::ShowProperties() {
 }
 
 void MainWindow::ShowAbout() {
-    // The hidden viewer is not part of this window yet: the gesture opens nothing.
-    ShowAboutDialog(instance_, window_, nullptr);
+    ShowAboutDialog(instance_, window_, [this] { viewer_->ShowModal(GetActiveWindow()); });
 }
 
 void MainWindow::OpenHelp() {
