@@ -131,12 +131,17 @@ class WineWindow : public ::testing::Test {
                 Pointer({"mousemove", std::to_string(row.x), std::to_string(row.y), "click",
                          "--repeat", std::to_string(clicks), "--delay", "80", "1"});
     }
-    bool ClickButton(const std::string& text) const {
-        const RunResult r = RunProgram({kWine, WINDOW_PROBE_EXE, "button", text}, folder_);
+    bool ClickButton(const std::string& text, const std::string& how = "button",
+                     int clicks = 1) const {
+        const RunResult r = RunProgram({kWine, WINDOW_PROBE_EXE, how, text}, folder_);
         int x = 0, y = 0;
         if (r.status != 0 || !(std::istringstream(r.out) >> x >> y)) return false;
-        Pointer({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        Pointer({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+                 std::to_string(clicks), "--delay", "80", "1"});
         return true;
+    }
+    std::string Viewer() const {
+        return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "viewer"}, folder_).out);
     }
     void Screenshot(const std::string& name) const {
         RunProgram({"/usr/bin/import", "-window", "root", (fs::current_path() / name).string()},
@@ -153,7 +158,8 @@ class WineWindow : public ::testing::Test {
     fs::path folder_;
 };
 
-// One run of the window: it connects through COM9 and lists the top folder, opens a subfolder
+// One run of the window: it connects through COM9 and lists the top folder, opens the hidden
+// viewer both ways, opens a subfolder
 // with a double click, takes a file pasted from the clipboard into it, deletes it after the
 // question, and stores its placement when Ctrl+Q closes it.
 TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
@@ -168,6 +174,24 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
     EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }))
         << Status();
     Screenshot("winui-1-top.png");
+
+    // The hidden viewer's two ways in: Ctrl+M in the list, and H then a double click on the
+    // About box's picture (Escape closes each).
+    ClickRow(top.front());
+    Pointer({"key", "ctrl+m"});
+    EXPECT_TRUE(Eventually([&] { return Viewer() == "shown\n"; }, 20s)) << Viewer();
+    Screenshot("winui-viewer.png");
+    Pointer({"key", "Escape"});
+    EXPECT_TRUE(Eventually([&] { return Viewer() == "hidden\n"; }, 20s));
+    Pointer({"key", "alt+h", "a"});
+    EXPECT_TRUE(Eventually([&] { return ClickButton("3005", "control", 2); }, 20s));
+    EXPECT_EQ(Viewer(), "hidden\n");  // not armed by H yet
+    Pointer({"key", "h"});
+    ClickButton("3005", "control", 2);
+    EXPECT_TRUE(Eventually([&] { return Viewer() == "shown\n"; }, 20s)) << Viewer();
+    Pointer({"key", "Escape"});
+    EXPECT_TRUE(Eventually([&] { return Viewer() == "hidden\n"; }, 20s));
+    EXPECT_TRUE(Eventually([&] { return ClickButton("Close"); }, 20s));
 
     ClickRow("GAMES", 2);
     const std::vector<std::string> games = CalculatorNames(calc, "GAMES");
