@@ -11,6 +11,7 @@
 #define IDD_ABOUT 201
 #define IDD_PROGRESS 202
 #define IDD_NAME 203
+#define IDD_JOB 204
 
 // Commands: menu items, tool bar buttons, accelerators.
 #define IDM_DELETE 1001
@@ -57,3 +58,8 @@
 #define IDC_PROGRESS_BAR 3007
 #define IDC_NAME_EDIT 3008
 #define IDC_NAME_PROMPT 3009
+#define IDC_JOB_LINE 3010
+#define IDC_JOB_BYTES 3011
+#define IDC_JOB_BAR 3012
+#define IDC_JOB_OBJECT 3013
+#define IDC_JOB_OBJECT_BAR 3014
