@@ -69,6 +69,9 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::PreTranslate(MSG& message) {
     if (progress_ && progress_->IsDialogMessage(message)) return true;
+    if (classSet_ && classSet_->IsDialogMessage(message)) return true;
+    for (const auto& [id, job] : jobs_)
+        if (job->IsDialogMessage(message)) return true;
     if (!window_ || GetAncestor(message.hwnd, GA_ROOT) != window_) return false;
     // An edit field (the port list's, a label being renamed) keeps its own keys.
     wchar_t className[32] = L"";
@@ -174,6 +177,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
             return 0;
         case kQuestionMessage:
             AskPendingQuestion();
+            return 0;
+        case kClassSetClosedMessage:
+            OnClassSetClosed(w != 0);
             return 0;
         default:
             break;
@@ -321,6 +327,12 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
         case IDM_SEND_FILES:
             SendFiles();
             break;
+        case IDM_SEND_TO_ALL:
+            SendFilesToAll();
+            break;
+        case IDM_BACK_UP_ALL:
+            BackUpAll();
+            break;
         case IDM_RENAME:
             RenameSelected();
             break;
@@ -399,6 +411,8 @@ void MainWindow::OnDestroy() {
     // queue.
     core_.reset();
     if (queue_) queue_->Clear();
+    classSet_.reset();
+    jobs_.clear();
     progress_.reset();
     viewer_.reset();
     window_ = nullptr;

@@ -294,6 +294,8 @@ void MainWindow::EnableCommands(HMENU menu) {
         {IDM_NEW_FOLDER, window::Command::NewFolder},
         {IDM_UP, window::Command::Up},
         {IDM_REFRESH, window::Command::Refresh},
+        {IDM_SEND_TO_ALL, window::Command::SendToAll},
+        {IDM_BACK_UP_ALL, window::Command::BackUpAll},
     };
     for (const Rule& rule : rules)
         EnableMenuItem(

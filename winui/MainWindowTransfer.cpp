@@ -52,8 +52,7 @@ void MainWindow::FinishRename(const NMLVDISPINFOW& info) {
     core_->Rename(order_[static_cast<std::size_t>(info.item.iItem)], typed);
 }
 
-void MainWindow::SendFiles() {
-    if (!core_->State(kalix::window::Command::SendFiles).enabled) return;
+std::vector<std::wstring> MainWindow::ChooseFiles(const wchar_t* title) {
     std::wstring buffer(32768, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -61,20 +60,46 @@ void MainWindow::SendFiles() {
     dialog.lpstrFilter = L"All files\0*.*\0";
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-    dialog.lpstrTitle = L"Send Files to the Calculator";
+    dialog.lpstrTitle = title;
     dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-    if (!GetOpenFileNameW(&dialog)) return;
+    if (!GetOpenFileNameW(&dialog)) return {};
     // One path, or the folder followed by the names, each ended by a null.
     std::vector<std::wstring> parts;
     for (const wchar_t* p = buffer.c_str(); *p; p += wcslen(p) + 1) parts.emplace_back(p);
+    if (parts.size() == 1) return parts;
     std::vector<std::wstring> paths;
-    if (parts.size() == 1) {
-        paths = parts;
-    } else {
-        for (std::size_t i = 1; i < parts.size(); ++i)
-            paths.push_back((fs::path(parts[0]) / parts[i]).wstring());
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        paths.push_back((fs::path(parts[0]) / parts[i]).wstring());
+    return paths;
+}
+
+std::wstring MainWindow::ChooseFolder(const wchar_t* title) {
+    IFileOpenDialog* dialog = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog))))
+        return {};
+    std::wstring folder;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+    dialog->SetTitle(title);
+    IShellItem* chosen = nullptr;
+    if (SUCCEEDED(dialog->Show(window_)) && SUCCEEDED(dialog->GetResult(&chosen))) {
+        wchar_t* path = nullptr;
+        if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+            folder = path;
+            CoTaskMemFree(path);
+        }
+        chosen->Release();
     }
-    core_->SendFiles(Utf8Paths(paths));
+    dialog->Release();
+    return folder;
+}
+
+void MainWindow::SendFiles() {
+    if (!core_->State(kalix::window::Command::SendFiles).enabled) return;
+    const std::vector<std::wstring> paths = ChooseFiles(L"Send Files to the Calculator");
+    if (!paths.empty()) core_->SendFiles(Utf8Paths(paths));
 }
 
 void MainWindow::OnDropFiles(HDROP drop) {
@@ -106,25 +131,7 @@ void MainWindow::PasteFromClipboard() {
 void MainWindow::CopyToFolder() {
     SyncSelection();
     if (!core_->State(kalix::window::Command::CopyToFolder).enabled) return;
-    IFileOpenDialog* dialog = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&dialog))))
-        return;
-    std::wstring folder;
-    FILEOPENDIALOGOPTIONS options = 0;
-    dialog->GetOptions(&options);
-    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
-    dialog->SetTitle(L"Copy to Folder");
-    IShellItem* chosen = nullptr;
-    if (SUCCEEDED(dialog->Show(window_)) && SUCCEEDED(dialog->GetResult(&chosen))) {
-        wchar_t* path = nullptr;
-        if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-            folder = path;
-            CoTaskMemFree(path);
-        }
-        chosen->Release();
-    }
-    dialog->Release();
+    const std::wstring folder = ChooseFolder(L"Copy to Folder");
     // Names in use in that folder are asked about by the core.
     if (!folder.empty()) core_->FetchSelected(Utf8(folder), true, nullptr);
 }

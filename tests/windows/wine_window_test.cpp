@@ -159,9 +159,9 @@ class WineWindow : public ::testing::Test {
 };
 
 // One run of the window: it connects through COM9 and lists the top folder, opens the hidden
-// viewer both ways, opens a subfolder
-// with a double click, takes a file pasted from the clipboard into it, deletes it after the
-// question, and stores its placement when Ctrl+Q closes it.
+// viewer both ways, opens a subfolder with a double click, takes a file pasted from the
+// clipboard into it, deletes it after the question, sends a file to all calculators through
+// the port chooser and the class set's window, and stores its placement when Ctrl+Q closes it.
 TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
     sim::VirtualCalculator calc;
     prefix_->LinkPort(calc.TerminalPath());
@@ -223,8 +223,33 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
     EXPECT_EQ(CalculatorNames(calc, "GAMES"), games);
     Screenshot("winui-4-deleted.png");
 
-    // The keys go where the pointer is: to the list, not where the question was.
+    // Send Files to All: the file from the file dialog, the window's own port as the port
+    // chooser offers it ticked; the window lets its line go for the class set's window and
+    // takes it again when that closes.
+    std::ofstream(folder_ / "Handout", std::ios::binary) << content;
     ClickRow(games.front());
+    Pointer({"key", "alt+f", "a"});
+    std::this_thread::sleep_for(2s);  // the file dialog takes its keys once it is up
+    std::string typed = "Z:" + (folder_ / "Handout").string();
+    std::replace(typed.begin(), typed.end(), '/', '\\');
+    Pointer({"type", "--delay", "20", typed});
+    Pointer({"key", "Return"});
+    EXPECT_TRUE(Eventually([&] { return ClickButton("OK"); }, 30s));
+    EXPECT_TRUE(Eventually([&] { return calc.Content("", "Handout") == content; }));
+    Screenshot("winui-5-class-set.png");
+    EXPECT_TRUE(Eventually([&] { return ClickButton("Close"); }, 30s));
+    EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }))
+        << Status();
+    // Connected again, it shows the top folder.
+    EXPECT_TRUE(Eventually([&] { return Names() == CalculatorNames(calc, ""); }));
+    const RunResult chosen =
+        RunProgram({kWine, "reg", "query", "HKCU\\Software\\Corvane\\Ferrow Tethra kit\\ClassSet",
+                    "/v", "Ports"},
+                   folder_);
+    EXPECT_NE(chosen.out.find(kPort), std::string::npos) << chosen.out << chosen.err;
+
+    // The keys go where the pointer is: to the list, not where the last window was.
+    ClickRow(top.front());
     Pointer({"key", "ctrl+q"});
     // With the free memory still being read, the window asks before it cancels that.
     if (!window.Ended(5s)) ClickButton("&Yes");

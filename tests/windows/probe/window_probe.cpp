@@ -4,8 +4,8 @@
 //
 //   window_probe list     one line per row: NAME<TAB>X<TAB>Y (the middle of its label)
 //   window_probe status   one line per status panel
-//   window_probe button TEXT   X<TAB>Y of the middle of the button TEXT ("&Yes") in a box or
-//                              dialog the window has up
+//   window_probe button TEXT   X<TAB>Y of the middle of the enabled button TEXT ("&Yes") in a
+//                              box or dialog the window has up
 //   window_probe control ID    the same for the control of that number
 //   window_probe viewer        "shown" or "hidden": the hidden viewer's window
 // Exit 1 when the window is not there.
@@ -117,6 +117,8 @@ BOOL CALLBACK FindButton(HWND child, LPARAM l) {
     auto* search = reinterpret_cast<ButtonSearch*>(l);
     wchar_t text[64] = L"";
     GetWindowTextW(child, text, 64);
+    // Only one that a click would press.
+    if (!IsWindowEnabled(child)) return TRUE;
     if (search->id ? GetDlgCtrlID(child) == search->id : search->text == text) {
         search->found = child;
         return FALSE;
