@@ -19,6 +19,7 @@
 #include "platform/Files.h"
 #include "platform/TempFolder.h"
 #include "session/LetGo.h"
+#include "session/ObjectFile.h"
 #include "session/TransferRelay.h"
 #include "support/Latin1.h"
 
@@ -697,6 +698,9 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
         if (!fs::is_regular_file(item.pcPath, unreadable) ||
             !std::ifstream(item.pcPath, std::ios::binary))
             Refuse("Cannot read the file " + item.pcPath, ErrorKind::PcFile);
+        if (const std::optional<std::string> why = WhyNotAnObject(
+                fs::path(item.pcPath).filename().string(), fs::file_size(item.pcPath)))
+            Refuse(*why, ErrorKind::PcFile);
         if (const Entry* existing = FindEntry(before, name)) {
             if (existing->IsDirectory())
                 Refuse(ShownPath(folder, name) + " is a directory on the calculator");

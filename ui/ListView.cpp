@@ -4,8 +4,10 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
@@ -99,7 +101,15 @@ TListView::TListView(QWidget* parent)
       model_(new QStandardItemModel(0, 3, this)),
       report_(new TEditAware<QTreeView>(this)),
       icons_(new TEditAware<QListView>(this)),
-      slowClick_(new QTimer(this)) {
+      slowClick_(new QTimer(this)),
+      emptyLabel_(new QLabel(this)) {
+    // Over the items' area, below the header; the pointer goes through to the list.
+    emptyLabel_->setObjectName("emptyLabel");
+    emptyLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    emptyLabel_->setTextFormat(Qt::PlainText);
+    emptyLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    emptyLabel_->setForegroundRole(QPalette::PlaceholderText);
+    emptyLabel_->hide();
     // Longer than a double click, so that a double click is never taken for a slow one.
     slowClick_->setSingleShot(true);
     slowClick_->setInterval(QApplication::doubleClickInterval());
@@ -397,4 +407,20 @@ void TListView::ItemChanged(int row, int column) {
     item->setData(item->text(), kCaptionRole);
     settingCaption_ = false;
     emit Edited(row, before, item->text());
+}
+
+void TListView::SetEmptyText(const QString& text) {
+    emptyLabel_->setText(text);
+    emptyLabel_->setVisible(!text.isEmpty() && Count() == 0);
+    emptyLabel_->raise();
+}
+
+QString TListView::EmptyText() const {
+    return emptyLabel_->isVisible() ? emptyLabel_->text() : QString();
+}
+
+void TListView::resizeEvent(QResizeEvent* event) {
+    QStackedWidget::resizeEvent(event);
+    constexpr int kBelowHeader = 32;
+    emptyLabel_->setGeometry(rect().adjusted(0, kBelowHeader, 0, 0));
 }

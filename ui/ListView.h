@@ -13,6 +13,8 @@
 
 class QAbstractItemView;
 class QKeyEvent;
+class QLabel;
+class QResizeEvent;
 class QListView;
 class QMouseEvent;
 class QTimer;
@@ -48,6 +50,10 @@ class TListView : public QStackedWidget {
     int SortColumn() const { return sortColumn_; }
     Qt::SortOrder SortOrder() const { return sortOrder_; }
     void SetCaption(int item, const QString& caption);
+    // What the list says while it has no items ("Reading GAMES…", "This folder is empty");
+    // empty: nothing.
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const;
 
     TViewStyle ViewStyle() const { return viewStyle_; }
     void SetViewStyle(TViewStyle style);
@@ -89,6 +95,7 @@ class TListView : public QStackedWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -111,4 +118,5 @@ class TListView : public QStackedWidget {
     int pressedSelectedRow_ = -1;
     QPoint pressPoint_;
     QTimer* slowClick_;
+    QLabel* emptyLabel_;
 };

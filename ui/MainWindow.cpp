@@ -21,7 +21,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <exception>
-#include <utility>
 #include <variant>
 
 #include "session/Vocabulary.h"
@@ -62,6 +61,16 @@ constexpr char kPlacementGroup[] = "Form1";
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(kPlacementGroup);
     if (HelpFolders.isEmpty()) HelpFolders = HelpWindow::DefaultFolders();
+    // Every call of the core's session comes to the window's thread through its event queue.
+    kalix::window::CoreOptions options;
+    options.deviceName = DeviceName().toStdString();
+    options.portLister = PortLister;
+    options.walkAfterConnect = WalkAfterConnect;
+    core_ = std::make_unique<kalix::window::WindowCore>(
+        [this](std::function<void()> call) {
+            QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+        },
+        static_cast<kalix::window::Listener&>(*this), std::move(options));
     ui::SetReportOwner(this);
     CreateActions();
     CreateComponents();
@@ -74,7 +83,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     // The session's thread ends first: nothing it still delivers can reach a window in pieces.
-    session_.reset();
+    core_->Close();
     // The children outlive this part of the window: keep their last signals from arriving.
     treeMoveTimer->stop();
     for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
@@ -133,6 +142,9 @@ void MainWindow::CreateComponents() {
     commandBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (QAction* action : {upAction, copyToFolderAction, sendFilesAction, newFolderAction})
         commandBar->addAction(action);
+    // A row of its own: beside the connection controls the last commands went behind the
+    // overflow arrow at the first size.
+    addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, commandBar);
 
     splitter = new QSplitter(Qt::Horizontal, this);
@@ -254,7 +266,7 @@ std::function<void()> MainWindow::Handler(void (MainWindow::*handler)(), bool ne
         // A command, by its shortcut or a menu, comes before a slow click's rename.
         objectList->CancelPendingEdit();
         // One that needs the line waits in the session's queue behind what runs.
-        if (needsLine && !session_) return;
+        if (needsLine && !core_->Session()) return;
         Guard([&] { (this->*handler)(); });
     };
 }
@@ -271,11 +283,8 @@ void MainWindow::ConnectHandlers() {
     connect(reconnectButton, &QToolButton::clicked, reconnectAction, &QAction::trigger);
     connect(transferDialog, &TransferDialog::CancelRequested, this, [this] { cancelRunning(); });
     connect(operationsButton, &QToolButton::clicked, this, [this] { showOperations(); });
-    connect(operationsPopup, &OperationsPopup::CancelRequested, this, [this](std::uint64_t id) {
-        if (!session_) return;
-        session_->Cancel(id);
-        operationsPopup->SetOperations(session_->Operations());
-    });
+    connect(operationsPopup, &OperationsPopup::CancelRequested, this,
+            [this](std::uint64_t id) { core_->CancelOperation(id); });
 
     // The open-folder picture follows the selection, whatever else runs.
     connect(directoryTree, &QTreeWidget::currentItemChanged, this,
@@ -285,7 +294,7 @@ void MainWindow::ConnectHandlers() {
             });
     connect(directoryTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
         // The program chose the node itself and shows the directory it means.
-        if (selectingNode_ || !session_) return;
+        if (selectingNode_ || !core_->Session()) return;
         // Keys held down move through folders: only the one they stop on is read.
         if (treeKeyMove_) {
             treeKeyMove_ = false;
@@ -296,7 +305,7 @@ void MainWindow::ConnectHandlers() {
         Guard([&] { showDirectory(node); });
     });
     connect(treeMoveTimer, &QTimer::timeout, this, [this] {
-        if (!session_) return;
+        if (!core_->Session()) return;
         Guard([this] { showDirectory(directoryTree->currentItem()); });
     });
 
@@ -310,7 +319,7 @@ void MainWindow::ConnectHandlers() {
     objectList->addAction(renameAction);
     connect(objectList, &TListView::SlowSecondClick, this,
             Handler(&MainWindow::renameSelected, true));
-    connect(objectList, &TListView::SelectionChanged, this, [this] { EnableSelectionCommands(); });
+    connect(objectList, &TListView::SelectionChanged, this, [this] { SelectionToCore(); });
     connect(objectList, &TListView::DoubleClicked, this,
             [this](int item) { Guard([&] { onListDoubleClicked(item); }); });
     // After the editor has closed: a rename waits on the line.
@@ -354,82 +363,24 @@ void MainWindow::setVisible(bool visible) {
     QMainWindow::setVisible(visible);
 }
 
-void MainWindow::SetBusy(bool busy) {
-    // Nothing greys out: commands wait in the session's queue. The pointer says the line works.
-    if (busy)
-        setCursor(Qt::BusyCursor);
-    else
-        unsetCursor();
-}
-
 void MainWindow::cancelRunning() {
-    if (!session_) return;
-    const std::vector<kalix::session::OperationInfo> operations = session_->Operations();
-    if (!operations.empty() && operations.front().running) session_->Cancel(operations.front().id);
+    core_->CancelRunning();
 }
 
 void MainWindow::showOperations() {
-    if (!session_) return;
-    operationsPopup->SetOperations(session_->Operations());
+    operationsPopup->SetOperations(core_->Operations());
     operationsPopup->PopUpAbove(operationsButton->mapToGlobal(QPoint(0, 0)));
 }
 
-void MainWindow::QueueChanged() {
-    // The report may come after the queue has moved on: what the session holds now is shown.
-    // The walk's own steps show in their panel; here what the user asked for.
-    std::vector<kalix::session::OperationInfo> operations;
-    if (session_) operations = session_->Operations();
-    int asked = 0;
-    QString runs;
-    for (const kalix::session::OperationInfo& operation : operations) {
-        if (operation.background) continue;
-        if (asked++ == 0) runs = QString::fromStdString(operation.what);
-    }
-    if (asked == 0) {
-        operationsButton->hide();
-    } else {
-        operationsButton->setText(
-            asked == 1 ? runs : QString("%1 (%2 more waiting)").arg(runs).arg(asked - 1));
-        operationsButton->show();
-    }
-    if (operationsPopup->isVisible()) operationsPopup->SetOperations(operations);
-}
-
 void MainWindow::BeginOperation() {
-    if (busy_++ == 0) SetBusy(true);
+    ++busy_;
+    ShowStatus();
 }
 
-void MainWindow::EndOperation(const std::optional<Error>& report) {
-    if (--busy_ == 0) {
-        SetBusy(false);
-        HideWaitPanel();
-    }
-    // The window behind the box already shows the state the failure left.
-    if (report) ui::ReportError(*report);
-    if (busy_ > 0) return;
-    if (firstAttemptQueued_) firstAttemptDone_ = true;
-    emit OperationsEnded();
-}
-
-bool MainWindow::NoteFailure(const Error& error) {
-    HideWaitPanel();
-    if (quietFailures_) {
-        // Nobody asked for the attempt at start-up: the welcome panel says what to do.
-        ShowState(ui::ShortErrorText(error));
-        ShowNotConnected();
-        return false;
-    }
-    if (error.Kind() == kalix::session::ErrorKind::Cancelled) {
-        ShowState("Cancelled");
-        return false;
-    }
-    if (error.Kind() == kalix::session::ErrorKind::LineLost && connected_) {
-        LineLost();
-        return true;
-    }
-    ShowState(ui::ShortErrorText(error));
-    if (!connected_) ShowNotConnected();
-    return true;
+void MainWindow::EndOperation() {
+    --busy_;
+    ShowStatus();
+    if (!Busy()) Idle();
 }
 
 bool MainWindow::Guard(const std::function<void()>& command) {
@@ -443,9 +394,8 @@ bool MainWindow::Guard(const std::function<void()>& command) {
                 std::rethrow_exception(failure);
             } catch (const std::exception& e) {
                 // The state first, so that the window behind the message box already shows it.
-                HideWaitPanel();
-                ShowState(QString::fromUtf8(e.what()).section('\n', 0, 0).trimmed());
-                if (!connected_) ShowNotConnected();
+                core_->SetStatus(
+                    QString::fromUtf8(e.what()).section('\n', 0, 0).trimmed().toStdString());
                 throw;
             }
         });
@@ -462,45 +412,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::ShowWaitPanel(const QString& doing) {
-    waitPanel->setText(doing);
-    waitPanel->adjustSize();
-    // Over the middle of the list, where the user looks for the result.
-    const QRect area(listArea->mapTo(this, QPoint(0, 0)), listArea->size());
-    QRect panel = waitPanel->geometry();
-    panel.moveCenter(area.center());
-    waitPanel->setGeometry(panel);
-    waitPanel->show();
-    waitPanel->raise();
-    ShowState(doing);
-}
-
 void MainWindow::ShowState(const QString& text) {
-    statusPanels[0]->setText(text);
-    statusPanels[0]->setToolTip(text);
-}
-
-void MainWindow::ShowReady() {
-    if (!connected_) return;
-    // A bad line is worth more than "Ready" once: the user may want another cable.
-    kalix::session::TransferCounts counts;
-    counts.blocksSentAgain = std::exchange(lineSentAgain_, 0);
-    const std::string line = kalix::session::LineStatusText(counts);
-    ShowState(line.empty() ? QString("Ready") : QString::fromStdString(line));
-}
-
-void MainWindow::ShowConnectedState() {
-    if (connected_) ShowState(version_);
-}
-
-void MainWindow::ShowNotConnected() {
-    statusPanels[1]->setText("Not connected");
-    // Old contents stay readable after "disconnect"; after a failure the list says what to do.
-    if (objectList->Count() == 0 ||
-        !std::holds_alternative<kalix::session::NoPort>(portList->Choice()))
-        listArea->setCurrentWidget(noCalculatorHint);
-}
-
-void MainWindow::HideWaitPanel() {
-    waitPanel->hide();
+    core_->SetStatus(text.toStdString());
 }

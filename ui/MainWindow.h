@@ -1,14 +1,15 @@
 #pragma once
-// The main window. Connection controls on the tool bar, the calculator's directories as a tree,
-// the objects of the shown directory as a list, status panels and the wait panel.
+// The main window: the Qt view of the window core (window/WindowCore.h). Connection controls on
+// the tool bar, the calculator's folders as a tree, the rows of the folder shown as a list,
+// status panels and the wait panel.
 //
-// The window talks to the calculator through one session (session/Session.h), which owns the
-// line on a thread of its own: a command starts a session operation and returns; the operation's
-// result comes back as a call on the window's thread, which updates the window. While one runs,
-// the window stays open to every command: one that needs the line waits in the session's queue,
-// which the status bar shows (its operations button lists them, each with Cancel); folders the
-// session has listed show at once. After connecting, the session reads the whole tree in the
-// background, behind whatever the user asks for.
+// The core decides what is shown, what each command may do and which question to ask; the
+// window draws its state when it changes, forwards the user's input to it and shows its
+// questions. Nothing is read back from a widget to decide anything. The core's session owns the
+// line on a thread of its own: a command returns at once and its result comes back as a call
+// queued to the window's thread. While one runs, the window stays open to every command: one
+// that needs the line waits in the session's queue, which the status bar shows (its operations
+// button lists them, each with Cancel); folders the session has listed show at once.
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@
 #include "session/ConnectionCheck.h"
 #include "session/Session.h"
 #include "ui/PortList.h"
+#include "window/WindowCore.h"
 
 class QAction;
 class QActionGroup;
@@ -42,7 +45,6 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class HelpWindow;
-class ConnectionCheckRun;
 class OperationsPopup;
 class JobDialog;
 struct ClassSetJob;
@@ -54,7 +56,7 @@ namespace ui {
 struct TFileList;
 }
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, private kalix::window::Listener {
     Q_OBJECT
   public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -74,20 +76,24 @@ class MainWindow : public QMainWindow {
     static QString DeviceName() { return QStringLiteral("Corvane Kalix"); }
 
     QTreeWidgetItem* RootNode() const;
-    // The last value given to SetControlsEnabled.
-    bool Connected() const { return connected_; }
+    // A calculator is connected.
+    bool Connected() const { return core_->Connected(); }
     // What the last connection found; empty while no line is open.
-    const kalix::session::ConnectionInfo& Connection() const { return connection_; }
-    // An operation of the window is under way (or a question about one is up): the line must
-    // not be asked for another one.
-    bool Busy() const { return busy_ > 0; }
+    const kalix::session::ConnectionInfo& Connection() const { return core_->Info(); }
+    // An operation of the window is under way (or a question about one is up).
+    bool Busy() const { return busy_ > 0 || core_->Busy(); }
+    // What a status panel shows.
     QString StatusText(int panel) const;
     // The first connection attempt, queued once the window shows, has ended.
     bool FirstAttemptDone() const { return firstAttemptDone_; }
     // The background walk of the tree is under way.
-    bool Walking() const { return walking_; }
+    bool Walking() const { return core_->Walking(); }
     // The session, for the operations popup and tests; null once the window has closed.
-    kalix::session::Session* SessionOf() const { return session_.get(); }
+    kalix::session::Session* SessionOf() const { return core_->Session(); }
+    // What the window shows and decides.
+    kalix::window::WindowCore& Core() const { return *core_; }
+    // The folder whose rows the list shows; none while a folder is being read.
+    std::optional<kalix::session::Folder> ShownFolder() const;
     // The calculator folder a node stands for: the names below the top.
     static kalix::session::Folder FolderOf(const QTreeWidgetItem* node);
 
@@ -97,7 +103,6 @@ class MainWindow : public QMainWindow {
     void onPortChosen();
     void onSpeedChosen();
     void reconnect();
-    void SetControlsEnabled(bool on);
     void closeWindow();
 
     // Tree, list and menus (MainWindowBrowse.cpp)
@@ -137,8 +142,9 @@ class MainWindow : public QMainWindow {
     void onListMouseRelease(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& at);
     // Past the drag distance with a button held, fetches the selection and then starts the drag.
     void onListMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& at);
-    // Sends the files of the last drop on the list.
-    void putDroppedFiles();
+    // Sends PC files and folders into the shown folder (a drop, a paste, Send Files).
+    // `wait`: the wait panel names the copy while it runs.
+    void sendPcFiles(const QStringList& files, const QStringList& foreign = {}, bool wait = true);
     // Asks first; nothing goes out before the answer.
     void deleteSelected();
     // Opens the editor on the one selected object's name.
@@ -161,7 +167,9 @@ class MainWindow : public QMainWindow {
     // Why no calculator (MainWindowCheck.cpp): every check, the line asked at each speed.
     void checkConnection();
     // The check after the last failed attempt, whose first problem the welcome panel shows.
-    const std::optional<kalix::session::CheckReport>& LastCheck() const { return lastCheck_; }
+    const std::optional<kalix::session::CheckReport>& LastCheck() const {
+        return core_->LastCheck();
+    }
 
     QToolBar* connectionBar;
     QLabel* connectLabel;
@@ -237,16 +245,10 @@ class MainWindow : public QMainWindow {
         kalix::session::Entry entry;
     };
 
-    // The folder whose objects the list shows; none before the first listing.
-    std::optional<kalix::session::Folder> shownFolder;
     QPoint dragOrigin{-1, -1};
     bool dragging = false;
-    // What a drag or a copy hands to the desktop, in list order.
+    // What the drag under way hands to the desktop, in list order.
     QList<TSourceFile> sourceFiles;
-    // The files a drop or a paste sends: the dropped list, or the clipboard's as last read.
-    QStringList targetFiles;
-    // Entries of that list that are not files on this computer; they refuse the whole list.
-    QStringList foreignEntries;
 
   signals:
     // A status text of the link, as the status bar shows it.
@@ -268,144 +270,99 @@ class MainWindow : public QMainWindow {
 
   private:
     class TBusy;
-    enum class WaitPanel { Shown, Hidden };
     using Folder = kalix::session::Folder;
     using Listing = kalix::session::Listing;
     using Error = kalix::session::Error;
     using JobResult = kalix::backup::TJobResult;
-    // One PC file or folder of a drop or a paste, as it goes to the calculator.
-    struct TSending {
-        QString path;
-        std::string calcName;
-        bool folder = false;
-        bool replace = false;
-    };
+
+    // What the core tells (kalix::window::Listener).
+    void Changed(unsigned what) override;
+    void Failed(const Error& error) override;
+    void TransferStarted(const std::string& caption) override;
+    void TransferReport(const kalix::session::TransferReport& report) override;
+    void TransferEnded(bool succeeded) override;
+    void JobProgress(const kalix::backup::TJobProgress& progress) override;
+    void JobStarted(std::uint64_t id, const std::string& what) override;
+    // The window of the job that runs now, if it has one.
+    JobDialog* RunningJob() const;
+    void JobEnded(std::uint64_t id) override;
+    void LinkText(const std::string& text) override;
+    void NameNewFolder(std::size_t row) override;
+    void Idle() override;
+
+    // Drawing the core's state.
+    void ShowConnection();
+    void ShowFolder();
+    void ShowTree();
+    void ShowStatus();
+    void ShowCommands();
+    void ShowOperations();
+    // The question that is up, once the call that raised it has returned.
+    void ShowQuestion();
+    void AnswerQuestion(const kalix::window::Question& question);
 
     void CreateComponents();
     void CreateActions();
     void CreateMenus();
     void ConnectHandlers();
-    // A handler for a signal: it never lets an exception out, and one that needs the line is
-    // refused while another operation runs.
+    // A handler for a signal: it never lets an exception out.
     std::function<void()> Handler(void (MainWindow::*handler)(), bool needsLine);
 
-    // Operations (MainWindowOperation.h). The callback for a session operation: the window is
-    // busy from this call until the callback has run on the window's thread; `done` shows the
-    // value, `failed` reacts to a failure after the window has shown it (the status bar, the
-    // "no line" state) and before the error box.
-    template <class T>
-    kalix::session::Callback<T> Ended(std::function<void(T&)> done,
-                                      std::function<void(const Error&)> failed = nullptr);
+    // The window's own busy scopes (a drop being taken, a class set's dialog).
     void BeginOperation();
-    void EndOperation(const std::optional<Error>& report);
-    // The window's state after a failure; whether it is to be reported in a box.
-    bool NoteFailure(const Error& error);
+    void EndOperation();
     // Runs a command of the user: what it raises is reported. False when it raised.
     bool Guard(const std::function<void()>& command);
 
     void Connect();
-    // Reads the whole tree in the background; its listings grow the tree.
-    void StartWalk();
-    void StopWalk();
-    // The session's queue changed: the status bar's operations button and the popup follow.
-    void QueueChanged();
     kalix::session::LineSpeed SpeedChoice() const;
-    // The line is gone: the browsing controls are off as after "disconnect" and Reconnect opens
-    // it afresh.
-    void LineLost();
-    void ServerStatus(const std::string& text);
-    void TransferCounted(const kalix::session::TransferCounts& counts);
-    void TransferStarted(const std::string& caption);
-    void TransferReport(const kalix::session::TransferReport& report);
-    void TransferEnded();
 
-    // Reads a folder (from the session's listings unless Fresh), shows it, then runs `then`.
-    void ReadFolder(const Folder& folder, kalix::session::Freshness freshness,
-                    std::function<void()> then = nullptr);
-    // Shows a listing of a folder: the folder's node in the tree gets its sub-folders, and the
-    // list shows the entries when the folder is the one chosen in the tree.
-    void ShowListing(const Folder& folder, const Listing& listing);
-    // After a change failed: the folder as the session keeps it, or read again when the session
-    // keeps nothing of it (the change was cut off half way).
-    void AfterFailedChange(const Folder& folder, const Error& error);
-    // Reads the free memory into the status bar, then runs `then` (also after a failure).
-    void ReadFreeMemory(std::function<void()> then = nullptr);
     // The node of a folder in the tree, or nullptr.
     QTreeWidgetItem* NodeOf(const Folder& folder) const;
-    void SyncNodes(QTreeWidgetItem* node, const Listing& listing);
+    void SyncNodes(QTreeWidgetItem* node, const Folder& folder);
     // Chooses a node in the tree without showing its folder: the caller shows it.
     void SelectNode(QTreeWidgetItem* node);
+    // The list's selection, as rows of the core's.
+    void SelectionToCore();
 
     bool TakeDrop(const QMimeData* data, Qt::KeyboardModifiers shift, const QPoint& at);
-    // Puts the PC files and folders of the list onto the shown directory: names the calculator
-    // cannot store under are refused and names in use asked about, before anything is sent.
-    void PutFiles(const ui::TFileList& list, WaitPanel panel);
-    // Sends items[from...] in order: runs of files as one put, each folder as a job.
-    void SendItems(const Folder& folder, std::vector<TSending> items, std::size_t from,
-                   bool listAgain);
-    // The commands that act on the selection follow it, so that a shortcut works whenever
-    // something is selected.
-    void EnableSelectionCommands();
-    // Runs a job of the backup layer under its progress dialog.
-    using StartJob =
-        std::function<kalix::session::OperationHandle(kalix::session::Callback<JobResult>)>;
+    // Runs a job of the backup layer; its window comes through JobStarted.
+    using StartJob = kalix::window::WindowCore::JobStart;
     void RunJob(const QString& title, const StartJob& start, std::function<void(JobResult&)> done,
                 std::function<void(const Error&)> failed = nullptr);
     // The PC folder the user picks, or empty. The dialogs start in the last folder used.
     QString ChooseFolder(const QString& caption);
+    // Notes the PC folder of a path chosen however (picked, typed), for the next dialog.
+    void NoteLastFolder(const QString& path);
     // Lets go of the window's line, runs the job on every calculator under its dialog, then
     // opens the line again.
     void RunClassSetJob(const ClassSetJob& job);
-    // The checks of the machine's side after a failed attempt, in the background.
-    void CheckAfterFailure(const kalix::session::PortChoice& port, kalix::session::LineSpeed speed,
-                           const Error& error);
-    // Lets go of the line and opens the check's dialog: on the last check's report, or running
-    // the check at once.
+    // Where the fetch of the selection puts each object, in the core's order.
+    QList<TSourceFile> SourceFilesOf() const;
+    // Check Connection (MainWindowCheck.cpp): the core lets go of the line, then the check's
+    // dialog opens on the last check's report, or running the check at once.
     void OpenCheck(bool showLast);
     void ShowWelcome();
     void onWelcomeLink(const QString& link);
-    QList<TSourceFile> SelectedSourceFiles() const;
-    // Fetches files[from...] to their paths, folders into `pcParent`; `done` runs once at the
-    // end, with whether all arrived.
-    void FetchSourceFiles(const Folder& folder, const QList<TSourceFile>& files, int from,
-                          const std::string& pcParent, std::function<void(bool)> done);
     void StartDrag();
-    void ShowWaitPanel(const QString& doing);
-    // The status bar's first panel: what the window is doing or the state it is in.
+    // The status bar's first panel, for what the window does itself (a job's outcome).
     void ShowState(const QString& text);
-    // An operation on the calculator's objects has ended as asked.
-    void ShowReady();
-    // The calculator's version once a folder has been shown.
-    void ShowConnectedState();
-    void ShowNotConnected();
     // Where a window of this size lies when it opens or comes back from off every screen.
     void PlaceOnScreen();
-    void HideWaitPanel();
-    void SetBusy(bool busy);
     static void SetNodeOpen(QTreeWidgetItem* node, bool open);
 
-    std::unique_ptr<kalix::session::Session> session_;
-    kalix::session::OperationHandle walk_;
-    bool walking_ = false;
-    // Blocks sent again by the transfers since the last "Ready": shown in its place.
-    int lineSentAgain_ = 0;
-    int walkGeneration_ = 0;
+    std::unique_ptr<kalix::window::WindowCore> core_;
     bool typedPortPending_ = false;
     // Where the file dialogs open: the last PC folder used, at first the home folder.
     QString lastPcFolder_;
-    // The failure of the first attempt at start-up goes to the welcome panel and the status bar
-    // only: nobody asked for it.
-    bool quietFailures_ = false;
-    // The operation under way, which the progress dialogs' Cancel cancels.
-    kalix::session::OperationHandle running_;
-    kalix::session::ConnectionInfo connection_;
-    QString version_;
-    QPointer<JobDialog> jobDialog_;
-    ConnectionCheckRun* failureCheck_ = nullptr;
-    std::optional<kalix::session::CheckReport> lastCheck_;
+    // The job windows under way, by the session's operation id.
+    std::map<std::uint64_t, QPointer<JobDialog>> jobDialogs_;
+    // The title the next job window gets (a job the window starts names its own).
+    QString nextJobTitle_;
+    // The question shown now, so that a change does not show it twice.
+    std::uint64_t questionShown_ = 0;
     // Watches for the drag's button while its objects are fetched.
     std::unique_ptr<TButtonReleaseWatch> releaseWatch_;
-    bool connected_ = false;
     int busy_ = 0;
     bool creating_ = true;
     bool showWhenCreated_ = false;
@@ -413,6 +370,9 @@ class MainWindow : public QMainWindow {
     bool firstAttemptDone_ = false;
     // A key press in the tree is moving its selection.
     bool treeKeyMove_ = false;
-    // The window chooses a node itself and shows its folder on its own.
+    // The window chooses a node itself, or draws the core's selection: no echo back.
     bool selectingNode_ = false;
+    bool drawingSelection_ = false;
+    // The connection as last drawn: a new line starts the tree again.
+    bool drawnConnected_ = false;
 };

@@ -151,6 +151,7 @@ void MainWindow::CreateActions() {
         viewModes->addAction(mode);
     detailsAction->setChecked(true);
     verifyAction->setChecked(ui::LoadVerifyAfterCopy());
+    core_->SetVerifyAfterCopy(verifyAction->isChecked());
 }
 
 void MainWindow::CreateMenus() {

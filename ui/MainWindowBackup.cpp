@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -19,27 +20,10 @@ namespace session = kalix::session;
 void MainWindow::RunJob(const QString& title, const StartJob& start,
                         std::function<void(JobResult&)> done,
                         std::function<void(const Error&)> failed) {
-    auto* dialog = new JobDialog(title, this);
-    jobDialog_ = dialog;
-    // The dialog cancels its own job, whatever else was asked for meanwhile.
-    auto job = std::make_shared<session::OperationHandle>();
-    connect(dialog, &JobDialog::CancelRequested, this, [job] { job->Cancel(); });
-    const auto close = [this, dialog] {
-        if (jobDialog_ == dialog) jobDialog_ = nullptr;
-        dialog->Finish();
-        dialog->hide();
-        dialog->deleteLater();
-    };
-    dialog->Start();
-    *job = running_ = start(Ended<JobResult>(
-        [close, done](JobResult& result) {
-            close();
-            if (done) done(result);
-        },
-        [close, failed](const Error& error) {
-            close();
-            if (failed) failed(error);
-        }));
+    // Its window comes with JobStarted, under this title.
+    nextJobTitle_ = title;
+    core_->RunJob(title.toStdString(), start, std::move(done), std::move(failed));
+    nextJobTitle_.clear();
 }
 
 QString MainWindow::ChooseFolder(const QString& caption) {
@@ -54,6 +38,12 @@ QString MainWindow::ChooseFolder(const QString& caption) {
     const QString chosen = dialog.selectedFiles().first();
     lastPcFolder_ = chosen;
     return chosen;
+}
+
+void MainWindow::NoteLastFolder(const QString& path) {
+    // However it was chosen, picked or typed: the folder that holds it.
+    const QFileInfo chosen(path);
+    lastPcFolder_ = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
 }
 
 namespace {
@@ -119,8 +109,8 @@ void MainWindow::backUp() {
     }
     RunJob(
         "Backing Up",
-        [this, options](session::Callback<JobResult> ended) {
-            return session_->Backup(options, std::move(ended));
+        [options](session::Session& session, session::Callback<JobResult> ended) {
+            return session.Backup(options, std::move(ended));
         },
         [this](JobResult& result) {
             QString text = QString("Backed up %1 objects (%2 fetched")
@@ -152,8 +142,8 @@ void MainWindow::restore() {
         QMetaObject::invokeMethod(
             this,
             [&] {
-                answer = AskExisting(jobDialog_ ? static_cast<QWidget*>(jobDialog_) : this,
-                                     existing, objects);
+                JobDialog* job = RunningJob();
+                answer = AskExisting(job ? static_cast<QWidget*>(job) : this, existing, objects);
             },
             Qt::BlockingQueuedConnection);
         return answer;
@@ -162,16 +152,16 @@ void MainWindow::restore() {
     // stays in the status bar.
     const auto listAgain = [this](const QString& outcome) {
         ShowState(outcome);
-        if (!connected_ || !shownFolder) return;
-        ReadFolder(*shownFolder, session::Freshness::Fresh, [this, outcome] {
-            ShowState(outcome);
-            ReadFreeMemory();
-        });
+        core_->Refresh();
+        // The outcome stays once the folder has been read again.
+        connect(
+            this, &MainWindow::OperationsEnded, this, [this, outcome] { ShowState(outcome); },
+            Qt::SingleShotConnection);
     };
     RunJob(
         "Restoring",
-        [this, options](session::Callback<JobResult> ended) {
-            return session_->Restore(options, std::move(ended));
+        [options](session::Session& session, session::Callback<JobResult> ended) {
+            return session.Restore(options, std::move(ended));
         },
         [listAgain](JobResult& result) {
             QString text = QString("Restored %1 objects").arg(result.transferred);
@@ -180,7 +170,8 @@ void MainWindow::restore() {
             listAgain(text);
         },
         [this, listAgain](const Error& error) {
-            listAgain(error.Kind() == session::ErrorKind::Cancelled ? QString("Restore cancelled")
-                                                                    : StatusText(0));
+            listAgain(error.Kind() == session::ErrorKind::Cancelled
+                          ? QString("Restore cancelled")
+                          : QString::fromStdString(core_->StatusText()));
         });
 }

@@ -62,103 +62,15 @@ void MainWindow::SelectNode(QTreeWidgetItem* node) {
     selectingNode_ = false;
 }
 
-void MainWindow::SyncNodes(QTreeWidgetItem* node, const Listing& listing) {
-    // Nodes of folders that are gone go; each folder listed has one node, new ones in the
-    // listing's place. Nodes that stay keep what is below them.
-    for (int i = node->childCount() - 1; i >= 0; --i) {
-        const session::Entry* listed =
-            session::FindEntry(listing, EntryOf(node->child(i)).calcName);
-        if (!listed || !listed->IsDirectory()) delete node->child(i);
-    }
-    int place = 0;
-    for (const session::Entry& entry : listing) {
-        if (!entry.IsDirectory()) continue;
-        QTreeWidgetItem* child = nullptr;
-        for (int i = 0; i < node->childCount() && !child; ++i)
-            if (EntryOf(node->child(i)).calcName == entry.calcName) child = node->child(i);
-        if (!child) {
-            child = new QTreeWidgetItem(QStringList(ui::ShownName(entry)));
-            node->insertChild(std::min(place, node->childCount()), child);
-            SetNodeOpen(child, child == directoryTree->currentItem());
-        }
-        child->setData(0, ui::kEntryRole, QVariant::fromValue(entry));
-        ++place;
-    }
-}
-
-void MainWindow::ShowListing(const Folder& folder, const Listing& listing) {
-    if (QTreeWidgetItem* node = NodeOf(folder)) SyncNodes(node, listing);
-    // A folder chosen in the tree meanwhile shows once the operation has ended.
-    const QTreeWidgetItem* chosen = directoryTree->currentItem();
-    if (!chosen || FolderOf(chosen) != folder) return;
-    objectList->ShowListing(listing);
-    shownFolder = folder;
-}
-
-void MainWindow::ReadFolder(const Folder& folder, session::Freshness freshness,
-                            std::function<void()> then) {
-    running_ = session_->List(folder, Ended<Listing>([this, folder, then](Listing& listing) {
-                                  ShowListing(folder, listing);
-                                  if (then) then();
-                              }),
-                              freshness);
-}
-
-void MainWindow::ReadFreeMemory(std::function<void()> then) {
-    running_ = session_->FreeMemory(Ended<std::string>(
-        [this, then](std::string& text) {
-            statusPanels[1]->setText("Free mem: " + QString::fromStdString(text));
-            if (then) then();
-        },
-        [then](const Error&) {
-            if (then) then();
-        }));
-}
-
-void MainWindow::AfterFailedChange(const Folder& folder, const Error& error) {
-    if (error.Kind() == session::ErrorKind::LineLost) return;
-    // Refused before anything was sent, or found not done by the listing after it: the session
-    // keeps what the calculator holds. Cut off half way, it keeps nothing of the folder, which
-    // is read again; the failure stays in the status bar.
-    if (const std::optional<Listing> kept = session_->CachedListing(folder)) {
-        ShowListing(folder, *kept);
-        return;
-    }
-    if (!connected_) return;
-    const QString state = StatusText(0);
-    ReadFolder(folder, session::Freshness::Fresh, [this, state] { ShowState(state); });
-}
-
 void MainWindow::showDirectory(QTreeWidgetItem* node) {
-    if (!node) {
-        objectList->Clear();
-        shownFolder.reset();
-        return;
-    }
-    const Folder folder = FolderOf(node);
-    // A folder listed before shows at once, without the line.
-    if (const std::optional<Listing> kept = session_->CachedListing(folder)) {
-        ShowListing(folder, *kept);
-        if (waitPanel->text().startsWith("Reading ")) HideWaitPanel();
-        ShowConnectedState();
-        return;
-    }
-    ShowWaitPanel("Reading " + node->text(0) + "\u2026");
-    ReadFolder(folder, session::Freshness::Cached, [this] { ShowConnectedState(); });
+    if (!node) return core_->ClearFolder();
+    core_->ShowFolder(FolderOf(node));
 }
 
 void MainWindow::refresh() {
     treeMoveTimer->stop();
     directoryTree->setFocus();
-    QTreeWidgetItem* node = directoryTree->currentItem();
-    const auto shown = [this] { ShowConnectedState(); };
-    if (!node) {
-        showDirectory(nullptr);
-        ReadFreeMemory(shown);
-        return;
-    }
-    ShowWaitPanel("Reading " + node->text(0) + "\u2026");
-    ReadFolder(FolderOf(node), session::Freshness::Fresh, [this, shown] { ReadFreeMemory(shown); });
+    core_->Refresh();
 }
 
 void MainWindow::prepareViewMenu() {
@@ -191,6 +103,7 @@ void MainWindow::toggleStatusBar() {
 
 void MainWindow::toggleVerify() {
     ui::StoreVerifyAfterCopy(verifyAction->isChecked());
+    core_->SetVerifyAfterCopy(verifyAction->isChecked());
 }
 
 void MainWindow::showLargeIcons() {
@@ -210,29 +123,20 @@ void MainWindow::showDetails() {
 }
 
 void MainWindow::selectAll() {
-    for (int i = 0; i < objectList->Count(); ++i) objectList->SetSelected(i, true);
+    core_->SelectAll();
 }
 
 void MainWindow::invertSelection() {
-    for (int i = 0; i < objectList->Count(); ++i)
-        objectList->SetSelected(i, !objectList->Selected(i));
-}
-
-void MainWindow::EnableSelectionCommands() {
-    const int selected = objectList->SelCount();
-    for (QAction* item : {copyAction, copyToFolderAction, deleteAction, propertiesAction})
-        item->setEnabled(selected > 0);
-    renameAction->setEnabled(selected == 1 && objectList->isEnabled());
+    core_->InvertSelection();
 }
 
 void MainWindow::prepareEditCommands() {
-    EnableSelectionCommands();
-    targetFiles = ui::ClipboardFileList();
-    pasteAction->setEnabled(!targetFiles.isEmpty());
+    core_->SetClipboardHasFiles(!ui::ClipboardFileList().isEmpty());
+    ShowCommands();
 }
 
 void MainWindow::prepareFileMenu() {
-    propertiesAction->setEnabled(objectList->SelCount() > 0);
+    ShowCommands();
 }
 
 void MainWindow::onListKey(int key, Qt::KeyboardModifiers shift) {
@@ -247,39 +151,25 @@ void MainWindow::onListDoubleClicked(int item) {
 }
 
 void MainWindow::openFolder(int item) {
-    if (item < 0 || item >= objectList->Count() || !objectList->isEnabled()) return;
-    const session::Entry entry = objectList->EntryAt(item);
-    if (!entry.IsDirectory()) return;
-    QTreeWidgetItem* node = directoryTree->currentItem();
-    if (!node) return;
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (EntryOf(node->child(i)).calcName != entry.calcName) continue;
-        node->setExpanded(true);
-        // The tree's own change shows the folder, as a click on it would.
-        directoryTree->setCurrentItem(node->child(i));
-        return;
-    }
+    if (item < 0 || item >= objectList->Count() || !core_->Connected()) return;
+    const std::string name = objectList->EntryAt(item).calcName;
+    const Listing& rows = core_->Rows();
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (rows[row].calcName == name) core_->OpenRow(row);
 }
 
 void MainWindow::goUp() {
-    if (!directoryTree->isEnabled()) return;
-    QTreeWidgetItem* node = directoryTree->currentItem();
-    if (node && node->parent()) directoryTree->setCurrentItem(node->parent());
+    core_->GoUp();
 }
 
 void MainWindow::showProperties() {
-    if (objectList->SelCount() == 0 || !ThePropertiesDialog) return;
+    if (core_->SelectedCount() == 0 || !ThePropertiesDialog) return;
+    const kalix::window::SelectionFigures figures = core_->Figures();
     QString names;
-    std::int64_t total = 0;
-    for (int i = 0; i < objectList->Count(); ++i) {
-        if (!objectList->Selected(i)) continue;
-        const session::Entry entry = objectList->EntryAt(i);
-        names += ui::ShownName(entry) + '\n';
-        total += entry.size;
-    }
+    for (const std::string& name : figures.names) names += QString::fromStdString(name) + '\n';
     const int speed = static_cast<int>(SpeedChoice());
     const auto bytes = static_cast<std::int32_t>(
-        std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
+        std::min<std::int64_t>(figures.bytes, std::numeric_limits<std::int32_t>::max()));
     ThePropertiesDialog->ShowProperties(names, bytes, EstimatedSeconds(bytes, speed));
 }
 

@@ -7,7 +7,6 @@
 #include "ui/ClassSetDialog.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
-#include "ui/MainWindowOperation.h"
 
 namespace session = kalix::session;
 
@@ -36,23 +35,19 @@ void MainWindow::backUpAll() {
 void MainWindow::RunClassSetJob(const ClassSetJob& job) {
     const std::vector<session::Seat> seats =
         session::SeatsOf(session::PortsToProbe(PortLister()), session::SeatLabels());
-    const bool hadLine = connected_;
+    const bool hadLine = core_->Connected();
     // The window's own calculator is one of the set: its line is let go for the job, which
     // opens every line afresh, and opened again after it.
-    running_ = session_->Connect(
-        session::NoPort{}, SpeedChoice(),
-        Ended<session::ConnectionInfo>([this, job, seats, hadLine](session::ConnectionInfo&) {
-            connection_ = {};
-            SetControlsEnabled(false);
-            ShowNotConnected();
-            auto* dialog = new ClassSetDialog(job, seats, SpeedChoice(), this);
-            BeginOperation();
-            connect(dialog, &QDialog::finished, this, [this, dialog, hadLine] {
-                dialog->deleteLater();
-                EndOperation(std::nullopt);
-                if (hadLine) reconnect();
-            });
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->show();
-        }));
+    BeginOperation();
+    core_->Connect(session::NoPort{}, SpeedChoice(), false, [this, job, seats, hadLine] {
+        auto* dialog = new ClassSetDialog(job, seats, SpeedChoice(), this);
+        connect(dialog, &QDialog::finished, this, [this, dialog, hadLine] {
+            dialog->deleteLater();
+            EndOperation();
+            if (hadLine) reconnect();
+        });
+        // Not modal: the main window keeps its menus, Help and what it has read.
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->show();
+    });
 }

@@ -33,8 +33,6 @@ namespace session = kalix::session;
 
 namespace {
 
-constexpr char kLineLostText[] = "The line to the calculator was lost";
-
 // Whether enough of the window to take hold of it lies on one of the screens.
 bool OnSomeScreen(const QRect& frame) {
     constexpr QSize kEnough(100, 40);
@@ -52,25 +50,6 @@ bool OnSomeScreen(const QRect& frame) {
 void MainWindow::startUp() {
     ui::SetApplicationTitle(DeviceName() + " Tethra Kit");
     setWindowTitle(DeviceName() + " Tethra Kit");
-
-    // Every call of the session comes to the window's thread through its event queue, and goes
-    // with the window.
-    session::Observer observer;
-    observer.status = [this](const std::string& text) { ServerStatus(text); };
-    observer.transferStarted = [this](const std::string& caption) { TransferStarted(caption); };
-    observer.transferReport = [this](const session::TransferReport& r) { TransferReport(r); };
-    observer.transferEnded = [this](bool) { TransferEnded(); };
-    observer.transferCounted = [this](const session::TransferCounts& c) { TransferCounted(c); };
-    observer.job = [this](const kalix::backup::TJobProgress& progress) {
-        if (jobDialog_) jobDialog_->JobProgress(progress);
-    };
-    observer.queue = [this](int, const std::string&) { QueueChanged(); };
-    session_ = std::make_unique<session::Session>(
-        [this](std::function<void()> call) {
-            QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-        },
-        std::move(observer));
-    session_->SetPortLister(PortLister);
 
     placementStore->LoadPlacement(true, true);
     // A placement stored on a monitor that is gone, or at another scale, would open the window
@@ -102,27 +81,25 @@ void MainWindow::startUp() {
     portList->setCurrentIndex(0);
     if (!StartPort.isEmpty()) portList->ChoosePort(StartPort);
     lastPcFolder_ = QDir::homePath();
-    ShowState("Not connected yet");
+    ShowStatus();
+    ShowCommands();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (firstAttemptQueued_ || !session_) return;
+    if (firstAttemptQueued_ || !core_->Session()) return;
     firstAttemptQueued_ = true;
     // Queued, so that the window is on the screen while the first attempt searches the ports.
     QTimer::singleShot(0, this, [this] {
-        if (!Busy()) {
-            quietFailures_ = true;
-            Guard([this] { firstConnect(); });
-            if (!Busy()) quietFailures_ = false;
-        }
-        // Done when its operations have ended (EndOperation), or now when none started.
+        if (!Busy()) Guard([this] { firstConnect(); });
+        // Done when its operations have ended (Idle), or now when none started.
         if (!Busy()) firstAttemptDone_ = true;
     });
 }
 
 void MainWindow::firstConnect() {
-    onPortChosen();
+    // Nobody asked for this attempt: a failure goes to the welcome panel and the status bar.
+    core_->Connect(portList->Choice(), SpeedChoice(), true);
 }
 
 void MainWindow::onPortChosen() {
@@ -143,146 +120,9 @@ session::LineSpeed MainWindow::SpeedChoice() const {
     return session::SpeedOf(speedList->currentData().toInt()).value_or(session::kDefaultSpeed);
 }
 
-void MainWindow::StartWalk() {
-    StopWalk();
-    if (!WalkAfterConnect) return;
-    walking_ = true;
-    walkPanel->setText("Reading the tree\u2026");
-    walkPanel->show();
-    // A walk stopped for a new one may still report; only the last one's reports count.
-    const int generation = ++walkGeneration_;
-    walk_ = session_->Walk(
-        {},
-        [this, generation](const session::WalkReport& report) {
-            if (generation != walkGeneration_) return;
-            // The tree grows as the walk lists; the list shows what it lists when it is the
-            // folder chosen and still empty for want of a listing.
-            if (QTreeWidgetItem* node = NodeOf(report.folder)) SyncNodes(node, report.listing);
-            walkPanel->setText(
-                QString("Reading the tree: %1 of %2 folders").arg(report.listed).arg(report.known));
-        },
-        [this, generation](session::Result<session::Nothing> result) {
-            if (generation != walkGeneration_) return;
-            walking_ = false;
-            if (result.Ok()) {
-                walkPanel->setText("Tree read");
-                walkPanel->setToolTip("Every folder shows at once without the line");
-            } else {
-                walkPanel->hide();
-                // Nobody asked for the walk: only a line that is gone is worth telling.
-                if (result.Failure().Kind() == session::ErrorKind::LineLost) LineLost();
-            }
-        });
-}
-
-void MainWindow::StopWalk() {
-    walk_.Cancel();
-    walk_ = {};
-    ++walkGeneration_;
-    walking_ = false;
-    walkPanel->hide();
-}
-
 void MainWindow::Connect() {
-    StopWalk();
-    const session::PortChoice port = portList->Choice();
     portList->ShowFound({});
-    const bool closing = std::holds_alternative<session::NoPort>(port);
-    ShowWaitPanel(closing ? QString("Disconnecting\u2026")
-                  : std::holds_alternative<session::AutoPort>(port)
-                      ? QString("Looking for the calculator\u2026")
-                      : "Connecting to " + portList->currentText() + "\u2026");
-    SetControlsEnabled(false);
-    running_ = session_->Connect(port, SpeedChoice(),
-                                 Ended<session::ConnectionInfo>(
-                                     [this, closing, port](session::ConnectionInfo& info) {
-                                         connection_ = info;
-                                         quietFailures_ = false;
-                                         if (closing) {
-                                             // The contents stay readable, greyed out.
-                                             ShowState("Not connected");
-                                             statusPanels[1]->clear();
-                                             return;
-                                         }
-                                         // An old finding would be wrong after a disconnect.
-                                         lastCheck_.reset();
-                                         ShowWelcome();
-                                         version_ = QString::fromStdString(info.version);
-                                         if (std::holds_alternative<session::AutoPort>(port))
-                                             portList->ShowFound(QString::fromStdString(info.port));
-                                         QTreeWidgetItem* rootNode = RootNode();
-                                         qDeleteAll(rootNode->takeChildren());
-                                         SetControlsEnabled(true);
-                                         // The top folder is chosen and open, as a file manager
-                                         // starts.
-                                         SelectNode(rootNode);
-                                         rootNode->setExpanded(true);
-                                         ReadFolder({}, session::Freshness::Fresh, [this] {
-                                             ReadFreeMemory([this] { ShowConnectedState(); });
-                                             StartWalk();
-                                         });
-                                     },
-                                     [this, port, speed = SpeedChoice()](const Error& e) {
-                                         quietFailures_ = false;
-                                         connection_ = {};
-                                         CheckAfterFailure(port, speed, e);
-                                     }));
-}
-
-void MainWindow::SetControlsEnabled(bool on) {
-    connected_ = on;
-    if (on) listArea->setCurrentWidget(objectList);
-    objectList->setEnabled(on);
-    directoryTree->setEnabled(on);
-    deleteAction->setEnabled(on);
-    refreshAction->setEnabled(on);
-    pasteAction->setEnabled(on);
-    copyAction->setEnabled(on);
-    for (QAction* item :
-         {newFolderAction, backUpAction, restoreAction, copyToFolderAction, sendFilesAction})
-        item->setEnabled(on);
-}
-
-void MainWindow::LineLost() {
-    if (!connected_) return;
-    StopWalk();
-    connection_ = {};
-    SetControlsEnabled(false);
-    ShowState(kLineLostText);
-    ShowNotConnected();
-}
-
-void MainWindow::ServerStatus(const std::string& text) {
-    const QString shown = QString::fromStdString(text);  // the link's texts are UTF-8
-    ShowState(shown);
-    emit LinkStatus(shown);
-}
-
-void MainWindow::TransferStarted(const std::string& caption) {
-    // Inside a job, its dialog shows the object under way.
-    if (jobDialog_)
-        jobDialog_->TransferStarted(caption);
-    else
-        transferDialog->Begin(caption);
-}
-
-void MainWindow::TransferReport(const session::TransferReport& report) {
-    if (jobDialog_)
-        jobDialog_->UpdateProgress(report.text, report.kind, report.position, report.total);
-    else
-        transferDialog->UpdateProgress(report.text, report.kind, report.position, report.total);
-}
-
-void MainWindow::TransferEnded() {
-    transferDialog->End();
-}
-
-void MainWindow::TransferCounted(const session::TransferCounts& counts) {
-    lineSentAgain_ += counts.blocksSentAgain;
-    session::TransferCounts sum = counts;
-    sum.blocksSentAgain = lineSentAgain_;
-    if (const std::string text = session::LineStatusText(sum); !text.empty())
-        ShowState(QString::fromStdString(text));
+    core_->Connect(portList->Choice(), SpeedChoice());
 }
 
 void MainWindow::closeWindow() {
@@ -314,8 +154,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             ui::ReportCurrentException();
         }
         // The session ends with the window: its thread stops and the line closes.
-        session_.reset();
-        connection_ = {};
+        core_->Close();
         objectList->setAcceptDrops(false);
     });
     event->accept();

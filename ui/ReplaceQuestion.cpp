@@ -1,6 +1,7 @@
 #include "ui/ReplaceQuestion.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <memory>
@@ -9,22 +10,29 @@
 
 namespace ui {
 
-QMessageBox* NewReplaceQuestion(const QString& name, int later, QWidget* parent) {
+QMessageBox* NewReplaceQuestion(const QString& name, int later, QWidget* parent, bool keepBoth,
+                                const QString& pcFolder) {
+    const bool pc = !pcFolder.isEmpty();
     auto* box = new QMessageBox(
         QMessageBox::Warning, ApplicationTitle(),
-        QString("\u201C%1\u201D is already on the calculator in this folder. Replace it?")
-            .arg(name),
+        pc ? QString("\u201C%1\u201D is already in \u201C%2\u201D. Replace it?")
+                 .arg(name, QDir::toNativeSeparators(pcFolder))
+           : QString("\u201C%1\u201D is already on the calculator in this folder. Replace it?")
+                 .arg(name),
         QMessageBox::NoButton, parent);
     box->setObjectName("replaceQuestion");
     // Names are shown as they are, never read as markup.
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(
-        "Replace stores the file over the calculator's object, which is lost; Skip leaves the "
-        "object and does not send the file; Keep Both stores the file under the next free name; "
-        "Cancel sends nothing.");
+        pc ? QString("Replace writes the calculator's object over the file, which is lost; Skip "
+                     "leaves the file and does not copy the object; Keep Both copies it under "
+                     "the next free name; Cancel copies nothing.")
+           : QString("Replace stores the file over the calculator's object, which is lost; Skip "
+                     "leaves the object and does not send the file; Keep Both stores the file "
+                     "under the next free name; Cancel sends nothing."));
     box->addButton("&Replace", QMessageBox::DestructiveRole)->setObjectName("replaceButton");
     box->addButton("&Skip", QMessageBox::NoRole)->setObjectName("skipButton");
-    box->addButton("Keep &Both", QMessageBox::YesRole)->setObjectName("keepButton");
+    if (keepBoth) box->addButton("Keep &Both", QMessageBox::YesRole)->setObjectName("keepButton");
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
@@ -39,8 +47,9 @@ QMessageBox* NewReplaceQuestion(const QString& name, int later, QWidget* parent)
     return box;
 }
 
-TReplaceChoice AskToReplace(const QString& name, int later, QWidget* parent) {
-    std::unique_ptr<QMessageBox> box(NewReplaceQuestion(name, later, parent));
+TReplaceChoice AskToReplace(const QString& name, int later, QWidget* parent, bool keepBoth,
+                            const QString& pcFolder) {
+    std::unique_ptr<QMessageBox> box(NewReplaceQuestion(name, later, parent, keepBoth, pcFolder));
     box->exec();
     TReplaceChoice choice;
     const QAbstractButton* clicked = box->clickedButton();
@@ -48,7 +57,7 @@ TReplaceChoice AskToReplace(const QString& name, int later, QWidget* parent) {
         choice.answer = ReplaceAnswer::Replace;
     else if (clicked == box->findChild<QPushButton*>("skipButton"))
         choice.answer = ReplaceAnswer::Skip;
-    else if (clicked == box->findChild<QPushButton*>("keepButton"))
+    else if (clicked && clicked == box->findChild<QPushButton*>("keepButton"))
         choice.answer = ReplaceAnswer::KeepBoth;
     choice.forAll = box->checkBox() && box->checkBox()->isChecked();
     return choice;

@@ -3,6 +3,7 @@
 // it, and the session's results reach it through the view's Deliver). A view answers a change
 // by reading the core's state again: it keeps no copy of its own to decide from.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "session/Session.h"
@@ -19,6 +20,7 @@ inline constexpr unsigned kStatus = 1u << 4;      // status, memory, walk and wa
 inline constexpr unsigned kOperations = 1u << 5;  // the session's queue
 inline constexpr unsigned kQuestion = 1u << 6;    // a question is up, or answered
 inline constexpr unsigned kCommands = 1u << 7;    // some command's enabled state
+inline constexpr unsigned kCheck = 1u << 8;       // the check after a failed attempt
 inline constexpr unsigned kAll = ~0u;
 }  // namespace changed
 
@@ -34,8 +36,16 @@ class Listener {
     virtual void TransferReport(const session::TransferReport& report) { (void)report; }
     virtual void TransferEnded(bool succeeded) { (void)succeeded; }
     virtual void JobProgress(const backup::TJobProgress& progress) { (void)progress; }
+    // A job of the backup layer (a backup, a restore, a folder's copy) has started as the
+    // session's operation `id`: the view shows its window, which JobProgress feeds, until
+    // JobEnded.
+    virtual void JobStarted(std::uint64_t id, const std::string& what) {
+        (void)id;
+        (void)what;
+    }
+    virtual void JobEnded(std::uint64_t id) { (void)id; }
     // The link's own status text (also in StatusText()).
-    virtual void LinkStatus(const std::string& text) { (void)text; }
+    virtual void LinkText(const std::string& text) { (void)text; }
     // A folder made by NewFolder is shown at this row: the view opens its name for editing.
     virtual void NameNewFolder(std::size_t row) { (void)row; }
     // The last operation the core waited on has ended and its result is shown.

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "backup/FileNames.h"
+#include "session/ObjectFile.h"
 #include "support/Latin1.h"
 #include "window/Names.h"
 
@@ -23,9 +25,6 @@ namespace {
 
 constexpr char kTitle[] = " Tethra Kit";
 constexpr char kLineLostText[] = "The line to the calculator was lost";
-// An object's file starts with a 9-byte head (prolog and size); a shorter one is no object,
-// and the calculator would list it as empty and send back other bytes.
-constexpr std::uintmax_t kObjectHead = 9;
 
 // The first line of an error, as the status bar keeps it.
 std::string ShortText(const Error& error) {
@@ -58,6 +57,7 @@ struct WindowCore::Put {
     Folder folder;
     std::vector<Item> items;
     Listing listing;  // the session's listing of the folder, which every name is checked against
+    bool wait = true;
     std::optional<ChoiceKind> forAll;
 };
 
@@ -73,6 +73,7 @@ struct WindowCore::Fetch {
     std::vector<Item> items;
     std::optional<ChoiceKind> forAll;
     std::function<void(std::optional<std::vector<std::string>>)> done;
+    bool wait = false;
 };
 
 WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions options)
@@ -80,7 +81,7 @@ WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions
     session::Observer observer;
     observer.status = [this](const std::string& text) {
         status_ = text;
-        listener_.LinkStatus(text);
+        listener_.LinkText(text);
         Post(changed::kStatus);
     };
     observer.transferStarted = [this](const std::string& caption) {
@@ -90,18 +91,23 @@ WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions
         listener_.TransferReport(report);
     };
     observer.transferEnded = [this](bool succeeded) { listener_.TransferEnded(succeeded); };
+    observer.transferCounted = [this](const session::TransferCounts& counts) {
+        lineSentAgain_ += counts.blocksSentAgain;
+        session::TransferCounts sum = counts;
+        sum.blocksSentAgain = lineSentAgain_;
+        if (const std::string text = session::LineStatusText(sum); !text.empty()) SetStatus(text);
+    };
     observer.job = [this](const backup::TJobProgress& progress) {
         listener_.JobProgress(progress);
     };
     observer.queue = [this](int, const std::string&) { Post(changed::kOperations); };
     // What the session hands over after the core is gone (queued before its end) is dropped.
-    session_ = std::make_unique<session::Session>(
-        [alive = alive_, deliver = std::move(deliver)](std::function<void()> call) {
-            deliver([alive, call = std::move(call)] {
-                if (*alive) call();
-            });
-        },
-        std::move(observer));
+    deliver_ = [alive = alive_, deliver = std::move(deliver)](std::function<void()> call) {
+        deliver([alive, call = std::move(call)] {
+            if (*alive) call();
+        });
+    };
+    session_ = std::make_unique<session::Session>(deliver_, std::move(observer));
     if (options_.portLister) session_->SetPortLister(options_.portLister);
 }
 
@@ -198,6 +204,14 @@ void WindowCore::SetWait(const std::string& text) {
     Post(changed::kStatus);
 }
 
+void WindowCore::ShowReady() {
+    // A bad line is worth more than "Ready" once: the user may want another cable.
+    session::TransferCounts counts;
+    counts.blocksSentAgain = std::exchange(lineSentAgain_, 0);
+    const std::string line = session::LineStatusText(counts);
+    SetStatus(line.empty() ? std::string("Ready") : line);
+}
+
 void WindowCore::SetStatus(const std::string& text) {
     status_ = text;
     Post(changed::kStatus);
@@ -214,7 +228,8 @@ void WindowCore::SetConnection(ConnectionState state) {
 
 // ---- Connection
 
-void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, bool quiet) {
+void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, bool quiet,
+                         std::function<void()> then) {
     if (!session_) return;
     StopWalk();
     quiet_ = quiet;
@@ -227,18 +242,30 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
                 : "Connecting to " + session::ShownPort(port) + "\u2026");
     session_->Connect(port, speed,
                       Ended<session::ConnectionInfo>(
-                          [this, closing, port](session::ConnectionInfo& info) {
+                          [this, closing, port, then](session::ConnectionInfo& info) {
                               quiet_ = false;
                               info_ = info;
+                              if (then) then();
                               if (closing) {
                                   // What was shown stays readable.
                                   status_ = "Not connected";
                                   SetConnection(ConnectionState::NotConnected);
+                                  // Asked for: no line is no failure to report.
+                                  memory_.clear();
+                                  Post(changed::kStatus);
                                   return;
                               }
                               SetConnection(ConnectionState::Connected);
-                              if (std::holds_alternative<session::AutoPort>(port))
+                              // An old finding would be wrong now.
+                              ++checkGeneration_;
+                              if (lastCheck_) {
+                                  lastCheck_.reset();
+                                  Post(changed::kCheck);
+                              }
+                              if (std::holds_alternative<session::AutoPort>(port)) {
                                   foundPort_ = info.port;
+                                  Post(changed::kConnection);
+                              }
                               // The top folder is shown, as a file manager starts.
                               shown_ = Folder{};
                               state_ = FolderState::Reading;
@@ -251,12 +278,72 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
                                   StartWalk();
                               });
                           },
-                          [this](const Error&) {
+                          [this, then, port, speed](const Error& error) {
                               quiet_ = false;
                               info_ = {};
                               if (connection_ == ConnectionState::Connecting)
                                   SetConnection(ConnectionState::NotConnected);
+                              CheckAfterFailure(port, speed, error);
+                              if (then) then();
                           }));
+}
+
+// ---- Why no calculator
+
+session::CheckSetup WindowCore::CheckSetupFor(session::PortChoice port,
+                                              session::LineSpeed speed) const {
+    session::CheckSetup setup;
+    setup.port = std::holds_alternative<session::NoPort>(port) ? session::AutoPort{} : port;
+    setup.speed = speed;
+    setup.portLister = options_.portLister;
+    return setup;
+}
+
+void WindowCore::CheckAfterFailure(const session::PortChoice& port, session::LineSpeed speed,
+                                   const Error& error) {
+    if (!options_.checkAfterFailure || std::holds_alternative<session::NoPort>(port) ||
+        error.Kind() == ErrorKind::Cancelled)
+        return;
+    session::CheckSetup setup = CheckSetupFor(port, speed);
+    // The machine's side only: the user may press Reconnect at once, and the line is theirs.
+    setup.probeLine = false;
+    setup.attempt = session::FailedAttempt{port, speed, error};
+    const int generation = ++checkGeneration_;
+    failureCheck_ = std::jthread(
+        [this, setup = std::move(setup), generation, deliver = deliver_](std::stop_token stop) {
+            session::CheckHooks hooks;
+            hooks.stopRequested = [stop] { return stop.stop_requested(); };
+            session::CheckReport report = session::CheckConnection(setup, hooks);
+            deliver([this, generation, report = std::move(report)] {
+                // A newer attempt, or a calculator found meanwhile, makes this one old news.
+                if (generation != checkGeneration_ || Connected() || report.cancelled) return;
+                lastCheck_ = report;
+                Post(changed::kCheck);
+            });
+        });
+}
+
+void WindowCore::BeginCheck(session::PortChoice port, session::LineSpeed speed,
+                            std::function<void(const session::CheckSetup&)> open) {
+    if (!session_) return;
+    checkPort_ = std::holds_alternative<session::NoPort>(port) ? session::AutoPort{} : port;
+    checkHadLine_ = Connected();
+    ++checkGeneration_;
+    Begin();
+    const session::CheckSetup setup = CheckSetupFor(port, speed);
+    Connect(session::NoPort{}, speed, false, [this, setup, open = std::move(open)] {
+        // The check's window counts as an operation of the window until it closes.
+        if (open) open(setup);
+    });
+}
+
+void WindowCore::EndCheck(const session::CheckReport& report) {
+    if (!report.cancelled && !report.findings.empty()) {
+        lastCheck_ = report;
+        Post(changed::kCheck);
+    }
+    if (session_ && (checkHadLine_ || report.CalculatorAnswered())) Connect(checkPort_, speed_);
+    End();
 }
 
 void WindowCore::ShowConnectedState() {
@@ -383,9 +470,18 @@ void WindowCore::ShowFolder(const Folder& folder) {
     ReadFolder(folder, session::Freshness::Cached, [this] { ShowConnectedState(); });
 }
 
+void WindowCore::ClearFolder() {
+    shown_.reset();
+    state_ = FolderState::None;
+    rows_.clear();
+    selected_.clear();
+    Post(changed::kFolder | changed::kSelection);
+}
+
 void WindowCore::Refresh() {
-    if (!session_ || !Connected()) return;
-    if (!shown_) return ReadFreeMemory([this] { ShowConnectedState(); });
+    if (!session_) return;
+    // Without a line the session's own error says so: the view reports it.
+    if (!shown_ || !Connected()) return ReadFreeMemory([this] { ShowConnectedState(); });
     SetWait("Reading " + ShownName(*shown_, options_.deviceName) + "\u2026");
     ReadFolder(*shown_, session::Freshness::Fresh,
                [this] { ReadFreeMemory([this] { ShowConnectedState(); }); });
@@ -610,7 +706,7 @@ void WindowCore::DeleteSelected() {
             Ended<Listing>(
                 [this, folder](Listing& listing) {
                     Listed(folder, listing);
-                    SetStatus("Ready");
+                    ShowReady();
                     ReadFreeMemory();
                 },
                 [this, folder](const Error& error) { AfterFailedChange(folder, error); }));
@@ -635,7 +731,7 @@ void WindowCore::Rename(std::size_t row, const std::string& newName) {
                      Ended<Listing>(
                          [this, folder](Listing& listing) {
                              Listed(folder, listing);
-                             SetStatus("Ready");
+                             ShowReady();
                          },
                          [this, folder](const Error& error) {
                              AfterFailedChange(folder, error);
@@ -655,7 +751,7 @@ void WindowCore::NewFolder() {
         Ended<Listing>(
             [this, folder, name](Listing& made) {
                 Listed(folder, made);
-                SetStatus("Ready");
+                ShowReady();
                 // The free memory is read behind the name's editor.
                 ReadFreeMemory();
                 if (shown_ != folder) return;
@@ -670,15 +766,16 @@ void WindowCore::NewFolder() {
 
 // ---- PC files to the calculator
 
-void WindowCore::SendFiles(std::vector<std::string> pcPaths) {
+void WindowCore::SendFiles(std::vector<std::string> pcPaths, bool wait) {
     if (!shown_) return;
-    SendFilesTo(*shown_, std::move(pcPaths));
+    SendFilesTo(*shown_, std::move(pcPaths), wait);
 }
 
-void WindowCore::SendFilesTo(const Folder& folder, std::vector<std::string> pcPaths) {
+void WindowCore::SendFilesTo(const Folder& folder, std::vector<std::string> pcPaths, bool wait) {
     if (!session_ || !Connected() || pcPaths.empty()) return;
     auto put = std::make_shared<Put>();
     put->folder = folder;
+    put->wait = wait;
     // What the PC holds decides first: nothing is asked about a list that cannot go.
     for (const std::string& path : pcPaths) {
         const fs::path file(path);
@@ -695,11 +792,8 @@ void WindowCore::SendFilesTo(const Folder& folder, std::vector<std::string> pcPa
         if (!item.folder) {
             const std::uintmax_t size = fs::file_size(file, failure);
             if (failure) return refuse("The file " + path + " cannot be read");
-            if (size < kObjectHead)
-                return refuse("The file " + fileName + " holds " + std::to_string(size) +
-                              (size == 1 ? " byte" : " bytes") +
-                              ": shorter than the 9-byte head every calculator object starts "
-                              "with, so it is no calculator object");
+            if (const std::optional<std::string> why = session::WhyNotAnObject(fileName, size))
+                return refuse(*why);
         }
         put->items.push_back(std::move(item));
     }
@@ -827,7 +921,10 @@ void WindowCore::AskInUse(std::shared_ptr<Put> put, std::size_t from) {
     }
     std::erase_if(put->items, [](const Put::Item& item) { return item.skip; });
     if (put->items.empty()) return;
-    SetWait("Copying to the calculator\u2026");
+    if (put->wait)
+        SetWait("Copying to the calculator\u2026");
+    else
+        SetStatus("Copying to the calculator\u2026");
     SendPut(put, 0, false);
 }
 
@@ -835,7 +932,7 @@ void WindowCore::SendPut(std::shared_ptr<Put> put, std::size_t from, bool listAg
     const Folder folder = put->folder;
     if (from == put->items.size()) {
         const auto done = [this] {
-            SetStatus("Ready");
+            ShowReady();
             ReadFreeMemory();
         };
         // A folder's job leaves the session without the folder's listing: one listing then.
@@ -873,12 +970,17 @@ void WindowCore::SendPut(std::shared_ptr<Put> put, std::size_t from, bool listAg
 // ---- Calculator objects to the PC
 
 void WindowCore::FetchSelected(const std::string& pcFolder, bool ask,
-                               std::function<void(std::optional<std::vector<std::string>>)> done) {
-    if (!session_ || !Connected() || !shown_ || SelectedCount() == 0) return done(std::nullopt);
+                               std::function<void(std::optional<std::vector<std::string>>)> done,
+                               bool wait) {
+    if (!done) done = [](std::optional<std::vector<std::string>>) {};
+    // Without a line the session's own error says so: the view reports it.
+    if (!session_ || !shown_ || SelectedCount() == 0) return done(std::nullopt);
     auto fetch = std::make_shared<Fetch>();
     fetch->folder = *shown_;
     fetch->pcFolder = pcFolder;
     fetch->done = std::move(done);
+    fetch->wait = wait;
+    if (wait) SetWait("Copying to the PC\u2026");
     for (const Entry& entry : SelectedEntries()) {
         // A folder, and a name that would lead out of the PC folder, go under their PC file
         // name.
@@ -945,6 +1047,7 @@ void WindowCore::RunFetch(std::shared_ptr<Fetch> fetch, std::size_t from) {
     if (from >= fetch->items.size()) {
         std::vector<std::string> paths;
         for (const Fetch::Item& item : fetch->items) paths.push_back(item.pcPath);
+        if (fetch->wait) ShowReady();
         return fetch->done(paths);
     }
     const auto failed = [fetch](const Error&) { fetch->done(std::nullopt); };
@@ -965,8 +1068,8 @@ void WindowCore::RunFetch(std::shared_ptr<Fetch> fetch, std::size_t from) {
     std::size_t to = from;
     std::vector<session::GetItem> items;
     for (; to < fetch->items.size() && !fetch->items[to].entry.IsDirectory(); ++to)
-        items.push_back(
-            {fetch->folder, fetch->items[to].entry.calcName, LocalPath(fetch->items[to].pcPath)});
+        items.push_back({fetch->folder, fetch->items[to].entry.calcName,
+                         LocalPath(fetch->items[to].pcPath), verify_});
     session_->Get(std::move(items),
                   Ended<session::Nothing>(
                       [this, fetch, to](session::Nothing&) { RunFetch(fetch, to); }, failed));
@@ -981,11 +1084,25 @@ void WindowCore::RunJob(const std::string& what, JobStart start,
     std::uint64_t newest = 0;
     for (const session::OperationInfo& operation : session_->Operations())
         newest = std::max(newest, operation.id);
-    SetStatus(what + "\u2026");
-    start(*session_, Ended<backup::TJobResult>(std::move(done), std::move(failed)));
+    auto id = std::make_shared<std::uint64_t>(0);
+    const auto ended = [this, id] {
+        std::erase(jobIds_, *id);
+        listener_.JobEnded(*id);
+    };
+    start(*session_, Ended<backup::TJobResult>(
+                         [ended, done = std::move(done)](backup::TJobResult& result) {
+                             ended();
+                             if (done) done(result);
+                         },
+                         [ended, failed = std::move(failed)](const Error& error) {
+                             ended();
+                             if (failed) failed(error);
+                         }));
     // The session numbers its operations in order: the job is the one after the newest.
     for (const session::OperationInfo& operation : session_->Operations())
-        if (operation.id > newest) jobIds_.push_back(operation.id);
+        if (operation.id > newest) *id = operation.id;
+    jobIds_.push_back(*id);
+    listener_.JobStarted(*id, what);
 }
 
 }  // namespace kalix::window

@@ -5,16 +5,19 @@
 // the status texts, the session's queue and the question that is up. A view maps this state
 // to its controls, forwards the user's input as calls, shows each question and answers it.
 //
-// It never blocks and owns no thread: session results come through the Deliver the view gives,
-// so every call of the core and of its Listener runs on the view's thread. Its state changes
-// only inside those calls; each change is posted to the Listener as bits of `changed`.
+// It never blocks and owns no thread but the short check after a failed attempt: session results
+// come through the Deliver the view gives, so every call of the core and of its Listener runs on
+// the view's thread. Its state changes only inside those calls; each change is posted to the
+// Listener as bits of `changed`.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "session/ConnectionCheck.h"
 #include "session/Session.h"
 #include "window/Command.h"
 #include "window/Listener.h"
@@ -33,6 +36,9 @@ struct CoreOptions {
     std::function<std::string()> portLister;
     // Read the whole tree in the background after connecting.
     bool walkAfterConnect = false;
+    // After a failed attempt, check the machine's side (never the line) for what stands in
+    // the way: LastCheck().
+    bool checkAfterFailure = true;
 };
 
 // What Properties shows: the selection's names, its total size and the time it takes.
@@ -60,7 +66,9 @@ class WindowCore {
 
     // ---- Connection
     // `quiet`: nobody asked (the attempt at start-up): a failure shows in the texts, no box.
-    void Connect(session::PortChoice port, session::LineSpeed speed, bool quiet = false);
+    // `then` runs once the attempt has ended, however.
+    void Connect(session::PortChoice port, session::LineSpeed speed, bool quiet = false,
+                 std::function<void()> then = nullptr);
     ConnectionState Connection() const { return connection_; }
     bool Connected() const { return connection_ == ConnectionState::Connected; }
     const session::ConnectionInfo& Info() const { return info_; }
@@ -68,9 +76,23 @@ class WindowCore {
     // The port "Auto" found, shown beside the port list; empty otherwise.
     const std::string& FoundPort() const { return foundPort_; }
 
+    // ---- Why no calculator
+    // The check of the machine's side after the last failed attempt; empty once one connects.
+    const std::optional<session::CheckReport>& LastCheck() const { return lastCheck_; }
+    // Check Connection opens the ports itself: the core lets go of its line, behind what runs
+    // on it, and `open` runs then with what the check is to look at (the port chosen, or every
+    // port "Auto" tries).
+    void BeginCheck(session::PortChoice port, session::LineSpeed speed,
+                    std::function<void(const session::CheckSetup&)> open);
+    // The check's window has closed: what it found is kept, and the line opens again when the
+    // window had it or the check found a calculator.
+    void EndCheck(const session::CheckReport& report);
+
     // ---- The folder shown
     // Shows a folder: at once from the session's listings, else read; meanwhile it has no rows.
     void ShowFolder(const Folder& folder);
+    // Shows no folder (nothing chosen in the tree).
+    void ClearFolder();
     // Reads the shown folder and the free memory again.
     void Refresh();
     void GoUp();
@@ -124,8 +146,9 @@ class WindowCore {
     // PC files and folders (local paths) into the shown folder, or into `folder`: each name is
     // checked against the session's listing of that folder, read first when the session has
     // none; names the calculator cannot take and names in use are asked about; then they go.
-    void SendFiles(std::vector<std::string> pcPaths);
-    void SendFilesTo(const Folder& folder, std::vector<std::string> pcPaths);
+    // `wait`: the wait text names the copy while it runs (a drop); otherwise the status only.
+    void SendFiles(std::vector<std::string> pcPaths, bool wait = true);
+    void SendFilesTo(const Folder& folder, std::vector<std::string> pcPaths, bool wait = true);
     // Asks first; nothing goes out before the answer.
     void DeleteSelected();
     // Renames the object of a row to NEW (UTF-8); refused before anything is sent when the
@@ -136,8 +159,11 @@ class WindowCore {
     // Fetches the selection into a PC folder: objects as files, folders as folders. `done`
     // runs once with the PC paths when all arrived, or nothing. `ask`: PC names in use are
     // asked about (Replace, Skip, Keep Both, for all); otherwise replaced (a private folder).
+    // `wait`: the user waits for it (a copy to the clipboard): the wait text says so while it
+    // runs, and "Ready" after.
     void FetchSelected(const std::string& pcFolder, bool ask,
-                       std::function<void(std::optional<std::vector<std::string>>)> done);
+                       std::function<void(std::optional<std::vector<std::string>>)> done,
+                       bool wait = false);
     // Cancels an operation of the queue; a job asks first (what arrived stays).
     void CancelOperation(std::uint64_t id);
     void CancelRunning();
@@ -149,6 +175,8 @@ class WindowCore {
     void RunJob(const std::string& what, JobStart start,
                 std::function<void(backup::TJobResult&)> done,
                 std::function<void(const session::Error&)> failed = nullptr);
+    // Objects copied to this computer are fetched twice and compared.
+    void SetVerifyAfterCopy(bool on) { verify_ = on; }
     // A text for the status panel, set by the view for work of its own (a job's outcome).
     void SetStatus(const std::string& text);
 
@@ -172,11 +200,16 @@ class WindowCore {
     void AfterFailedChange(const Folder& folder, const session::Error& error);
     void ReadFreeMemory(std::function<void()> then = nullptr);
     void SetWait(const std::string& text);
+    // "Ready", or what the line cost since the last one.
+    void ShowReady();
     void ShowConnectedState();
     void LineLost();
     void StartWalk();
     void StopWalk();
     void SetConnection(ConnectionState state);
+    session::CheckSetup CheckSetupFor(session::PortChoice port, session::LineSpeed speed) const;
+    void CheckAfterFailure(const session::PortChoice& port, session::LineSpeed speed,
+                           const session::Error& error);
 
     void PlanPut(std::shared_ptr<Put> put);
     void AskNames(std::shared_ptr<Put> put, std::size_t from);
@@ -189,6 +222,8 @@ class WindowCore {
     CoreOptions options_;
     // Shared with every call the session delivers; false once the core is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The view's Deliver, which drops what comes after the core is gone.
+    session::Deliver deliver_;
     std::unique_ptr<session::Session> session_;
     ConnectionState connection_ = ConnectionState::NotConnected;
     session::ConnectionInfo info_;
@@ -200,7 +235,11 @@ class WindowCore {
     FolderState state_ = FolderState::None;
     Listing rows_;
     std::vector<bool> selected_;
-    bool clipboardHasFiles_ = false;
+    // Unknown until the view has looked: Paste then finds out.
+    bool clipboardHasFiles_ = true;
+    bool verify_ = false;
+    // Blocks sent again by the transfers since the last "Ready": shown in its place.
+    int lineSentAgain_ = 0;
 
     std::string status_ = "Not connected yet";
     std::string memory_;
@@ -217,6 +256,14 @@ class WindowCore {
     int busy_ = 0;
     // Operations that are jobs: Cancel asks first.
     std::vector<std::uint64_t> jobIds_;
+
+    std::optional<session::CheckReport> lastCheck_;
+    int checkGeneration_ = 0;
+    // Check Connection: the line it took, given back after.
+    session::PortChoice checkPort_;
+    bool checkHadLine_ = false;
+    // Last: it stops and is joined before anything it reports to goes.
+    std::jthread failureCheck_;
 };
 
 }  // namespace kalix::window

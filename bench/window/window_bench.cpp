@@ -182,7 +182,7 @@ double ClickFolder(MainWindow& form, QTreeWidgetItem* node) {
     const Clock::time_point start = Clock::now();
     QTest::mouseClick(form.directoryTree->viewport(), Qt::LeftButton, Qt::NoModifier,
                       form.directoryTree->visualItemRect(node).center());
-    Wait([&] { return form.shownFolder == want && list.Painted(); }, 60000);
+    Wait([&] { return form.ShownFolder() == want && list.Painted(); }, 60000);
     return MsSince(start);
 }
 

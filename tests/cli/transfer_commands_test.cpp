@@ -126,7 +126,8 @@ TEST_F(TransferCommands, AFailedTransferExitsOneAndNamesTheObject) {
 
 TEST_F(TransferCommands, PutChecksItsArgumentsFirst) {
     std::ofstream(dir_ / "it's") << "x";
-    std::ofstream(dir_ / "fine") << "x";
+    std::ofstream(dir_ / "fine") << "fine content";
+    std::ofstream(dir_ / "tiny") << "ab";
     const struct {
         std::vector<std::string> args;
         std::string error;
@@ -136,6 +137,8 @@ TEST_F(TransferCommands, PutChecksItsArgumentsFirst) {
         {{"put", (dir_ / "fine").string(), (dir_ / "absent").string()},
          "tethra: No file " + (dir_ / "absent").string() + " on this computer"},
         {{"put", (dir_ / "fine").string(), "-d", "NODIR"}, "No directory /NODIR"},
+        {{"put", (dir_ / "fine").string(), (dir_ / "tiny").string()},
+         "The file tiny holds 2 bytes, fewer than the 9-byte head every calculator object"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Tool(c.args), 1);
@@ -340,7 +343,7 @@ TEST_F(TransferCommands, NamesAreLatin1OnTheCalculatorAndUtf8Here) {
     EXPECT_NE(err_.str().find("Requesting file \u00C9t\u00E9\n"), std::string::npos) << err_.str();
     EXPECT_NE(err_.str().find("Change current dir to \\Caf\u00E9\\\n"), std::string::npos);
 
-    std::ofstream(dir_ / "No\u00EBl") << "a gift";
+    std::ofstream(dir_ / "No\u00EBl") << "a gift for you";
     ASSERT_EQ(Tool({"put", (dir_ / "No\u00EBl").string(), "-d", "Caf\u00E9"}), 0) << err_.str();
     EXPECT_EQ(Names("Caf\xE9"), (std::vector<std::string>{"No\xEBl", "\xC9t\xE9"}));
     ASSERT_EQ(Tool({"rm", "Caf\u00E9/No\u00EBl"}), 0) << err_.str();

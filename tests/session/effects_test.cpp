@@ -29,6 +29,7 @@ TEST_F(EffectsTest, APutThatWouldLoseOrStrandAnObjectIsRefusedWithNothingSent) {
     WriteFile(dir.path / "my file.txt", "text");
     WriteFile(dir.path / "Hello", "a new program");
     WriteFile(dir.path / "caf\xC3\xA9\xE2\x82\xAC", "euro");
+    WriteFile(dir.path / "Short", "ab");
     std::filesystem::create_directory(dir.path / "FOLDER");
     struct Case {
         PutItem item;
@@ -52,6 +53,10 @@ TEST_F(EffectsTest, APutThatWouldLoseOrStrandAnObjectIsRefusedWithNothingSent) {
          ErrorKind::Refused,
          "The name caf\xC3\xA9\xE2\x82\xAC holds characters outside Latin-1, which the "
          "calculator cannot hold"},
+        {{(dir.path / "Short").string(), "", false},
+         ErrorKind::PcFile,
+         "The file Short holds 2 bytes, fewer than the 9-byte head every calculator object "
+         "starts with: it is no calculator object"},
         {{(dir.path / "FOLDER").string(), "", false}, ErrorKind::PcFile, nullptr},
         {{(dir.path / "absent").string(), "", false}, ErrorKind::PcFile, nullptr},
     };
@@ -77,7 +82,7 @@ TEST_F(EffectsTest, APutThatWouldLoseOrStrandAnObjectIsRefusedWithNothingSent) {
 
 TEST_F(EffectsTest, ReplacingAndStoringUnderAnotherNameTakeTheCallersWord) {
     WriteFile(dir.path / "Hello", "a new program");
-    WriteFile(dir.path / "my file.txt", "memo");
+    WriteFile(dir.path / "my file.txt", "a memo to keep");
     const Result<Listing> replaced = Put({}, {{(dir.path / "Hello").string(), "", true}});
     ASSERT_TRUE(replaced) << replaced.Failure().Text();
     EXPECT_EQ(*calc->Content("", "Hello"), "a new program");
@@ -85,7 +90,7 @@ TEST_F(EffectsTest, ReplacingAndStoringUnderAnotherNameTakeTheCallersWord) {
     const Result<Listing> renamed =
         Put({"MATH"}, {{(dir.path / "my file.txt").string(), "Memo", false}});
     ASSERT_TRUE(renamed) << renamed.Failure().Text();
-    EXPECT_EQ(*calc->Content("MATH", "Memo"), "memo");
+    EXPECT_EQ(*calc->Content("MATH", "Memo"), "a memo to keep");
     // The operation's value is the folder as listed afterwards.
     EXPECT_NE(FindEntry(renamed.Value(), "Memo"), nullptr);
 }

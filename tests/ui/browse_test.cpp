@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QToolBar>
@@ -21,6 +23,7 @@
 
 #include "sim/VirtualCalculator.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ClipboardFiles.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
 #include "ui/PropertiesDialog.h"
@@ -129,13 +132,17 @@ class BrowseTest : public QObject {
         QVERIFY(form_->Connected());
         QVERIFY(form_->directoryTree->isEnabled());
         QVERIFY(form_->objectList->isEnabled());
-        for (QAction* item :
-             {form_->deleteAction, form_->refreshAction, form_->pasteAction, form_->copyAction})
+        for (QAction* item : {form_->refreshAction, form_->pasteAction, form_->newFolderAction})
             QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+        // Nothing is selected yet: what acts on the selection says so.
+        for (QAction* item : {form_->deleteAction, form_->copyAction}) {
+            QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+            QCOMPARE(item->toolTip(), QString("Nothing is selected"));
+        }
 
         CompareList(Expected(*calculator_, ""));
         QCOMPARE(NodeTexts(form_->RootNode()), ExpectedDirectories(""));
-        QVERIFY(form_->shownFolder == kalix::session::Folder{});
+        QVERIFY(form_->ShownFolder() == kalix::session::Folder{});
         QCOMPARE(Listings(), 1);
     }
 
@@ -148,7 +155,7 @@ class BrowseTest : public QObject {
         QCOMPARE(Listings(), 2);
         CompareList(Expected(*calculator_, "GAMES"));
         QCOMPARE(NodeTexts(games), ExpectedDirectories("GAMES"));
-        QVERIFY(form_->shownFolder == kalix::session::Folder{"GAMES"});
+        QVERIFY(form_->ShownFolder() == kalix::session::Folder{"GAMES"});
 
         // Back to the top: from what the session keeps, in the same order, without a second
         // node for any directory, and without a byte on the line.
@@ -306,7 +313,7 @@ class BrowseTest : public QObject {
 
         emit form_->editMenu->aboutToShow();
         QCOMPARE(form_->pasteAction->isEnabled(), enabled);
-        QCOMPARE(form_->targetFiles, enabled ? QStringList{file.fileName()} : QStringList());
+        QCOMPARE(ui::ClipboardFileList(), enabled ? QStringList{file.fileName()} : QStringList());
         QGuiApplication::clipboard()->clear();
     }
 
@@ -344,6 +351,47 @@ class BrowseTest : public QObject {
         form_->propertiesAction->setEnabled(true);
         form_->propertiesAction->trigger();
         QCOMPARE(none.times, 0);
+    }
+
+    // Last: it changes the calculator and reads folders the tests above count.
+    void aFolderBeingReadShowsItsOwnNameAndNoOtherFoldersRows() {
+        form_->directoryTree->setCurrentItem(form_->RootNode());
+        QVERIFY(WaitForIdle());
+        QTreeWidgetItem* math = Node(form_->RootNode(), "MATH");
+        QVERIFY(math);
+        QVERIFY(!form_->Core().Listed({"MATH"}));
+        form_->directoryTree->setCurrentItem(math);
+        // At the click, before the line has answered: nothing of the top folder is left.
+        QCOMPARE(form_->objectList->Count(), 0);
+        QCOMPARE(form_->objectList->EmptyText(), QString("Reading MATH\u2026"));
+        QVERIFY(!form_->ShownFolder());
+        QCOMPARE(form_->windowTitle(), QString("MATH \u2013 Corvane Kalix Tethra Kit"));
+
+        // A file sent now is checked against MATH's listing, not against rows on the screen:
+        // Hello is in the top folder only, so nothing is asked and it goes into MATH.
+        QTemporaryDir pc;
+        const QString hello = pc.filePath("Hello");
+        QFile file(hello);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a program of more than nine bytes");
+        file.close();
+        TModalAnswer asked;
+        ui::Guarded([&] { form_->sendPcFiles({hello}); });
+        QVERIFY(WaitForIdle());
+        QCOMPARE(asked.times, 0);
+        QCOMPARE(errors_.texts, QStringList());
+        QVERIFY(calculator_->Content("MATH", "Hello"));
+        QVERIFY(form_->ShownFolder() == kalix::session::Folder{"MATH"});
+        bool listed = false;
+        for (int i = 0; i < form_->objectList->Count(); ++i)
+            listed = listed || form_->objectList->Caption(i) == "Hello";
+        QVERIFY(listed);
+
+        QTreeWidgetItem* empty = Node(form_->RootNode(), "EMPTY");
+        QVERIFY(empty);
+        form_->directoryTree->setCurrentItem(empty);
+        QVERIFY(WaitForIdle());
+        QCOMPARE(form_->objectList->EmptyText(), QString("This folder is empty"));
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "tests/ui/HelperProcess.h"
 #include "tests/ui/TransferSupport.h"
+#include "ui/ClipboardFiles.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ class DesktopTest : public QObject {
         QVERIFY(QTest::qWaitFor(
             [&] {
                 emit w_->form->editMenu->aboutToShow();
-                return w_->form->targetFiles == QStringList{file};
+                return ui::ClipboardFileList() == QStringList{file};
             },
             10000));
         QVERIFY(w_->form->pasteAction->isEnabled());

@@ -14,14 +14,6 @@
 
 namespace {
 
-const QString kBadName = "bad/name";  // refused before anything goes on the line
-
-// A list item for an entry the calculator does not hold.
-kalix::session::Entry Listed(const QString& name, std::int64_t size) {
-    const std::string bytes = name.toLatin1().toStdString();
-    return {bytes, name.toStdString(), kalix::session::EntryKind::String, sim::kStringType, size};
-}
-
 QByteArray GnomeList(const QStringList& paths) {
     QByteArray text = "copy";
     for (const QString& path : paths) text += "\n" + QUrl::fromLocalFile(path).toEncoded();
@@ -93,25 +85,22 @@ class DragOutTest : public QObject {
         QFETCH(QPoint, to);
         QFETCH(bool, selected);
         QFETCH(bool, starts);
-        w_->List()->AddItem(Listed(kBadName, 10));
-        const int row = w_->List()->Count() - 1;
         const std::uint64_t bytes = w_->Bytes();
         const QPoint press(60, 30);
         w_->form->dragOrigin = QPoint(500, 500);
         if (pressButton) w_->Press(Qt::MouseButton(pressButton), press);
         if (releaseFirst) w_->Release(Qt::MouseButton(pressButton), press);
         // The press itself may have changed the selection.
-        w_->SelectOnly(selected ? QStringList{kBadName} : QStringList{});
+        w_->SelectOnly(selected ? QStringList{"Tiny"} : QStringList{});
         w_->Move(Qt::MouseButtons(held), to);
+        // A drag that starts fetches its objects first, on the line.
+        const bool started = w_->form->dragging;
         if (!releaseFirst && pressButton == Qt::LeftButton && held) w_->Release(Qt::LeftButton, to);
-        w_->List()->Model()->removeRow(row);
+        QVERIFY(QTest::qWaitFor([&] { return !w_->form->dragging && !w_->form->Busy(); }, 30000));
 
-        QCOMPARE(errors_.texts.size(), starts ? 1 : 0);
-        if (starts)
-            QVERIFY2(errors_.texts[0].contains("path separator"), qPrintable(errors_.texts[0]));
-        QCOMPARE(w_->Bytes(), bytes);
-        QVERIFY(!w_->form->Busy());
-        QVERIFY(!w_->form->dragging);
+        QCOMPARE(started, starts);
+        QCOMPARE(errors_.texts, QStringList());
+        if (!starts) QCOMPARE(w_->Bytes(), bytes);
         QVERIFY(w_->List()->acceptDrops());
     }
 
@@ -255,23 +244,35 @@ class DragOutTest : public QObject {
         QCOMPARE(ui::ClipboardFileList(), paths);
     }
 
-    void copyOfAnObjectNoLongerThereIsRefusedBeforeAnyFetch() {
-        // "Gone" is listed but not on the calculator: nothing is fetched, not even "Tiny".
-        w_->List()->AddItem(Listed("Gone", 20));
-        const QStringList names = {"Tiny", "Gone"};
+    void copyOfAnObjectDeletedOnTheCalculatorMeanwhileFailsAndLeavesTheClipboard() {
+        // "Gone" is listed, then deleted on the calculator's own keys: the window still shows
+        // it, and asking for it fails at the calculator.
+        const sim::Entry tiny{"Tiny", false, sim::kStringType, "tiny one", {}};
+        const sim::Entry gone{"Gone", false, sim::kStringType, "gone soon", {}};
+        w_->calculator->Put("", sim::Entry{"Keys", true, sim::kDirectoryType, {}, {gone, tiny}});
+        w_->form->refreshAction->trigger();
+        QVERIFY(w_->WaitForIdle());
+        w_->form->Core().ShowFolder({"Keys"});
+        QVERIFY(QTest::qWaitFor([&] { return w_->Row("Gone") >= 0; }, 30000));
+        QVERIFY(w_->WaitForIdle());
+        w_->calculator->Put("", sim::Entry{"Keys", true, sim::kDirectoryType, {}, {tiny}});
+        const QStringList names = {"Gone", "Tiny"};
         for (const QString& name : names) QFile::remove(Fetched(name));
         QGuiApplication::clipboard()->setText("left alone");
         w_->SelectOnly(names);
-        TProgressWatch watch(*w_->form);
         w_->form->copyAction->trigger();
-        QVERIFY(w_->WaitForIdle());
-        w_->List()->Model()->removeRow(w_->Row("Gone"));
+        QVERIFY(w_->WaitForIdle(60000));
 
-        QCOMPARE(errors_.texts, QStringList{"Error (No object Gone on the calculator)"});
-        QCOMPARE(watch.shown, 0);
+        QCOMPARE(errors_.texts.size(), 1);
+        QVERIFY2(errors_.texts[0].contains("Gone"), qPrintable(errors_.texts[0]));
+        // Nothing is left of what did not arrive whole, and the copy stops there.
         for (const QString& name : names) QVERIFY(!QFile::exists(Fetched(name)));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("left alone"));
         QVERIFY(w_->form->waitPanel->isHidden());
+        QVERIFY(w_->form->Connected());
+        w_->form->Core().ShowFolder({});
+        QVERIFY(QTest::qWaitFor([&] { return w_->Row("Keys") >= 0; }, 30000));
+        QVERIFY(w_->WaitForIdle());
     }
 
     void copyStopsAtTheFirstFailedTransferAndLeavesTheClipboard() {

@@ -338,9 +338,7 @@ class DropInTest : public QObject {
         QGuiApplication::clipboard()->setMimeData(FileListData("urls", {path}));
         TProgressWatch watch(*w_->form);
         ui::Guarded([&] { w_->form->pasteFiles(); });
-        w_->form->targetFiles = {path};
-        w_->form->foreignEntries.clear();
-        ui::Guarded([&] { w_->form->putDroppedFiles(); });
+        ui::Guarded([&] { w_->form->sendPcFiles({path}); });
         QCOMPARE(errors_.texts, QStringList());
         QCOMPARE(watch.shown, 0);
         QVERIFY(!w_->form->Busy());

@@ -41,7 +41,7 @@ class HabitsTest : public QObject {
         return QTest::qWaitFor(
             [&] {
                 return !w_->form->treeMoveTimer->isActive() && !w_->form->Busy() &&
-                       w_->form->shownFolder == folder;
+                       w_->form->ShownFolder() == folder;
             },
             15000);
     }
@@ -101,7 +101,7 @@ class HabitsTest : public QObject {
         QCOMPARE(errors_.texts, QStringList());
         if (opened.isEmpty()) {
             QVERIFY(Idle());
-            QVERIFY(w_->form->shownFolder == kalix::session::Folder{});
+            QVERIFY(w_->form->ShownFolder() == kalix::session::Folder{});
             QCOMPARE(w_->CommandTexts(), listings);
             return;
         }

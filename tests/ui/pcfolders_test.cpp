@@ -1,6 +1,7 @@
 // Objects to a PC folder and PC files to the calculator without another program: "Copy to
 // Folder…" and "Send Files…" from the tool bar, the Edit menu and the context menu; their file
 // dialogs open in the last folder used (at first the home folder), with nothing typed in.
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -131,23 +132,28 @@ class PcFoldersTest : public QObject {
         QCOMPARE(ReadAll(notes), w_->Content("", "Notes"));
         QCOMPARE(ReadAll(QDir(pc.path()).filePath("Xv")), w_->Content("", "Xv"));
 
-        // Files of those names are there now: the question comes first, Cancel fetches nothing.
+        // Files of those names are there now: the question comes first, for each name in use
+        // with "for all"; Cancel fetches nothing.
         for (const QString& answerButton : {QString("cancel"), QString("replace")}) {
             QVERIFY(WriteFile(notes, "changed on the PC"));
-            QString asked;
+            QStringList asked;
             const std::uint64_t bytes = w_->Bytes();
             auto answers = Answer(seen, pc.path(), {}, [&](QWidget* modal) {
                 auto* box = qobject_cast<QMessageBox*>(modal);
-                if (!box || box->objectName() != "overwriteQuestion") return;
-                asked = box->text();
-                QTest::mouseClick(answerButton == "cancel"
-                                      ? box->button(QMessageBox::Cancel)
-                                      : box->findChild<QPushButton*>("replaceButton"),
-                                  Qt::LeftButton);
+                if (!box || box->objectName() != "replaceQuestion") return;
+                asked.append(box->text());
+                if (answerButton == "cancel") {
+                    QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+                    return;
+                }
+                box->checkBox()->setChecked(true);
+                QTest::mouseClick(box->findChild<QPushButton*>("replaceButton"), Qt::LeftButton);
             });
             w_->form->copyToFolderAction->trigger();
             QVERIFY(w_->WaitForIdle(60000));
-            QVERIFY2(asked.contains("Notes") && asked.contains("Xv"), qPrintable(asked));
+            // Asked about the first name; the answer stands for the other one.
+            QCOMPARE(asked.size(), 1);
+            QVERIFY2(asked[0].contains("Notes"), qPrintable(asked[0]));
             if (answerButton == "cancel") {
                 QCOMPARE(ReadAll(notes), QByteArray("changed on the PC"));
                 QCOMPARE(w_->Bytes(), bytes);

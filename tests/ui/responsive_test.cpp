@@ -111,7 +111,7 @@ class ResponsiveTest : public QObject {
             if (node->parent()) node->parent()->setExpanded(true);
             ClickNode(form.directoryTree, node);
             // Shown by the click itself, before any event of the line could come back.
-            QVERIFY2(form.shownFolder == FolderOf(path), qPrintable(path.join('/')));
+            QVERIFY2(form.ShownFolder() == FolderOf(path), qPrintable(path.join('/')));
             QCOMPARE(w_->List()->Count(),
                      static_cast<int>(w_->calculator->List(path.join('/').toStdString()).size()));
             QVERIFY(!form.Busy());
@@ -159,7 +159,7 @@ class ResponsiveTest : public QObject {
         QVERIFY(!form.helpWindow->isVisible());
         // A folder the walk has read shows while the listing waits.
         ClickNode(form.directoryTree, NodeAt(form.RootNode(), {"MATH"}));
-        QVERIFY(form.shownFolder == FolderOf({"MATH"}));
+        QVERIFY(form.ShownFolder() == FolderOf({"MATH"}));
 
         // Another command waits behind it; the popup lists both, the running one first.
         form.newFolderAction->trigger();

@@ -64,7 +64,7 @@ void FolderOpenedByDoubleClick() {
     DoubleClick(w.List()->CurrentView()->viewport(), w.ItemPoint(row));
     if (!QTest::qWaitFor(
             [&] {
-                return !w.form->Busy() && w.form->shownFolder == kalix::session::Folder{"GAMES"};
+                return !w.form->Busy() && w.form->ShownFolder() == kalix::session::Folder{"GAMES"};
             },
             15000))
         return Fail("GAMES did not open");

@@ -143,7 +143,7 @@ class SortingTest : public QObject {
         QVERIFY(math);
         w_->form->directoryTree->setCurrentItem(math);
         QVERIFY(QTest::qWaitFor(
-            [&] { return w_->form->shownFolder == kalix::session::Folder{"MATH"}; }, 30000));
+            [&] { return w_->form->ShownFolder() == kalix::session::Folder{"MATH"}; }, 30000));
         QCOMPARE(w_->Captions(), (QStringList{"Mtx", "Pi100", "Primes", "Solve"}));
     }
 

@@ -71,8 +71,9 @@ class StartupTest : public QObject {
         for (QAction* item :
              {form->deleteAction, form->refreshAction, form->pasteAction, form->copyAction})
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
-        // The connection handlers leave Properties to the menus' own rules.
-        QVERIFY(form->propertiesAction->isEnabled());
+        // Properties follows the selection, not the line.
+        QVERIFY(!form->propertiesAction->isEnabled());
+        QCOMPARE(form->propertiesAction->toolTip(), QString("Nothing is selected"));
 
         QVERIFY(form->waitPanel->isHidden());
         QVERIFY(!form->Busy());

@@ -97,6 +97,7 @@ TEST_F(FoldersTest, CommandsFollowTheConnectionAndTheSelectionWithAReason) {
                             {Command::Reconnect, true, ""},
                             {Command::BackUpAll, true, ""}});
     Connect();
+    core->SetClipboardHasFiles(false);
     check("nothing selected", {{Command::NewFolder, true, ""},
                                {Command::SendFiles, true, ""},
                                {Command::Delete, false, "Nothing is selected"},
@@ -123,7 +124,9 @@ TEST_F(FoldersTest, CommandsFollowTheConnectionAndTheSelectionWithAReason) {
     core->Connect(kalix::session::NoPort{}, kalix::session::kDefaultSpeed);
     Settle();
     check("disconnected", {{Command::Delete, false, "No calculator is connected"}});
-    EXPECT_EQ(core->MemoryText(), "Not connected");
+    // Asked for: the state says so, and no memory figure of a calculator gone is left.
+    EXPECT_EQ(core->StatusText(), "Not connected");
+    EXPECT_EQ(core->MemoryText(), "");
 }
 
 TEST_F(FoldersTest, AFailedConnectionSaysWhyAndAQuietOneAsksForNoBox) {
@@ -137,6 +140,48 @@ TEST_F(FoldersTest, AFailedConnectionSaysWhyAndAQuietOneAsksForNoBox) {
     ASSERT_EQ(heard.failures.size(), 1u);
     EXPECT_EQ(heard.failures[0].Kind(), ErrorKind::NoSuchPort);
     EXPECT_EQ(core->State(Command::NewFolder).enabled, false);
+}
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+class CheckTest : public CoreTest {};
+
+// After a failed attempt the core looks at the machine's side for the reason, without the line;
+// a calculator found later makes that finding old news. Check Connection takes the line for the
+// check and gives it back after.
+TEST_F(CheckTest, AFailedAttemptIsCheckedAndCheckConnectionGivesTheLineBack) {
+    const std::string missing = "/dev/tethra-no-such-port";
+    core->Connect(missing, kalix::session::kDefaultSpeed, true);
+    queue.RunUntil([&] { return core->LastCheck().has_value(); });
+    const kalix::session::Finding* problem = core->LastCheck()->FirstProblem();
+    ASSERT_NE(problem, nullptr);
+    EXPECT_NE(problem->text.find(missing), std::string::npos) << problem->text;
+    EXPECT_TRUE(heard.changes & changed::kCheck);
+
+    Connect();
+    EXPECT_FALSE(core->LastCheck().has_value());
+
+    std::optional<kalix::session::CheckSetup> opened;
+    core->BeginCheck(calc->TerminalPath(), kalix::session::kDefaultSpeed,
+                     [&](const kalix::session::CheckSetup& setup) {
+                         // The line is let go before the check's window opens.
+                         EXPECT_FALSE(core->Connected());
+                         opened = setup;
+                     });
+    queue.RunUntil([&] { return opened.has_value(); });
+    EXPECT_TRUE(core->Busy()) << "the check's window counts as an operation";
+    ASSERT_TRUE(std::holds_alternative<std::string>(opened->port));
+    EXPECT_EQ(std::get<std::string>(opened->port), calc->TerminalPath());
+    const kalix::session::CheckReport report = kalix::session::CheckConnection(*opened);
+    ASSERT_TRUE(report.CalculatorAnswered());
+    core->EndCheck(report);
+    Settle();
+    EXPECT_TRUE(core->Connected()) << core->StatusText();
+    EXPECT_FALSE(core->Busy());
 }
 
 }  // namespace
