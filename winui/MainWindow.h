@@ -63,6 +63,11 @@ class MainWindow : public kalix::window::Listener {
     void TransferStarted(const std::string& caption) override;
     void TransferReport(const kalix::session::TransferReport& report) override;
     void TransferEnded(bool succeeded) override;
+    void JobStarted(std::uint64_t id, const std::string& what) override;
+    void JobProgress(const kalix::backup::TJobProgress& progress) override;
+    void JobEnded(std::uint64_t id) override;
+    // The window of the job the session runs now, if it is one.
+    JobWindow* RunningJob() const;
     void NameNewFolder(std::size_t row) override;
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);

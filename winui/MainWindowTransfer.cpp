@@ -180,15 +180,17 @@ void MainWindow::CopyToClipboard() {
     }
     // A folder is fetched whole first, into this user's private folder: a file list must name
     // files that exist.
-    core_->FetchSelected(platform::GetTempDir(), false,
-                         [this](std::optional<std::vector<std::string>> paths) {
-                             if (!paths) return;
-                             std::vector<std::wstring> wide;
-                             for (const std::string& path : *paths) wide.push_back(Wide(path));
-                             if (!PutFilesOnClipboard(window_, wide))
-                                 MessageBoxW(window_, L"The clipboard could not be opened.", kTitle,
-                                             MB_ICONERROR | MB_OK);
-                         });
+    core_->FetchSelected(
+        platform::GetTempDir(), false,
+        [this](std::optional<std::vector<std::string>> paths) {
+            if (!paths) return;
+            std::vector<std::wstring> wide;
+            for (const std::string& path : *paths) wide.push_back(Wide(path));
+            if (!PutFilesOnClipboard(window_, wide))
+                MessageBoxW(window_, L"The clipboard could not be opened.", kTitle,
+                            MB_ICONERROR | MB_OK);
+        },
+        true);
 }
 
 void MainWindow::ShowProperties() {

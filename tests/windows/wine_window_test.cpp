@@ -31,6 +31,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The local path of a file:// url (Wine writes every byte of it as %XX).
+fs::path LocalPathOf(const std::string& url) {
+    const std::string prefix = "file://";
+    if (url.rfind(prefix, 0) != 0) return {};
+    std::string path;
+    for (std::size_t i = prefix.size(); i < url.size() && url[i] != '\r' && url[i] != '\n'; ++i) {
+        if (url[i] == '%' && i + 2 < url.size()) {
+            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += url[i];
+        }
+    }
+    return path;
+}
+
 struct Row {
     std::string name;
     int x = 0, y = 0;
@@ -192,6 +208,21 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
     Pointer({"key", "Escape"});
     EXPECT_TRUE(Eventually([&] { return Viewer() == "hidden\n"; }, 20s));
     EXPECT_TRUE(Eventually([&] { return ClickButton("Close"); }, 20s));
+
+    // A folder copied goes whole, as a job with its own window, and then on the clipboard as
+    // a file list naming the fetched folder, which holds the calculator's objects.
+    ClickRow("GAMES");
+    Pointer({"key", "ctrl+c"});
+    fs::path copied;
+    EXPECT_TRUE(Eventually([&] {
+        const RunResult list =
+            RunProgram({"/usr/bin/xclip", "-selection", "clipboard", "-t", "text/uri-list", "-o"},
+                       folder_, 5s);
+        copied = LocalPathOf(list.out);
+        return copied.filename() == "GAMES";
+    })) << copied;
+    for (const std::string& name : CalculatorNames(calc, "GAMES"))
+        EXPECT_TRUE(fs::exists(copied / name)) << name;
 
     ClickRow("GAMES", 2);
     const std::vector<std::string> games = CalculatorNames(calc, "GAMES");
