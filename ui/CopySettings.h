@@ -1,10 +1,15 @@
 #pragma once
 // The window's settings for copies, kept between runs beside the window's placement.
+#include <QString>
 
 namespace ui {
 
 // "Verify after Copy": each object copied to this computer is fetched twice and compared.
 bool LoadVerifyAfterCopy();
 void StoreVerifyAfterCopy(bool on);
+// Where the file dialogs open: the last PC folder used, however it was chosen; the home folder
+// at first and when that folder is gone.
+QString LoadLastPcFolder();
+void StoreLastPcFolder(const QString& folder);
 
 }  // namespace ui
