@@ -77,7 +77,7 @@ struct Plan {
     bool probing = false;  // a port without a calculator is none of the set, not a failure
 };
 
-std::vector<std::string> PortsOf(const Options& o, const std::function<std::string()>& lister) {
+std::vector<std::string> PortsOf(const Options& o, const session::PortLister& lister) {
     if (o.allPorts) return session::PortsToProbe(lister());
     return o.ports;
 }
@@ -276,7 +276,7 @@ void CheckClassSetOptions(const Options& o) {
 }
 
 int RunClassSet(const Options& o, std::ostream& out, std::ostream& err,
-                const std::function<std::string()>& lister) {
+                const session::PortLister& lister) {
     const session::SeatLabels labels =
         o.labelsFile.empty() ? session::SeatLabels() : session::SeatLabels::Read(o.labelsFile);
     CheckBeforeOpening(o);

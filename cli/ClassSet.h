@@ -7,6 +7,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "session/Vocabulary.h"
+
 struct Options;
 
 // Whether the options name a class set (several ports, or "all").
@@ -16,7 +18,7 @@ bool IsClassSet(const Options& o);
 void CheckClassSetOptions(const Options& o);
 
 // Runs o's command on every calculator; returns the tool's exit status. `lister` gives the
-// ports "all" probes, one per line, as for "Auto".
+// ports "all" probes, as for "Auto".
 int RunClassSet(const Options& o, std::ostream& out, std::ostream& err,
-                const std::function<std::string()>& lister);
+                const kalix::session::PortLister& lister);
 int RunClassSet(const Options& o, std::ostream& out, std::ostream& err);

@@ -36,6 +36,10 @@ constexpr CommandOption kPutOptions[] = {
     {"-n", "a name", "-n NAME, --name NAME: store the one FILE under NAME", "--name"},
     {"--replace", nullptr, "--replace: store over objects of the same name"},
     {"-r", nullptr, "-r: a PC folder goes too, with all it holds"},
+    {"--verify", nullptr,
+     "--verify: fetch each object back after it was sent\n"
+     "and compare it with the file (again when the copy\n"
+     "read back differs); fail when two agree on other bytes"},
     {"--json", nullptr,
      "--json: a JSON array of the transfers: {name,\n"
      "direction, ok, fetch, blocks_sent_again, naks}"},

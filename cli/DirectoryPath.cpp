@@ -3,7 +3,6 @@
 #include <sstream>
 
 #include "session/Error.h"
-#include "support/Latin1.h"
 
 kalix::session::Folder FolderOf(const std::string& dirPath) {
     return FolderOf({}, dirPath);
@@ -28,13 +27,4 @@ std::pair<std::string, std::string> SplitObjectPath(const std::string& objectPat
     if (cut == std::string::npos) return {"", objectPath};
     if (cut == 0) return {"/", objectPath.substr(1)};
     return {objectPath.substr(0, cut), objectPath.substr(cut + 1)};
-}
-
-std::string ToCalculatorName(const std::string& typed) {
-    const std::optional<std::string> latin1 = Utf8ToLatin1(typed);
-    if (!latin1)
-        kalix::session::Refuse("The name " + typed +
-                               " holds characters outside Latin-1, which the calculator cannot "
-                               "hold");
-    return *latin1;
 }

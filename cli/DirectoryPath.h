@@ -15,6 +15,5 @@ kalix::session::Folder FolderOf(const kalix::session::Folder& base, const std::s
 // Splits "[DIR/]NAME" at its last "/" ("/NAME": DIR is "/").
 std::pair<std::string, std::string> SplitObjectPath(const std::string& objectPath);
 
-// The calculator's 8-bit (Latin-1) form of a name typed in UTF-8; refuses (session::Error) a
-// name with characters outside Latin-1, which the calculator cannot hold.
-std::string ToCalculatorName(const std::string& typed);
+// The calculator's 8-bit (Latin-1) form of a name typed in UTF-8 (session/Entry.h).
+using kalix::session::ToCalculatorName;

@@ -6,7 +6,7 @@
 #include "cli/ControlEscapes.h"
 #include "cli/DirectoryPath.h"
 #include "cli/JsonText.h"
-#include "platform/SerialPortList.h"
+#include "session/Vocabulary.h"
 
 using kalix::session::Callback;
 using kalix::session::EntryKind;
@@ -30,7 +30,8 @@ const char* KindWord(EntryKind kind) {
 }  // namespace
 
 int ListPorts(const CommandArguments&, std::ostream& out) {
-    for (const std::string& port : platform::ListSerialPorts()) out << port << '\n';
+    for (const kalix::session::PortRecord& port : kalix::session::ListCommPorts())
+        out << port.path << '\n';
     return 0;
 }
 

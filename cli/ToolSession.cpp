@@ -31,14 +31,17 @@ ToolSession::~ToolSession() {
     session_.reset();
 }
 
-std::function<std::string()> ToolSession::PortLister() {
+kalix::session::PortLister ToolSession::PortLister() {
     if (!options_.demo) return nullptr;
     if (!demo_) {
         demo_ = StartDemoCalculator();
         port_ = demo_->Port();
-        session_->SetPortLister([path = demo_->Port()] { return path; });
     }
-    return [path = demo_->Port()] { return path; };
+    const session::PortLister demo = [path = demo_->Port()] {
+        return session::PortList{{path, "the demo calculator", ""}};
+    };
+    if (session_) session_->SetPortLister(demo);
+    return demo;
 }
 
 void ToolSession::CloseLine() {

@@ -37,7 +37,7 @@ class ToolSession {
     void CloseLine();
     // The ports "Auto" tries: the demo calculator's terminal with --demo (started here), else
     // none given, for the machine's own.
-    std::function<std::string()> PortLister();
+    kalix::session::PortLister PortLister();
 
     const Options& ToolOptions() const { return options_; }
 

@@ -17,7 +17,6 @@
 #include "cli/TerminalProgressView.h"
 #include "platform/Files.h"
 #include "session/Vocabulary.h"
-#include "support/Latin1.h"
 
 using kalix::session::Callback;
 using kalix::session::Error;
@@ -154,6 +153,10 @@ void CheckGetWords(const CommandArguments& args) {
 }
 
 void CheckPutWords(const CommandArguments& args) {
+    if (args.Has("--verify") && args.Has("-r"))
+        throw UsageError(
+            "Option --verify cannot go with -r: it checks single objects (restore --verify checks "
+            "a directory)");
     if (!args.Has("-n")) return;
     if (args.Value("-n").empty()) throw UsageError("Option -n needs a name");
     if (args.plain.size() != 1) throw UsageError("Only one FILE goes with -n NAME");
@@ -282,7 +285,7 @@ int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
         }
         const std::string name = fs::path(path).filename().string();
         if (name.empty() || name == "." || name == "..") Refuse(path + " does not name a file");
-        items.push_back({path, calcName, args.Has("--replace")});
+        items.push_back({path, calcName, args.Has("--replace"), args.Has("--verify")});
         what.push_back("Copying " + path + " to the calculator");
     }
     const Folder folder = FolderOf(ctx.current, args.Value("-d"));
@@ -331,14 +334,11 @@ int RenameObject(CliContext& ctx, const CommandArguments& args) {
     if (typed.empty()) Refuse("The new name is empty");
     if (typed.find('/') != std::string::npos)
         Refuse("The new name " + typed + " must be a name, not a path");
-    const std::optional<std::string> newName = Utf8ToLatin1(typed);
-    if (!newName)
-        Refuse("The new name " + typed +
-               " holds characters outside Latin-1, which the calculator cannot store");
+    const std::string newName = ToCalculatorName(typed, "The new name");
     const Folder folder = FolderOf(ctx.current, dirPath);
     const std::string calcName = ToCalculatorName(oldName);
     Await<Listing>(ctx, [&](Callback<Listing> done) {
-        return ctx.session.Rename(folder, calcName, *newName, std::move(done));
+        return ctx.session.Rename(folder, calcName, newName, std::move(done));
     });
     return 0;
 }

@@ -25,10 +25,6 @@ bool IsWord(const std::string& name, const char* word) {
     return Lowered(name) == word;
 }
 
-bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
-    return Lowered(a) < Lowered(b);
-}
-
 }  // namespace
 
 TXModemServer::TXModemServer() = default;
@@ -109,13 +105,7 @@ void TXModemServer::OpenGuarded(const std::string& name) {
 
 void TXModemServer::AutoDetect() {
     Exchange exchange(*this);
-    std::vector<std::string> ports;
-    std::istringstream list(PortLister());
-    for (std::string port; std::getline(list, port, '\n');)
-        if (!port.empty()) ports.push_back(port);
-    std::stable_sort(ports.begin(), ports.end(), CaseInsensitiveLess);
-
-    for (const std::string& port : ports) {
+    for (const std::string& port : PortsToProbe(PortLister())) {
         try {
             OpenLine(port);
             return;

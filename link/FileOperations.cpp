@@ -55,13 +55,18 @@ TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::stri
 
 TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::string& pcPath,
                                         const TTransferWatch& watch, const TCaptionEvent& started) {
+    // The file goes as it is now, however it changes while its blocks go; one that cannot be
+    // read fails once the calculator has asked for it.
+    return PutFile(name, pcPath, platform::FileSnapshot::Take(pcPath), watch, started);
+}
+
+TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::string& pcPath,
+                                        platform::FileSnapshot file, const TTransferWatch& watch,
+                                        const TCaptionEvent& started) {
     Exchange exchange(*this);
     CheckNameForCommandText(name);
     CheckConnected();
     ReportStatus("Sending PUT command");
-    // The file goes as it is now, however it changes while its blocks go; one that cannot be
-    // read fails once the calculator has asked for it.
-    platform::FileSnapshot file = platform::FileSnapshot::Take(pcPath);
     const std::optional<std::int64_t> length = ReadableLength(file);
     SendCommand(cmdPut);
     SendFramed(name);

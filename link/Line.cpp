@@ -1,12 +1,13 @@
 #include "link/Line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 #include "link/Timing.h"
 #include "platform/Clock.h"
 #include "platform/PortHolder.h"
-#include "platform/SerialPortList.h"
+#include "platform/SerialPortDetails.h"
 
 namespace kalix {
 
@@ -143,13 +144,25 @@ void Resync(TPortHandle& handle, int constant, int perByte) {
     SetReadTimeouts(handle, constant, perByte);
 }
 
-std::string ListCommPorts() {
-    std::string result;
-    for (const std::string& port : platform::ListSerialPorts()) {
-        if (!result.empty()) result += '\n';
-        result += port;
-    }
-    return result;
+std::vector<TPortRecord> ListCommPorts() {
+    std::vector<TPortRecord> ports;
+    for (const platform::SerialPortDetails& d : platform::DescribeSerialPorts())
+        ports.push_back({d.port, d.description, d.position});
+    return ports;
+}
+
+std::vector<std::string> PortsToProbe(const std::vector<TPortRecord>& ports) {
+    std::vector<std::string> paths;
+    for (const TPortRecord& port : ports)
+        if (!port.path.empty()) paths.push_back(port.path);
+    const auto lowered = [](std::string s) {
+        std::ranges::transform(s, s.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    std::ranges::stable_sort(
+        paths, [&](const std::string& a, const std::string& b) { return lowered(a) < lowered(b); });
+    return paths;
 }
 
 }  // namespace kalix

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/SerialPort.h"
 
@@ -88,7 +89,18 @@ void WriteBytes(TPortHandle& handle, const ByteString& data);
 void Resync(TPortHandle& handle, int constant, int perByte);
 inline constexpr int kResyncMaxPasses = 20;
 
-// The machine's serial ports joined by line feeds, no trailing separator, no repeats.
-std::string ListCommPorts();
+// One serial port of the machine, as the port lists show it.
+struct TPortRecord {
+    std::string path;         // "/dev/ttyUSB0", "COM3": what the line opens
+    std::string description;  // the adapter's product or the system's friendly name; may be empty
+    std::string position;     // where the adapter is plugged in (survives a replug); may be empty
+};
+
+// The machine's serial ports, without repeats.
+std::vector<TPortRecord> ListCommPorts();
+
+// The ports "Auto" tries, in its order: their paths sorted without regard to case, empty ones
+// left out.
+std::vector<std::string> PortsToProbe(const std::vector<TPortRecord>& ports);
 
 }  // namespace kalix

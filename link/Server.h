@@ -58,6 +58,11 @@ class TXModemServer {
                              const TTransferWatch& watch = {}, const TCaptionEvent& started = {});
     TTransferOutcome PutFile(const std::string& name, const std::string& pcPath,
                              const TTransferWatch& watch = {}, const TCaptionEvent& started = {});
+    // Sends the file's bytes as they were when `file` was taken (a caller that checks the
+    // object afterwards compares it with these).
+    TTransferOutcome PutFile(const std::string& name, const std::string& pcPath,
+                             platform::FileSnapshot file, const TTransferWatch& watch = {},
+                             const TCaptionEvent& started = {});
     void DeleteObject(const std::string& name);
     void RenameObject(const std::string& oldName, const std::string& newName);
     // A name the calculator cannot store under is refused before anything is sent. The
@@ -74,7 +79,7 @@ class TXModemServer {
 
     // Where "Auto" and the window's port list get the port names; replaceable so that a
     // virtual calculator's terminal can be offered.
-    std::function<std::string()> PortLister = ListCommPorts;
+    std::function<std::vector<TPortRecord>()> PortLister = ListCommPorts;
 
     static constexpr int kMaxFrameLength = 65535;
     // The version and free-memory texts are short; a longer announcement there is noise.

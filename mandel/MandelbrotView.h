@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "mandel/DIB.h"
+#include "mandel/MandelPlane.h"
 
 class MandelbrotView : public QWidget {
     Q_OBJECT
@@ -39,10 +40,10 @@ class MandelbrotView : public QWidget {
     // The point of the plane shown at surface pixel (X, Y), Y counted from the top.
     virtual void PixelToPoint(int X, int Y, double& PX, double& PY) const;
 
-    double GetX1() const { return X1; }
-    double GetY1() const { return Y1; }
-    double GetX2() const { return X2; }
-    double GetY2() const { return Y2; }
+    double GetX1() const { return Plane.X1; }
+    double GetY1() const { return Plane.Y1; }
+    double GetX2() const { return Plane.X2; }
+    double GetY2() const { return Plane.Y2; }
     // Index 0 = X1, 1 = Y1, 2 = X2, 3 = Y2; renders at once.
     void SetCoord(int Index, double Value);
     void SetX1(double Value) { SetCoord(0, Value); }
@@ -69,7 +70,7 @@ class MandelbrotView : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    double X1 = -2, Y1 = -1, X2 = 1, Y2 = 1;
+    dib::TMandelPlane Plane;
     int DragStartX = -1, DragEndX = -1, DragStartY = -1, DragEndY = -1;
     std::unique_ptr<dib::TDIB8> Surface;
     int ProcesseurSpd = 0;

@@ -7,6 +7,7 @@
 
 #include "mandel/DIB.h"
 #include "mandel/MandelbrotPanel.h"
+#include "mandel/Torus.h"
 
 class ViewerWindow : public QDialog {
     Q_OBJECT
@@ -35,17 +36,7 @@ class ViewerWindow : public QDialog {
     std::unique_ptr<dib::TDIB8> Surface;
     std::unique_ptr<dib::TTransMat> Mat;
     QTimer FrameTimer;
-
-    friend void DrawFace(dib::TFace& F);
 };
 
 // The one viewer window, set by the program block after creating it (and by the window itself).
 extern ViewerWindow* TheViewer;
-
-// The torus, shared with DrawFace: 100 vertices, 200 faces, and the current rotation angles.
-extern dib::TVertex Vertices[100];
-extern dib::TFace Faces[200];
-extern long double AngleA, AngleB, AngleC;
-
-// Shades one face into the viewer's torus surface.
-void DrawFace(dib::TFace& F);

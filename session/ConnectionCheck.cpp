@@ -74,10 +74,11 @@ class Run {
         const std::vector<platform::SerialPortDetails>& listed) const {
         if (const auto* named = std::get_if<std::string>(&setup_.port))
             return {platform::DescribeSerialPort(*named, setup_.roots)};
-        std::string names;
-        for (const auto& port : listed) names += port.port + "\n";
+        PortList records;
+        for (const auto& port : listed)
+            records.push_back({port.port, port.description, port.position});
         std::vector<platform::SerialPortDetails> ports;
-        for (const std::string& port : PortsToProbe(names)) {
+        for (const std::string& port : PortsToProbe(records)) {
             const auto it = std::ranges::find(listed, port, &platform::SerialPortDetails::port);
             if (it != listed.end()) ports.push_back(*it);
         }

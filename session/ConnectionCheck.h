@@ -12,6 +12,7 @@
 #include "platform/SystemRoots.h"
 #include "session/Connection.h"
 #include "session/Error.h"
+#include "session/Vocabulary.h"
 
 namespace kalix::session {
 
@@ -50,7 +51,7 @@ struct CheckSetup {
     PortChoice port = AutoPort{};     // a path: that port alone; Auto: every port "Auto" tries
     LineSpeed speed = kDefaultSpeed;  // asked first; the other speeds follow
     // Where "Auto" finds port names, as Session::SetPortLister; by default the machine's ports.
-    std::function<std::string()> portLister;
+    PortLister portLister;
     // Whether to open each port and ask for the calculator's version at each speed (up to about
     // 5 s a speed where nothing answers). Without it the check reads only what the machine
     // tells and leaves the line free; `attempt` then stands for what the line did.

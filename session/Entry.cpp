@@ -1,5 +1,6 @@
 #include "session/Entry.h"
 
+#include "session/Error.h"
 #include "support/Latin1.h"
 
 namespace kalix::session {
@@ -42,6 +43,14 @@ std::string ShownPath(const Folder& folder, const std::string& calcName) {
     std::string shown;
     for (const std::string& name : folder) shown += Latin1ToUtf8(name) + "/";
     return shown + Latin1ToUtf8(calcName);
+}
+
+std::string ToCalculatorName(const std::string& utf8, const std::string& what) {
+    const std::optional<std::string> latin1 = Utf8ToLatin1(utf8);
+    if (!latin1)
+        Refuse(what + " " + utf8 +
+               " holds characters outside Latin-1, which the calculator cannot hold");
+    return *latin1;
 }
 
 }  // namespace kalix::session

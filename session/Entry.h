@@ -40,4 +40,9 @@ std::string ShownFolder(const Folder& folder);
 // "GAMES/CHESS/Board" in UTF-8 for texts: the folder, then the name.
 std::string ShownPath(const Folder& folder, const std::string& calcName);
 
+// The calculator's 8-bit (Latin-1) form of a name typed or of a PC file's name, in UTF-8;
+// refuses (Error, Refused) one with characters outside Latin-1, which the calculator cannot
+// hold. `what` opens the refusal: "The name", "The new name".
+std::string ToCalculatorName(const std::string& utf8, const std::string& what = "The name");
+
 }  // namespace kalix::session

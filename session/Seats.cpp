@@ -21,12 +21,6 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(kBlank) + 1 - first);
 }
 
-std::string Lowered(std::string s) {
-    std::ranges::transform(s, s.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 }  // namespace
 
 SeatLabels SeatLabels::Read(const std::string& path) {
@@ -96,16 +90,6 @@ std::string FolderNameOf(const std::string& label) {
             c = '-';
     if (name.empty() || name == "." || name == "..") name = "_" + name;
     return name;
-}
-
-std::vector<std::string> PortsToProbe(const std::string& listed) {
-    std::vector<std::string> ports;
-    std::istringstream lines(listed);
-    for (std::string port; std::getline(lines, port);)
-        if (!port.empty()) ports.push_back(port);
-    std::ranges::stable_sort(
-        ports, [](const std::string& a, const std::string& b) { return Lowered(a) < Lowered(b); });
-    return ports;
 }
 
 }  // namespace kalix::session

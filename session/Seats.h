@@ -41,8 +41,4 @@ std::vector<Seat> SeatsOf(const std::vector<std::string>& ports, const SeatLabel
 // in it and never "." or "..".
 std::string FolderNameOf(const std::string& label);
 
-// The ports "Auto" tries, in its order: one per line of the lister's text, sorted without
-// regard to case.
-std::vector<std::string> PortsToProbe(const std::string& listed);
-
 }  // namespace kalix::session

@@ -20,6 +20,7 @@
 #include "platform/TempFolder.h"
 #include "session/LetGo.h"
 #include "session/ObjectFile.h"
+#include "session/ReadBack.h"
 #include "session/TransferRelay.h"
 #include "support/Latin1.h"
 
@@ -77,7 +78,7 @@ class Session::Worker {
     // in their order, as the walk's steps give way. True when one ran.
     bool GiveWay();
 
-    std::function<std::string()> portLister;
+    PortLister portLister;
 
   private:
     struct Queued {
@@ -129,8 +130,14 @@ class Session::Worker {
                                      const std::string& more = {}) const;
     // After a put that failed: what the calculator holds under that name now, for the error.
     std::string WhatWasStored(const Folder& folder, const std::string& name, bool existed);
-    void Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size, int fetch);
+    // A fetch that fails raises `failed` (by default "Copying ... from the calculator failed").
+    void Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size, int fetch,
+               const std::string& failed = {});
     void FetchVerified(const GetItem& item, const std::string& pcPath, std::int64_t size);
+    // Fetches a put object back until a copy matches what was sent (true) or two copies agree
+    // on other bytes (false); raises when the line lets neither happen.
+    bool ReadBackMatches(const Folder& folder, const std::string& name, const std::string& sent,
+                         std::int64_t size);
 
     Deliver deliver_;
     mutable std::mutex deliverMutex_;
@@ -197,12 +204,7 @@ void CheckCarried(const std::string& calcName) {
 }
 
 std::string CalcNameOfFile(const std::string& pcPath) {
-    const std::string fileName = fs::path(pcPath).filename().string();
-    const std::optional<std::string> latin1 = Utf8ToLatin1(fileName);
-    if (!latin1)
-        Refuse("The name " + fileName +
-               " holds characters outside Latin-1, which the calculator cannot hold");
-    return *latin1;
+    return ToCalculatorName(fs::path(pcPath).filename().string());
 }
 
 bool IsFolderChangeGone(ErrorKind kind) {
@@ -709,7 +711,7 @@ std::string Session::Worker::WhatWasStored(const Folder& folder, const std::stri
 }
 
 void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size,
-                            int fetch) {
+                            int fetch, const std::string& failed) {
     Enter(item.folder);
     const TTransferOutcome outcome = Move(
         TransferDirection::FromCalculator,
@@ -718,8 +720,10 @@ void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std:
         });
     Counted(outcome, false, item.calcName, fetch);
     if (!outcome)
-        TransferFailed(outcome, "Copying " + ShownPath(item.folder, item.calcName) +
-                                    " from the calculator failed");
+        TransferFailed(outcome, !failed.empty()
+                                    ? failed
+                                    : "Copying " + ShownPath(item.folder, item.calcName) +
+                                          " from the calculator failed");
 }
 
 void Session::Worker::FetchVerified(const GetItem& item, const std::string& pcPath,
@@ -772,13 +776,18 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
                 Refuse("Two files would both be stored as " + ShownPath(folder, name));
         names.push_back(name);
     }
+    // What a verified put sent, to compare the object with afterwards.
+    std::vector<std::optional<std::string>> sent(items.size());
     const Listing after = Changing(folder, [&] {
         for (std::size_t i = 0; i < items.size(); ++i) {
             Enter(folder);
+            platform::FileSnapshot file = platform::FileSnapshot::Take(items[i].pcPath);
+            if (items[i].verify && file.Ok()) sent[i] = file.Bytes();
             const TTransferOutcome outcome =
                 Move(TransferDirection::ToCalculator,
                      [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
-                         return server_.PutFile(names[i], items[i].pcPath, watch, started);
+                         return server_.PutFile(names[i], items[i].pcPath, std::move(file), watch,
+                                                started);
                      });
             Counted(outcome, true, names[i], 1);
             if (!outcome)
@@ -790,7 +799,43 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
         if (!FindEntry(after, name))
             throw Error(ErrorKind::NotDone,
                         "The calculator did not store " + ShownPath(folder, name));
+    std::vector<std::string> differ;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (sent[i] &&
+            !ReadBackMatches(folder, names[i], *sent[i], FindEntry(after, names[i])->size))
+            differ.push_back(ShownPath(folder, names[i]));
+    if (!differ.empty()) {
+        std::string shown;
+        for (const std::string& path : differ) shown += (shown.empty() ? "" : ", ") + path;
+        throw Error(ErrorKind::NotDone,
+                    "The calculator stored other bytes than were sent: " + shown +
+                        (differ.size() == 1 ? " differs" : " differ") +
+                        " from the file (read back twice). The line is bad: copy again.",
+                    true);
+    }
     return after;
+}
+
+bool Session::Worker::ReadBackMatches(const Folder& folder, const std::string& name,
+                                      const std::string& sent, std::int64_t size) {
+    const FetchedCopies copies;
+    std::vector<std::string> fetched;
+    const GetItem item{folder, name, {}, false};
+    for (int fetch = 1; fetch <= kMostFetches; ++fetch) {
+        Fetch(
+            item, copies.Path(fetch), size, fetch,
+            "Reading " + ShownPath(folder, name) + " back from the calculator to check it failed");
+        std::string copy = ReadWhole(copies.Path(fetch));
+        if (StoredAsSent(sent, copy)) return true;
+        // Two fetches that agree on bytes other than those sent: the put itself went wrong.
+        if (std::find(fetched.begin(), fetched.end(), copy) != fetched.end()) return false;
+        fetched.push_back(std::move(copy));
+    }
+    throw Error(ErrorKind::Connection,
+                "Reading " + ShownPath(folder, name) +
+                    " back from the calculator to check it failed: the line is bad: " +
+                    std::to_string(kMostFetches) + " copies read back all differ",
+                true);
 }
 
 Listing Session::Worker::Delete(const Folder& folder, const std::vector<std::string>& names,
@@ -892,7 +937,7 @@ Session::~Session() {
     Worker::End(std::move(worker_));
 }
 
-void Session::SetPortLister(std::function<std::string()> lister) {
+void Session::SetPortLister(PortLister lister) {
     worker_->portLister = std::move(lister);
 }
 

@@ -101,6 +101,9 @@ struct PutItem {
     std::string pcPath;
     std::string calcName;  // Latin-1; empty: the file's own name
     bool replace = false;  // store over an existing object of that name
+    // Fetched back after the put and compared with the bytes sent, the check for a block the
+    // calculator's 8-bit sum took although the line had spoiled it.
+    bool verify = false;
 };
 
 // One operation in the session's queue, as a list of jobs shows it.
@@ -134,7 +137,7 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     // Where "Auto" finds port names (by default the machine's serial ports). Before Connect.
-    void SetPortLister(std::function<std::string()> lister);
+    void SetPortLister(PortLister lister);
 
     // Opens the line (closing any other) and greets the calculator; NoPort closes it.
     OperationHandle Connect(PortChoice port, LineSpeed speed, Callback<ConnectionInfo> done);

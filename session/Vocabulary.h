@@ -2,6 +2,9 @@
 // The link's words that the front ends speak too, under the session's name: what a transfer
 // report is, the names the calculator can store under, the speeds it offers, a block's size.
 // Front ends include this, never a link/ header.
+#include <functional>
+#include <vector>
+
 #include "link/Blocks.h"
 #include "link/Commands.h"
 #include "link/Line.h"
@@ -26,8 +29,21 @@ using kalix::kBlockSize;
 using kalix::BitsPerSecond;
 using kalix::kLineSpeeds;
 
-// The machine's serial ports, one per line, as "Auto" tries them and the port lists show them.
+// The machine's serial ports, as "Auto" tries them and the port lists show them: records, each
+// with its path, the adapter's description and where it is plugged in.
+using PortRecord = kalix::TPortRecord;
+using PortList = std::vector<PortRecord>;
 using kalix::ListCommPorts;
+// Where "Auto" and the port lists find ports: the machine's by default, replaceable so that a
+// virtual calculator's terminal can be offered.
+using PortLister = std::function<PortList()>;
+// The paths "Auto" tries, in its order (sorted without regard to case).
+using kalix::PortsToProbe;
+
+// The calculator's characters are Latin-1; the PC's texts are UTF-8 (support/Latin1.h).
+using ::FirstBeyondLatin1;
+using ::Latin1ToUtf8;
+using ::Utf8ToLatin1;
 
 using kalix::kMaxNameLength;
 using kalix::kNameBreakers;

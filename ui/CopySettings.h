@@ -4,7 +4,8 @@
 
 namespace ui {
 
-// "Verify after Copy": each object copied to this computer is fetched twice and compared.
+// "Verify after Copy": each object copied to this computer is fetched twice and compared;
+// each file sent to the calculator is read back and compared.
 bool LoadVerifyAfterCopy();
 void StoreVerifyAfterCopy(bool on);
 // Where the file dialogs open: the last PC folder used, however it was chosen; the home folder

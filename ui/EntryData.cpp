@@ -1,5 +1,6 @@
 #include "ui/EntryData.h"
 
+#include "session/Vocabulary.h"
 #include "ui/ImageList.h"
 
 namespace ui {
@@ -18,9 +19,7 @@ int ImageOf(kalix::session::EntryKind kind) {
 }
 
 std::optional<std::string> CalculatorName(const QString& name) {
-    for (const QChar c : name)
-        if (c.unicode() > 0xFF) return std::nullopt;
-    return name.toLatin1().toStdString();
+    return kalix::session::Utf8ToLatin1(name.toStdString());
 }
 
 }  // namespace ui

@@ -37,7 +37,7 @@
 
 using kalix::session::ListCommPorts;
 
-std::function<std::string()> MainWindow::PortLister = ListCommPorts;
+kalix::session::PortLister MainWindow::PortLister = ListCommPorts;
 QStringList MainWindow::HelpFolders;
 bool MainWindow::WalkAfterConnect = false;
 QString MainWindow::StartPort;

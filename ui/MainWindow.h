@@ -64,7 +64,7 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
 
     // Where the port list and "Auto" find port names. Set it before creating the window; the
     // demonstration mode adds its virtual calculator's terminal here.
-    static std::function<std::string()> PortLister;
+    static kalix::session::PortLister PortLister;
     // Where Help looks for its document, in order.
     static QStringList HelpFolders;
     // Whether the whole tree is read in the background after connecting (the program's
@@ -230,7 +230,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     QAction* checkConnectionAction;
     QAction* copyToFolderAction;
     QAction* sendFilesAction;
-    // "Verify after Copy": each object copied to this computer is fetched twice and compared.
+    // "Verify after Copy": each object copied to this computer is fetched twice and compared;
+    // each file sent to the calculator is read back and compared.
     QAction* verifyAction;
     QAction* quitAction;
     QToolBar* commandBar;

@@ -10,10 +10,12 @@ constexpr char kDisconnect[] = "disconnect";
 // What an entry stands for, in its item data.
 enum Word { kPort, kAutoWord, kDisconnectWord };
 
-// The port names one per line, in the case-insensitive order of the user's locale, compared
-// character by character (COM10 before COM2).
-QStringList SortedPorts(const std::string& joined) {
-    QStringList ports = QString::fromStdString(joined).split('\n', Qt::SkipEmptyParts);
+// The ports' paths in the case-insensitive order of the user's locale, compared character by
+// character (COM10 before COM2).
+QStringList SortedPorts(const kalix::session::PortList& records) {
+    QStringList ports;
+    for (const kalix::session::PortRecord& port : records)
+        if (!port.path.empty()) ports.append(QString::fromStdString(port.path));
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
@@ -42,7 +44,7 @@ int TPortList::WordOf(const QString& text) const {
 void TPortList::Reload() {
     const QString selected = currentText();
     const int word = count() == 0 ? kAutoWord : WordOf(selected);
-    QStringList ports = SortedPorts(Lister ? Lister() : std::string());
+    QStringList ports = SortedPorts(Lister ? Lister() : kalix::session::PortList());
     if (word == kPort && !selected.isEmpty() && !ports.contains(selected)) ports.append(selected);
     // Rebuilt without signals: a new list is no choice of the user.
     const QSignalBlocker quiet(this);

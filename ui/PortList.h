@@ -7,13 +7,14 @@
 #include <string>
 
 #include "session/Connection.h"
+#include "session/Vocabulary.h"
 
 class TPortList : public QComboBox {
   public:
     explicit TPortList(QWidget* parent = nullptr);
 
-    // Where the names come from: one per line, as kalix::ListCommPorts gives them.
-    std::function<std::string()> Lister;
+    // Where the ports come from, as kalix::session::ListCommPorts gives them.
+    kalix::session::PortLister Lister;
 
     // Reads the ports again. The entry selected stays selected, also when its port is gone:
     // only a choice of the user changes the line.

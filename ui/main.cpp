@@ -87,8 +87,9 @@ int main(int argc, char* argv[]) {
         calculator = std::make_unique<sim::VirtualCalculator>();
         const std::string terminal = calculator->TerminalPath();
         MainWindow::PortLister = [terminal] {
-            const std::string ports = ListCommPorts();
-            return ports.empty() ? terminal : terminal + "\n" + ports;
+            kalix::session::PortList ports = ListCommPorts();
+            ports.insert(ports.begin(), {terminal, "the demo calculator", ""});
+            return ports;
         };
     }
 

@@ -67,18 +67,8 @@ std::optional<std::string> WhyNotRenamed(const std::string& oldName, const std::
     std::optional<std::string> why;
     const std::optional<std::string> calcName = CalcNameOf(newName);
     if (!calcName) {
-        why = "The calculator has no character of this name";
-        for (std::size_t i = 0; i < newName.size();) {
-            // The first character beyond Latin-1, named as the user typed it.
-            const auto lead = static_cast<unsigned char>(newName[i]);
-            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            const std::string one = newName.substr(i, length);
-            if (!CalcNameOf(one)) {
-                why = "The calculator has no character " + one;
-                break;
-            }
-            i += length;
-        }
+        // The first character beyond Latin-1, named as the user typed it.
+        why = "The calculator has no character " + FirstBeyondLatin1(newName).value_or("");
     } else if (const std::optional<std::string> rule =
                    session::WhyNotStorable(std::string_view(*calcName))) {
         why = rule;

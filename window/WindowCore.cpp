@@ -957,7 +957,8 @@ void WindowCore::SendPut(std::shared_ptr<Put> put, std::size_t from, bool listAg
     std::size_t to = from;
     std::vector<session::PutItem> items;
     for (; to < put->items.size() && !put->items[to].folder; ++to)
-        items.push_back({put->items[to].pcPath, put->items[to].calcName, put->items[to].replace});
+        items.push_back(
+            {put->items[to].pcPath, put->items[to].calcName, put->items[to].replace, verify_});
     session_->Put(folder, std::move(items),
                   Ended<Listing>(
                       [this, put, to, listAgain](Listing& listing) {

@@ -33,7 +33,7 @@ enum class FolderState { None, Reading, Listed };
 struct CoreOptions {
     std::string deviceName = "Corvane Kalix";
     // Where "Auto" finds port names; empty: the machine's serial ports.
-    std::function<std::string()> portLister;
+    kalix::session::PortLister portLister;
     // Read the whole tree in the background after connecting.
     bool walkAfterConnect = false;
     // After a failed attempt, check the machine's side (never the line) for what stands in
@@ -175,7 +175,8 @@ class WindowCore {
     void RunJob(const std::string& what, JobStart start,
                 std::function<void(backup::TJobResult&)> done,
                 std::function<void(const session::Error&)> failed = nullptr);
-    // Objects copied to this computer are fetched twice and compared.
+    // Objects copied to this computer are fetched twice and compared; files sent to the
+    // calculator are read back and compared.
     void SetVerifyAfterCopy(bool on) { verify_ = on; }
     // A text for the status panel, set by the view for work of its own (a job's outcome).
     void SetStatus(const std::string& text);

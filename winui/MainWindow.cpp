@@ -69,6 +69,9 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::PreTranslate(MSG& message) {
     if (progress_ && progress_->IsDialogMessage(message)) return true;
+    if (classSet_ && classSet_->IsDialogMessage(message)) return true;
+    for (const auto& [id, job] : jobs_)
+        if (job->IsDialogMessage(message)) return true;
     if (!window_ || GetAncestor(message.hwnd, GA_ROOT) != window_) return false;
     // An edit field (the port list's, a label being renamed) keeps its own keys.
     wchar_t className[32] = L"";
@@ -175,6 +178,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
         case kQuestionMessage:
             AskPendingQuestion();
             return 0;
+        case kClassSetClosedMessage:
+            OnClassSetClosed(w != 0);
+            return 0;
         default:
             break;
     }
@@ -190,6 +196,7 @@ void MainWindow::OnCreate() {
     CreateStatusBar();
     CreatePanels();
     ApplyFont();
+    viewer_ = std::make_unique<ViewerWindow>(instance_);
     core_ = std::make_unique<kalix::window::WindowCore>(
         [queue = queue_.get()](std::function<void()> call) { queue->Post(std::move(call)); },
         static_cast<kalix::window::Listener&>(*this));
@@ -320,6 +327,12 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
         case IDM_SEND_FILES:
             SendFiles();
             break;
+        case IDM_SEND_TO_ALL:
+            SendFilesToAll();
+            break;
+        case IDM_BACK_UP_ALL:
+            BackUpAll();
+            break;
         case IDM_RENAME:
             RenameSelected();
             break;
@@ -388,11 +401,20 @@ void MainWindow::OnClose() {
 
 void MainWindow::OnDestroy() {
     DragAcceptFiles(window_, FALSE);
+    // Objects copied and not pasted yet can no longer be read: the clipboard lets them go.
+    if (copied_) {
+        if (OleIsCurrentClipboard(copied_) == S_OK) OleSetClipboard(nullptr);
+        copied_->Release();
+        copied_ = nullptr;
+    }
     // The core first: its session ends its worker, whose last calls are then dropped with the
     // queue.
     core_.reset();
     if (queue_) queue_->Clear();
+    classSet_.reset();
+    jobs_.clear();
     progress_.reset();
+    viewer_.reset();
     window_ = nullptr;
     PostQuitMessage(0);
 }

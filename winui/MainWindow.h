@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <ole2.h>
 #include <shellapi.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +19,12 @@
 
 #include "session/Session.h"
 #include "window/WindowCore.h"
+#include "winui/ClassSetWindow.h"
 #include "winui/Handles.h"
+#include "winui/JobWindow.h"
 #include "winui/ProgressWindow.h"
 #include "winui/UiThreadQueue.h"
+#include "winui/ViewerWindow.h"
 
 namespace winui {
 
@@ -49,6 +54,8 @@ class MainWindow : public kalix::window::Listener {
     // Posted to the window: the session's calls are waiting; the core has a question up.
     static constexpr UINT kDeliverMessage = WM_APP + 1;
     static constexpr UINT kQuestionMessage = WM_APP + 2;
+    // The class set's window has closed (wParam: the window had a line before it).
+    static constexpr UINT kClassSetClosedMessage = WM_APP + 3;
 
     // kalix::window::Listener
     void Changed(unsigned what) override;
@@ -56,6 +63,11 @@ class MainWindow : public kalix::window::Listener {
     void TransferStarted(const std::string& caption) override;
     void TransferReport(const kalix::session::TransferReport& report) override;
     void TransferEnded(bool succeeded) override;
+    void JobStarted(std::uint64_t id, const std::string& what) override;
+    void JobProgress(const kalix::backup::TJobProgress& progress) override;
+    void JobEnded(std::uint64_t id) override;
+    // The window of the job the session runs now, if it is one.
+    JobWindow* RunningJob() const;
     void NameNewFolder(std::size_t row) override;
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -123,10 +135,24 @@ class MainWindow : public kalix::window::Listener {
     void FinishRename(const NMLVDISPINFOW& info);
     void SendFiles();
     void CopyToFolder();
+    // The file and folder dialogs: nothing when cancelled.
+    std::vector<std::wstring> ChooseFiles(const wchar_t* title);
+    std::wstring ChooseFolder(const wchar_t* title);
     void CopyToClipboard();
+    // The selected objects, read from the calculator only when the drop asks for them.
+    void DragObjectsOut();
+    IDataObject* NewOutgoingData();
     void PasteFromClipboard();
     void OnDropFiles(HDROP drop);
     void ShowProperties();
+
+    // MainWindowClassSet.cpp: jobs on every calculator of a class set.
+    void SendFilesToAll();
+    void BackUpAll();
+    void RunClassSet(ClassSetJob job);
+    void OpenPendingClassSet();
+    void OnClassSetClosed(bool hadLine);
+
     void ShowAbout();
     void OpenHelp();
 
@@ -156,6 +182,20 @@ class MainWindow : public kalix::window::Listener {
     std::unique_ptr<UiThreadQueue> queue_;
     std::unique_ptr<kalix::window::WindowCore> core_;
     std::unique_ptr<ProgressWindow> progress_;
+    std::unique_ptr<ClassSetWindow> classSet_;
+    // A class-set job chosen, waiting for the window's line to be let go.
+    struct PendingClassSet {
+        ClassSetJob job;
+        std::vector<kalix::session::Seat> seats;
+        bool hadLine = false;
+    };
+    std::optional<PendingClassSet> pendingClassSet_;
+    // Each job's window, by the session's operation.
+    std::map<std::uint64_t, std::unique_ptr<JobWindow>> jobs_;
+    // The hidden viewer, made at start-up: its first render is done before it is ever shown.
+    std::unique_ptr<ViewerWindow> viewer_;
+    // The objects last put on the clipboard; they are read through this window's session.
+    IDataObject* copied_ = nullptr;
 
     bool connected_ = false;
     bool followingCore_ = false;  // the tree's selection is being set to the core's folder

@@ -169,6 +169,15 @@ LRESULT MainWindow::OnListNotify(NMHDR* header) {
         case LVN_ODSTATECHANGED:
             SyncSelection();
             return 0;
+        case LVN_KEYDOWN:
+            // The second way into the hidden viewer.
+            if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == 'M' && GetKeyState(VK_CONTROL) < 0)
+                viewer_->ShowModal(window_);
+            return 0;
+        case LVN_BEGINDRAG:
+        case LVN_BEGINRDRAG:
+            DragObjectsOut();
+            return 0;
         default:
             return 0;
     }
@@ -285,6 +294,8 @@ void MainWindow::EnableCommands(HMENU menu) {
         {IDM_NEW_FOLDER, window::Command::NewFolder},
         {IDM_UP, window::Command::Up},
         {IDM_REFRESH, window::Command::Refresh},
+        {IDM_SEND_TO_ALL, window::Command::SendToAll},
+        {IDM_BACK_UP_ALL, window::Command::BackUpAll},
     };
     for (const Rule& rule : rules)
         EnableMenuItem(

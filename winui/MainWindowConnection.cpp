@@ -39,7 +39,10 @@ void MainWindow::Connect(bool quiet) {
 }
 
 void MainWindow::Changed(unsigned what) {
-    if (what & window::changed::kConnection) ShowConnection();
+    if (what & window::changed::kConnection) {
+        ShowConnection();
+        OpenPendingClassSet();
+    }
     if (what & window::changed::kTree) SyncTree(TreeView_GetRoot(tree_));
     if (what & window::changed::kFolder) ShowRows();
     if (what & window::changed::kStatus) ShowTexts();
@@ -106,16 +109,39 @@ void MainWindow::Failed(const Error& error) {
     MessageBoxW(window_, ErrorText(error).c_str(), kTitle, MB_ICONERROR | MB_OK);
 }
 
+// A job's objects show in the job's own window, not in one window each.
 void MainWindow::TransferStarted(const std::string& caption) {
-    progress_->Start(Wide(caption));
+    if (!RunningJob()) progress_->Start(Wide(caption));
 }
 
 void MainWindow::TransferReport(const session::TransferReport& report) {
-    progress_->Update(Wide(report.text), report.position, report.total);
+    if (!RunningJob()) progress_->Update(Wide(report.text), report.position, report.total);
 }
 
 void MainWindow::TransferEnded(bool) {
     progress_->End();
+}
+
+JobWindow* MainWindow::RunningJob() const {
+    const std::vector<session::OperationInfo> operations = core_->Operations();
+    if (operations.empty() || !operations.front().running) return nullptr;
+    const auto found = jobs_.find(operations.front().id);
+    return found == jobs_.end() ? nullptr : found->second.get();
+}
+
+void MainWindow::JobStarted(std::uint64_t id, const std::string& what) {
+    // A window of its own, not modal: the main window goes on answering while the job runs.
+    // Its Cancel goes to the core, which asks first.
+    jobs_[id] = std::make_unique<JobWindow>(instance_, window_, Wide(what),
+                                            [this, id] { core_->CancelOperation(id); });
+}
+
+void MainWindow::JobProgress(const kalix::backup::TJobProgress& progress) {
+    if (JobWindow* job = RunningJob()) job->Progress(progress);
+}
+
+void MainWindow::JobEnded(std::uint64_t id) {
+    jobs_.erase(id);
 }
 
 void MainWindow::NameNewFolder(std::size_t row) {

@@ -6,7 +6,6 @@
 #include <uxtheme.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "session/Vocabulary.h"
 #include "winui/MainWindow.h"
@@ -193,9 +192,8 @@ void MainWindow::FillPortList() {
     wchar_t typed[MAX_PATH] = L"";
     GetWindowTextW(portList_, typed, MAX_PATH);
     std::vector<std::wstring> ports;
-    std::istringstream names(kalix::session::ListCommPorts());
-    for (std::string name; std::getline(names, name);)
-        if (!name.empty()) ports.push_back(Wide(name));
+    for (const kalix::session::PortRecord& port : kalix::session::ListCommPorts())
+        if (!port.path.empty()) ports.push_back(Wide(port.path));
     // The user's locale, without regard to case, one character after another: COM10 before COM2.
     std::sort(ports.begin(), ports.end(), [](const std::wstring& a, const std::wstring& b) {
         return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(),

@@ -7,15 +7,18 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/TempFolder.h"
 #include "winui/ClipboardFiles.h"
 #include "winui/Dialogs.h"
+#include "winui/DropSource.h"
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
 #include "winui/PropertiesText.h"
 #include "winui/Resource.h"
+#include "winui/SelectionDataObject.h"
 #include "winui/WideText.h"
 
 namespace winui {
@@ -49,8 +52,7 @@ void MainWindow::FinishRename(const NMLVDISPINFOW& info) {
     core_->Rename(order_[static_cast<std::size_t>(info.item.iItem)], typed);
 }
 
-void MainWindow::SendFiles() {
-    if (!core_->State(kalix::window::Command::SendFiles).enabled) return;
+std::vector<std::wstring> MainWindow::ChooseFiles(const wchar_t* title) {
     std::wstring buffer(32768, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -58,20 +60,46 @@ void MainWindow::SendFiles() {
     dialog.lpstrFilter = L"All files\0*.*\0";
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-    dialog.lpstrTitle = L"Send Files to the Calculator";
+    dialog.lpstrTitle = title;
     dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-    if (!GetOpenFileNameW(&dialog)) return;
+    if (!GetOpenFileNameW(&dialog)) return {};
     // One path, or the folder followed by the names, each ended by a null.
     std::vector<std::wstring> parts;
     for (const wchar_t* p = buffer.c_str(); *p; p += wcslen(p) + 1) parts.emplace_back(p);
+    if (parts.size() == 1) return parts;
     std::vector<std::wstring> paths;
-    if (parts.size() == 1) {
-        paths = parts;
-    } else {
-        for (std::size_t i = 1; i < parts.size(); ++i)
-            paths.push_back((fs::path(parts[0]) / parts[i]).wstring());
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        paths.push_back((fs::path(parts[0]) / parts[i]).wstring());
+    return paths;
+}
+
+std::wstring MainWindow::ChooseFolder(const wchar_t* title) {
+    IFileOpenDialog* dialog = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog))))
+        return {};
+    std::wstring folder;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+    dialog->SetTitle(title);
+    IShellItem* chosen = nullptr;
+    if (SUCCEEDED(dialog->Show(window_)) && SUCCEEDED(dialog->GetResult(&chosen))) {
+        wchar_t* path = nullptr;
+        if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+            folder = path;
+            CoTaskMemFree(path);
+        }
+        chosen->Release();
     }
-    core_->SendFiles(Utf8Paths(paths));
+    dialog->Release();
+    return folder;
+}
+
+void MainWindow::SendFiles() {
+    if (!core_->State(kalix::window::Command::SendFiles).enabled) return;
+    const std::vector<std::wstring> paths = ChooseFiles(L"Send Files to the Calculator");
+    if (!paths.empty()) core_->SendFiles(Utf8Paths(paths));
 }
 
 void MainWindow::OnDropFiles(HDROP drop) {
@@ -103,43 +131,66 @@ void MainWindow::PasteFromClipboard() {
 void MainWindow::CopyToFolder() {
     SyncSelection();
     if (!core_->State(kalix::window::Command::CopyToFolder).enabled) return;
-    IFileOpenDialog* dialog = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&dialog))))
-        return;
-    std::wstring folder;
-    FILEOPENDIALOGOPTIONS options = 0;
-    dialog->GetOptions(&options);
-    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
-    dialog->SetTitle(L"Copy to Folder");
-    IShellItem* chosen = nullptr;
-    if (SUCCEEDED(dialog->Show(window_)) && SUCCEEDED(dialog->GetResult(&chosen))) {
-        wchar_t* path = nullptr;
-        if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-            folder = path;
-            CoTaskMemFree(path);
-        }
-        chosen->Release();
-    }
-    dialog->Release();
+    const std::wstring folder = ChooseFolder(L"Copy to Folder");
     // Names in use in that folder are asked about by the core.
     if (!folder.empty()) core_->FetchSelected(Utf8(folder), true, nullptr);
+}
+
+IDataObject* MainWindow::NewOutgoingData() {
+    return NewSelectionDataObject(
+        *core_, [this] { return core_ ? core_->Session() : nullptr; },
+        [this](const kalix::session::Error& error) {
+            if (window_) Failed(error);
+        });
+}
+
+void MainWindow::DragObjectsOut() {
+    SyncSelection();
+    if (!core_->State(kalix::window::Command::Copy).enabled) return;
+    IDataObject* data = NewOutgoingData();
+    if (!data) return;
+    IDropSource* source = NewDropSource();
+    DWORD effect = DROPEFFECT_NONE;
+    // The list takes only shell file lists (CF_HDROP), which this offers none of: it cannot
+    // take its own drag.
+    DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
+    source->Release();
+    data->Release();
 }
 
 void MainWindow::CopyToClipboard() {
     SyncSelection();
     if (!core_->State(kalix::window::Command::Copy).enabled) return;
-    // The objects are fetched first, into this user's private folder: a file list must name
+    const std::vector<kalix::session::Entry> selected = core_->SelectedEntries();
+    const bool folders = std::any_of(selected.begin(), selected.end(),
+                                     [](const auto& entry) { return entry.IsDirectory(); });
+    if (!folders) {
+        // Read from the calculator when pasted, as a drag is when dropped.
+        IDataObject* data = NewOutgoingData();
+        if (!data) return;
+        if (FAILED(OleSetClipboard(data))) {
+            MessageBoxW(window_, L"The clipboard could not be opened.", kTitle,
+                        MB_ICONERROR | MB_OK);
+            data->Release();
+            return;
+        }
+        if (copied_) copied_->Release();
+        copied_ = data;
+        return;
+    }
+    // A folder is fetched whole first, into this user's private folder: a file list must name
     // files that exist.
-    core_->FetchSelected(platform::GetTempDir(), false,
-                         [this](std::optional<std::vector<std::string>> paths) {
-                             if (!paths) return;
-                             std::vector<std::wstring> wide;
-                             for (const std::string& path : *paths) wide.push_back(Wide(path));
-                             if (!PutFilesOnClipboard(window_, wide))
-                                 MessageBoxW(window_, L"The clipboard could not be opened.", kTitle,
-                                             MB_ICONERROR | MB_OK);
-                         });
+    core_->FetchSelected(
+        platform::GetTempDir(), false,
+        [this](std::optional<std::vector<std::string>> paths) {
+            if (!paths) return;
+            std::vector<std::wstring> wide;
+            for (const std::string& path : *paths) wide.push_back(Wide(path));
+            if (!PutFilesOnClipboard(window_, wide))
+                MessageBoxW(window_, L"The clipboard could not be opened.", kTitle,
+                            MB_ICONERROR | MB_OK);
+        },
+        true);
 }
 
 void MainWindow::ShowProperties() {
@@ -154,8 +205,7 @@ void MainWindow::ShowProperties() {
 }
 
 void MainWindow::ShowAbout() {
-    // The hidden viewer is not part of this window yet: the gesture opens nothing.
-    ShowAboutDialog(instance_, window_, nullptr);
+    ShowAboutDialog(instance_, window_, [this] { viewer_->ShowModal(GetActiveWindow()); });
 }
 
 void MainWindow::OpenHelp() {

@@ -11,6 +11,9 @@
 #define IDD_ABOUT 201
 #define IDD_PROGRESS 202
 #define IDD_NAME 203
+#define IDD_JOB 204
+#define IDD_CLASS_SET 205
+#define IDD_PORTS 206
 
 // Commands: menu items, tool bar buttons, accelerators.
 #define IDM_DELETE 1001
@@ -36,6 +39,8 @@
 #define IDM_HELP 1021
 #define IDM_ABOUT 1022
 #define IDM_OPERATIONS 1023
+#define IDM_SEND_TO_ALL 1024
+#define IDM_BACK_UP_ALL 1025
 
 // Controls of the main window.
 #define IDC_TOOLBAR 2001
@@ -57,3 +62,14 @@
 #define IDC_PROGRESS_BAR 3007
 #define IDC_NAME_EDIT 3008
 #define IDC_NAME_PROMPT 3009
+#define IDC_JOB_LINE 3010
+#define IDC_JOB_BYTES 3011
+#define IDC_JOB_BAR 3012
+#define IDC_JOB_OBJECT 3013
+#define IDC_JOB_OBJECT_BAR 3014
+#define IDC_CLASS_LIST 3015
+#define IDC_CLASS_SUMMARY 3016
+#define IDC_CANCEL_ALL 3017
+#define IDC_PORT_LIST 3018
+#define IDC_PORT_EDIT 3019
+#define IDC_PORT_ADD 3020

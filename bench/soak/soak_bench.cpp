@@ -1,13 +1,15 @@
 // Soak on a bad line: gets and puts of objects from 10 B to 60 KiB through the session, as both
 // front ends run them, against the virtual calculator with its noise (tethra-sim --noise) at
-// several bit error rates, each run once plain and once with gets verified. For each run: how
+// several bit error rates, each run once plain and once verified (a get fetches twice and
+// compares, a put reads its object back and compares). For each run: how
 // many transfers completed with the right bytes, failed with a text, hung, or completed with
 // wrong bytes (silently), whether a failed get left a partial PC file, and the throughput
 // against the same transfers on a clean line.
 //
-//   bench_soak [--count N] [--rates R,R,...] [--paced BPS] [--seed S]
+//   bench_soak [--count N] [--rates R,R,...] [--paced BPS] [--seed S] [--verified-only]
 //
-// N transfers per run (default 1000), half gets and half puts in a seeded random order. The line
+// N transfers per run (default 1000), half gets and half puts in a seeded random order;
+// --verified-only leaves out the plain runs (the clean run is verified too). The line
 // is paced at BPS bit/s (default 9600; 0: unpaced). Every wait runs on the protocol's clock,
 // TETHRA_CLOCK_RATE times faster than real time (20 when unset); times are given on that
 // clock, as they would be on a real line.
@@ -50,6 +52,7 @@ struct Settings {
     std::vector<double> rates = {1e-6, 1e-5, 1e-4};
     int paced = 9600;
     std::uint64_t seed = 7;
+    bool verifiedOnly = false;
 };
 
 struct Step {
@@ -183,6 +186,8 @@ class Run {
             ++tally_.failedLoudly;
             (put ? tally_.failedPuts : tally_.failedGets)++;
             if (tally_.firstFailure.empty()) tally_.firstFailure = e.Text();
+            std::fprintf(stderr, "bench_soak: a %s failed: %s\n", put ? "put" : "get",
+                         e.Text().c_str());
         }
         if (e.Kind() == session::ErrorKind::LineLost) Reconnect();
         return false;
@@ -219,7 +224,7 @@ class Run {
         std::ofstream(source, std::ios::binary) << step.content;
         const std::optional<session::Result<session::Listing>> r = Await<session::Listing>(
             [&](session::Callback<session::Listing> done) {
-                return session_->Put({}, {{source.string(), PutName(step.name), true}},
+                return session_->Put({}, {{source.string(), PutName(step.name), true, verify_}},
                                      std::move(done));
             },
             kHangAfter);
@@ -263,8 +268,15 @@ std::vector<double> Rates(const std::string& text) {
 
 Settings Parse(int argc, char** argv) {
     Settings s;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string arg = argv[i], value = argv[i + 1];
+    for (int i = 1; i < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--verified-only") {
+            s.verifiedOnly = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) throw std::invalid_argument("option " + arg + " needs a value");
+        const std::string value = argv[i + 1];
         if (arg == "--count")
             s.count = std::stoi(value);
         else if (arg == "--rates")
@@ -288,7 +300,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr,
                      "bench_soak: %s\nUsage: bench_soak [--count N] [--rates R,R,...] "
-                     "[--paced BPS] [--seed S]\n",
+                     "[--paced BPS] [--seed S] [--verified-only]\n",
                      e.what());
         return 2;
     }
@@ -321,16 +333,16 @@ int main(int argc, char** argv) {
                            : "unpaced",
         Clock::Rate(), static_cast<unsigned long long>(settings.seed));
     std::printf(
-        "| bit error rate | gets verified | identical | failed loudly (gets/puts) | hung "
+        "| bit error rate | verified | identical | failed loudly (gets/puts) | hung "
         "| wrong bytes, silent (gets/puts) | partial PC files | blocks sent again | NAKs "
         "| throughput vs clean |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
 
     double cleanRate = 0;
-    std::vector<std::pair<double, bool>> runs = {{0.0, false}};
+    std::vector<std::pair<double, bool>> runs = {{0.0, settings.verifiedOnly}};
     for (const double rate : settings.rates) {
-        runs.emplace_back(rate, false);
+        if (!settings.verifiedOnly) runs.emplace_back(rate, false);
         runs.emplace_back(rate, true);
     }
     std::vector<std::string> failures;
@@ -341,12 +353,23 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_soak: no connection at rate %g\n", rate);
             return 3;
         }
-        for (const Step& step : steps) run.Do(step);
+        char rateText[32];
+        std::snprintf(rateText, sizeof rateText, rate == 0 ? "0 (clean)" : "%g", rate);
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            run.Do(steps[k]);
+            // So far, on standard error: a run cut short still says what it saw.
+            if ((k + 1) % 50 == 0 || k + 1 == steps.size()) {
+                const Tally& t = run.Result();
+                std::fprintf(stderr,
+                             "bench_soak: %s%s: %zu done: %d identical, %d failed loudly, %d "
+                             "hung, %d wrong\n",
+                             rateText, verify ? " verified" : "", k + 1, t.identical,
+                             t.failedLoudly, t.hung, t.wrong);
+            }
+        }
         const Tally& t = run.Result();
         const double throughput = t.seconds > 0 ? t.bytes / t.seconds : 0;
         if (rate == 0) cleanRate = throughput;
-        char rateText[32];
-        std::snprintf(rateText, sizeof rateText, rate == 0 ? "0 (clean)" : "%g", rate);
         std::printf(
             "| %s | %s | %d | %d (%d/%d) | %d | %d (%d/%d) | %d | %lld | %lld | %.0f B/s, "
             "%.2f |\n",
@@ -358,7 +381,7 @@ int main(int argc, char** argv) {
             failures.push_back(std::string(rateText) + (verify ? " verified: " : ": ") +
                                t.firstFailure);
         anyHung = anyHung || t.hung > 0;
-        silentUnderVerify = silentUnderVerify || (verify && t.wrongGets > 0);
+        silentUnderVerify = silentUnderVerify || (verify && t.wrong > 0);
     }
     std::printf("\nA loud failure says, for example:\n");
     for (const std::string& f : failures) std::printf("  %s\n", f.c_str());

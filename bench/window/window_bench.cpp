@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "session/LetGo.h"
+#include "tests/common/PortRecords.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
 #include "ui/TransferDialog.h"
@@ -144,7 +145,7 @@ void Wait(Condition condition, int timeout) {
 }
 
 double StartUp(const std::string& ports) {
-    MainWindow::PortLister = [ports] { return ports; };
+    MainWindow::PortLister = [ports] { return tests::PortsOfLines(ports); };
     const Clock::time_point start = Clock::now();
     auto form = std::make_unique<MainWindow>();
     PaintWatch tree, status;
@@ -214,7 +215,7 @@ int main(int argc, char* argv[]) {
 
     InputProbe probe;
     MainWindow::WalkAfterConnect = true;
-    MainWindow::PortLister = [terminal] { return terminal; };
+    MainWindow::PortLister = [terminal] { return tests::PortsAt({terminal}); };
     MainWindow::StartPort = QString::fromStdString(terminal);
     std::vector<std::pair<const char*, double>> stalls;
 

@@ -16,6 +16,7 @@
 #include "cli/Options.h"
 #include "cli/Tool.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/common/PortRecords.h"
 #include "tests/common/TestFiles.h"
 
 namespace {
@@ -187,8 +188,8 @@ TEST_F(ClassSet, LabelsNameTheOutputAndTheFolders) {
 TEST_F(ClassSet, AllIsEveryPortWhereACalculatorAnswers) {
     Calculators(3);
     calcs_[1]->SetOnline(false);
-    const std::string listed = calcs_[2]->TerminalPath() + "\n/dev/tethra-no-such-port\n" +
-                               calcs_[1]->TerminalPath() + "\n" + calcs_[0]->TerminalPath() + "\n";
+    const auto listed = tests::PortsAt({calcs_[2]->TerminalPath(), "/dev/tethra-no-such-port",
+                                        calcs_[1]->TerminalPath(), calcs_[0]->TerminalPath()});
     std::ostringstream out, err;
     const int status = RunClassSet(ParseOptions({"-p", "all", "mkdir", "LESSON"}), out, err,
                                    [&] { return listed; });
@@ -205,7 +206,7 @@ TEST_F(ClassSet, AllIsEveryPortWhereACalculatorAnswers) {
     calcs_.clear();
     std::ostringstream none;
     EXPECT_THROW(RunClassSet(ParseOptions({"-p", "all", "ls"}), none, none,
-                             [] { return std::string("/dev/tethra-no-such-port"); }),
+                             [] { return tests::PortsAt({"/dev/tethra-no-such-port"}); }),
                  std::exception);
 }
 

@@ -193,8 +193,9 @@ TEST(Tethra, PortsListsThePortsWithoutOpeningOne) {
     Result r = Tethra({"-p", "/dev/tethra-missing", "ports"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::string ports = kalix::ListCommPorts();
-    EXPECT_EQ(r.out, ports.empty() ? "" : ports + "\n");
+    std::string ports;
+    for (const kalix::TPortRecord& port : kalix::ListCommPorts()) ports += port.path + "\n";
+    EXPECT_EQ(r.out, ports);
 }
 
 // The one hint that fixes a port this user may not open. Root may open anything, so the tool

@@ -1,6 +1,7 @@
 // tethra on a noisy line (the virtual calculator's noise at 1e-4 per bit, seed 7, as tethra-sim
 // --noise 1e-4,7 serves it): every get ends, with the right bytes or with a text that says it
-// failed, and never leaves a partial file. The bound is this test's time-out.
+// failed, and never leaves a partial file; a verified put that succeeds stored the file's bytes.
+// The bound is this test's time-out.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -121,6 +122,28 @@ TEST_F(NoisyLine, EveryGetReportsWhatTheLineCostIt) {
         }
     }
     EXPECT_GT(resent, 0) << "one fault in about ten thousand bits costs blocks";
+}
+
+// Verified, a put that succeeds stored the file's bytes even where the calculator's 8-bit sum
+// took a spoiled block.
+TEST_F(NoisyLine, VerifiedPutsEndIdenticalOrFailWithAText) {
+    const fs::path source = dir_ / "Sent";
+    std::ofstream(source, std::ios::binary) << content_;
+    int identical = 0;
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const ToolRun run = RunTethra(
+            {"-q", "-p", calc_.TerminalPath(), "put", source.string(), "--replace", "--verify"});
+        if (run.status == 0) {
+            EXPECT_EQ(calc_.Content("", "Sent"), content_)
+                << "a put that succeeded stored the file";
+            ++identical;
+        } else {
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("tethra: "), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_GT(identical, 0) << "a line this bad still lets some through";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "link/Blocks.h"
+#include "tests/common/PortRecords.h"
 #include "tests/link/ServerFixture.h"
 
 using namespace kalix;
@@ -125,7 +126,9 @@ TEST_F(Connection, AutoTriesPortsInCaseInsensitiveOrderUntilOneAnswers) {
     PtyPeer peer;
     // Sorted without regard to case, "/dev/Zmissing" comes after "/dev/pts/N" and is never
     // tried; "/dev/amissing" comes first and fails without a message of its own.
-    server.PortLister = [&] { return "/dev/Zmissing\n" + peer.Path() + "\n/dev/amissing"; };
+    server.PortLister = [&] {
+        return tests::PortsAt({"/dev/Zmissing", peer.Path(), "/dev/amissing"});
+    };
     std::thread calc([&] { AnswerVersion(peer, "Kalix"); });
     server.OpenLine("auto");
     calc.join();
@@ -136,7 +139,7 @@ TEST_F(Connection, AutoTriesPortsInCaseInsensitiveOrderUntilOneAnswers) {
 }
 
 TEST_F(Connection, AutoWithNoPortsReportsNothingDetected) {
-    server.PortLister = [] { return std::string(); };
+    server.PortLister = [] { return std::vector<kalix::TPortRecord>(); };
     server.OpenLine("Auto");
     EXPECT_EQ(server.LineName, "");
     EXPECT_EQ(statuses, std::vector<std::string>{

@@ -10,6 +10,7 @@
 #include "link/Commands.h"
 #include "link/Transfer.h"
 #include "platform/Clock.h"
+#include "tests/common/PortRecords.h"
 #include "tests/common/TestFiles.h"
 #include "tests/link/ServerFixture.h"
 
@@ -163,7 +164,7 @@ TEST(HostileDevice, ChattyDeviceFailsTheOpenAndAutoGoesOn) {
     EXPECT_TRUE(server.LineName.empty());
     EXPECT_FALSE(server.PortHandle);
 
-    server.PortLister = [&] { return chatty.Path() + "\n" + calculator.Path(); };
+    server.PortLister = [&] { return tests::PortsAt({chatty.Path(), calculator.Path()}); };
     std::thread calc([&] {
         if (calculator.Take(1, seconds(30)) == "V") calculator.Send(Frame("KALIX 1.0"));
     });

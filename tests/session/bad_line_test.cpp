@@ -1,5 +1,6 @@
 // Transfers on a bad line: a failure says how often blocks had to be sent again, every transfer
-// reports what the line cost it, and a verified get writes only a copy two fetches agree on.
+// reports what the line cost it, a verified get writes only a copy two fetches agree on, and a
+// verified put fails when the object read back is not what was sent.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <future>
 #include <mutex>
 
+#include "session/ReadBack.h"
 #include "session/Session.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/common/TestFiles.h"
@@ -181,6 +183,95 @@ TEST_F(BadLineTest, VerifiedGetKeepsOnlyACopyTwoFetchesAgreeOn) {
         for (int i = 0; i < c.fetches; ++i) EXPECT_EQ(counted[before + i].fetch, i + 1);
         // Only the agreed copy reaches the folder: no fetched copy is left beside it.
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    }
+}
+
+TEST(StoredAsSent, ZeroBytesBeyondTheShorterDoNotCountOthersDo) {
+    using namespace std::string_literals;
+    const struct {
+        std::string sent, fetched;
+        bool same;
+    } cases[] = {
+        {"abc", "abc", true},
+        {"ab", "ab\0\0\0\0\0\0\0"s, true},     // a small object comes back padded
+        {"abc\0\0"s, "abc", true},             // the file's own trailing 0x00 is not kept
+        {"", "\0\0\0\0\0\0\0\0\0"s, true},     // an empty file
+        {"abc", "abd", false},                 // a byte spoiled
+        {"abcd", "abc", false},                // the last byte lost
+        {"abc", "abcX", false},                // a byte more that is not fill
+        {"ab", "ab\0\0\0\0\0\0\x01"s, false},  // the padding is not 0x00
+        {"\0bc"s, "bc", false},                // shifted
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent + " / " + c.fetched);
+        EXPECT_EQ(StoredAsSent(c.sent, c.fetched), c.same);
+    }
+}
+
+// The calculator's object is replaced after chosen transfers, standing in for a put that stored
+// bytes the line spoiled unseen and for read-backs that the line spoiled.
+TEST_F(BadLineTest, VerifiedPutFailsOnlyWhenTheObjectReadBackIsNotWhatWasSent) {
+    using namespace std::string_literals;
+    const std::string sent = Bytes(2500, 1);
+    std::string lastLost = sent;
+    lastLost.pop_back();
+    const struct {
+        const char* name;
+        std::string file;
+        // what the calculator holds after the put (0), after the first read-back (1), ...;
+        // nothing: left as the put stored it
+        std::vector<std::optional<std::string>> holds;
+        int readBacks;
+        std::optional<ErrorKind> failure;
+        const char* says;
+    } cases[] = {
+        {"stored as sent", sent, {}, 1, {}, ""},
+        // Kept as 8 bytes, listed as none, fetched back as the 9 of the head.
+        {"ending in 0x00", "abcdefgh\0\0\0"s, {}, 1, {}, ""},
+        {"first read-back spoiled", sent, {Bytes(2500, 9), sent}, 2, {}, ""},
+        {"stored wrong",
+         sent,
+         {Bytes(2500, 9)},
+         2,
+         ErrorKind::NotDone,
+         "The calculator stored other bytes than were sent: Sent differs from the file (read "
+         "back twice)"},
+        {"last byte lost", sent, {lastLost}, 2, ErrorKind::NotDone, "differs from the file"},
+        {"three read-backs differ",
+         sent,
+         {Bytes(2500, 9), Bytes(2500, 10), Bytes(2500, 11)},
+         3,
+         ErrorKind::Connection,
+         "Reading Sent back from the calculator to check it failed: the line is bad: 3 copies "
+         "read back all differ"},
+    };
+    const fs::path source = dir_ / "Sent.src";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(source, c.file);
+        int step = 0;
+        betweenFetches_ = [&](const TransferCounts&) {
+            if (step < static_cast<int>(c.holds.size()) && c.holds[step])
+                calc_->Put("", sim::Entry{"Sent", false, sim::kRealType, *c.holds[step], {}});
+            ++step;
+        };
+        const std::size_t before = Counted().size();
+        const Result<Listing> put = Await<Listing>([&](auto done) {
+            return session_->Put({}, {{source.string(), "Sent", true, true}}, done);
+        });
+        betweenFetches_ = nullptr;
+        EXPECT_EQ(put.Ok(), !c.failure);
+        if (!put.Ok()) {
+            EXPECT_EQ(put.Failure().Kind(), *c.failure);
+            EXPECT_NE(put.Failure().Text().find(c.says), std::string::npos) << put.Failure().Text();
+        }
+        const auto counted = Counted();
+        ASSERT_EQ(counted.size() - before, static_cast<std::size_t>(1 + c.readBacks));
+        EXPECT_TRUE(counted[before].toCalculator);
+        for (int i = 1; i <= c.readBacks; ++i) {
+            EXPECT_FALSE(counted[before + i].toCalculator);
+            EXPECT_EQ(counted[before + i].fetch, i);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "session/Error.h"
+#include "session/Vocabulary.h"
 
 namespace {
 
@@ -93,7 +94,10 @@ TEST(Seats, FolderNamesStayBelowTheDestination) {
 }
 
 TEST(Seats, PortsAreProbedInTheOrderOfAuto) {
-    EXPECT_EQ(kalix::session::PortsToProbe("/dev/ttyUSB1\n\n/dev/ttyACM0\n/dev/TTYS0\n"),
+    EXPECT_EQ(kalix::session::PortsToProbe({{"/dev/ttyUSB1", "", ""},
+                                            {"", "", ""},
+                                            {"/dev/ttyACM0", "", ""},
+                                            {"/dev/TTYS0", "", ""}}),
               (std::vector<std::string>{"/dev/ttyACM0", "/dev/TTYS0", "/dev/ttyUSB1"}));
 }
 

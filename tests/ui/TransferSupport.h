@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "sim/VirtualCalculator.h"
+#include "tests/common/PortRecords.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ClipboardFiles.h"
 #include "ui/ListView.h"
@@ -45,7 +46,7 @@ struct TConnectedWindow {
     explicit TConnectedWindow(sim::Options options = {}) {
         calculator = std::make_unique<sim::VirtualCalculator>(options);
         const std::string terminal = calculator->TerminalPath();
-        MainWindow::PortLister = [terminal] { return terminal; };
+        MainWindow::PortLister = [terminal] { return tests::PortsAt({terminal}); };
         form = StartedWindow();
         // A failure here fails the test function that builds the window.
         QVERIFY(form->FirstAttemptDone());

@@ -110,7 +110,7 @@ class AboutTest : public QObject {
     }
 
     void aboutMenuShowsTheBoxModally() {
-        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return kalix::session::PortList(); };
         MainWindow form;
         QString version;
         TModalAnswer answer([&](QWidget* modal) {
@@ -123,7 +123,7 @@ class AboutTest : public QObject {
     }
 
     void ctrlMInTheListOpensTheViewer() {
-        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return kalix::session::PortList(); };
         MainWindow form;
         QWidget* list = form.objectList->CurrentView();
         {
@@ -145,7 +145,7 @@ class AboutTest : public QObject {
     }
 
     void helpShowsTheDocumentWithItsLinks() {
-        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return kalix::session::PortList(); };
         MainWindow form;
         // Nothing goes to the desktop: the document shows inside the program.
         TUrlCatcher catcher;
@@ -186,7 +186,7 @@ class AboutTest : public QObject {
         QTemporaryDir empty;
         const QStringList before = MainWindow::HelpFolders;
         MainWindow::HelpFolders = {empty.path()};
-        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return kalix::session::PortList(); };
         MainWindow form;
         form.helpAction->trigger();
         MainWindow::HelpFolders = before;

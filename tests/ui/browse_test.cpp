@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "sim/VirtualCalculator.h"
+#include "tests/common/PortRecords.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ClipboardFiles.h"
 #include "ui/ListView.h"
@@ -110,7 +111,7 @@ class BrowseTest : public QObject {
     void initTestCase() {
         calculator_ = std::make_unique<sim::VirtualCalculator>();
         const std::string terminal = calculator_->TerminalPath();
-        MainWindow::PortLister = [terminal] { return terminal; };
+        MainWindow::PortLister = [terminal] { return tests::PortsAt({terminal}); };
         form_ = StartedWindow();
         QVERIFY(form_->FirstAttemptDone());
         form2_ = std::make_unique<PropertiesDialog>();

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "tests/common/PortRecords.h"
 #include "tests/ui/JobAnswers.h"
 #include "tests/ui/TransferSupport.h"
 #include "ui/ClassSetDialog.h"
@@ -46,7 +47,7 @@ class ClassSetTest : public QObject {
         std::string ports;
         for (const auto& c : calcs_) ports += c->TerminalPath() + "\n";
         ports += silent_->TerminalPath() + "\n";
-        MainWindow::PortLister = [ports] { return ports; };
+        MainWindow::PortLister = [ports] { return tests::PortsOfLines(ports); };
         form_ = StartedWindow();
         QVERIFY(form_->FirstAttemptDone());
         QVERIFY(form_->Connected());

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "sim/VirtualCalculator.h"
+#include "tests/common/PortRecords.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
@@ -48,7 +49,7 @@ class ConnectTest : public QObject {
     void initTestCase() {
         calculator_ = std::make_unique<sim::VirtualCalculator>();
         const std::string terminal = calculator_->TerminalPath();
-        MainWindow::PortLister = [terminal] { return terminal; };
+        MainWindow::PortLister = [terminal] { return tests::PortsAt({terminal}); };
         form_ = StartedWindow();
         QVERIFY(form_->FirstAttemptDone());
         connect(form_.get(), &MainWindow::LinkStatus, this,

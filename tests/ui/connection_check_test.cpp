@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "sim/VirtualCalculator.h"
+#include "tests/common/PortRecords.h"
 #include "tests/common/PtyPeer.h"
 #include "tests/common/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
@@ -96,7 +97,7 @@ class ConnectionCheckTest : public QObject {
     void welcomePanelShowsTheToolsFirstFindingWithDetails() {
         PtyPeer far;
         PortHolder holder(far.Path());
-        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return kalix::session::PortList(); };
         MainWindow::StartPort = QString::fromStdString(far.Path());
         auto form = std::make_unique<MainWindow>();
         QSignalSpy shown(form.get(), &MainWindow::CheckShown);
@@ -133,7 +134,7 @@ class ConnectionCheckTest : public QObject {
 
     void helpMenuAsksTheLineAndOpensItAgainAfter() {
         sim::VirtualCalculator calculator;
-        MainWindow::PortLister = [&] { return calculator.TerminalPath(); };
+        MainWindow::PortLister = [&] { return tests::PortsAt({calculator.TerminalPath()}); };
         auto form = StartedWindow();
         QVERIFY(form->Connected());
         QVERIFY(form->helpMenu->actions().contains(form->checkConnectionAction));

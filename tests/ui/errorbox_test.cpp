@@ -42,7 +42,7 @@ class ErrorBoxTest : public QObject {
 
   private slots:
     void aFailedConnectionTheUserAskedForShowsOverTheWindow() {
-        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return kalix::session::PortList(); };
         QWidget* parent = nullptr;
         bool windowShown = false;
         QString text;

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "tests/common/PortRecords.h"
 #include "tests/ui/TransferSupport.h"
 #include "ui/PortList.h"
 
@@ -62,7 +63,7 @@ class LineTest : public QObject {
         QFETCH(QString, now);
         QFETCH(QStringList, entries);
         auto ports = std::make_shared<std::string>(before.toStdString());
-        MainWindow::PortLister = [ports] { return *ports; };
+        MainWindow::PortLister = [ports] { return tests::PortsOfLines(*ports); };
         MainWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -86,7 +87,7 @@ class LineTest : public QObject {
         const QString port = links.filePath("ttyKALIX");
         auto first = std::make_unique<sim::VirtualCalculator>();
         QVERIFY(PointLink(port, first->TerminalPath()));
-        MainWindow::PortLister = [port] { return port.toStdString(); };
+        MainWindow::PortLister = [port] { return tests::PortsAt({port.toStdString()}); };
         MainWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

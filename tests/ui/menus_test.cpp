@@ -54,7 +54,7 @@ class MenusTest : public QObject {
 
   private slots:
     void initTestCase() {
-        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return kalix::session::PortList(); };
         form_ = StartedWindow();
         QVERIFY(form_->FirstAttemptDone());
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));

@@ -25,7 +25,7 @@ class PlacementTest : public QObject {
 
   private slots:
     void init() {
-        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return kalix::session::PortList(); };
         QSettings("Corvane", "Ferrow Tethra kit").clear();
     }
 

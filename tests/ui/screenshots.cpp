@@ -45,7 +45,7 @@ void ShowAt(MainWindow& form) {
 }
 
 void StartUpWithoutCalculator() {
-    MainWindow::PortLister = [] { return std::string(); };
+    MainWindow::PortLister = [] { return kalix::session::PortList(); };
     auto form = std::make_unique<MainWindow>();
     ShowAt(*form);
     form->show();
@@ -96,7 +96,7 @@ void ProgressMidCopy() {
 }
 
 void HelpWindowShown() {
-    MainWindow::PortLister = [] { return std::string(); };
+    MainWindow::PortLister = [] { return kalix::session::PortList(); };
     MainWindow form;
     form.helpAction->trigger();
     HelpWindow* help = form.helpWindow;

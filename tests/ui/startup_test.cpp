@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "tests/common/PortRecords.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
@@ -38,7 +39,7 @@ class StartupTest : public QObject {
     TErrorRecorder errors_;
 
     std::unique_ptr<MainWindow> Create(const std::string& ports) {
-        MainWindow::PortLister = [ports] { return ports; };
+        MainWindow::PortLister = [ports] { return tests::PortsOfLines(ports); };
         errors_.clear();
         auto form = StartedWindow();
         if (!form->FirstAttemptDone()) qWarning("the first connection attempt did not end");
@@ -193,7 +194,7 @@ class StartupTest : public QObject {
     }
 
     void storedPlacementIsAppliedAtCreation() {
-        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return kalix::session::PortList(); };
         const QSize firstStart = MainWindow().size();
         {
             QSettings stored("Corvane", "Ferrow Tethra kit");

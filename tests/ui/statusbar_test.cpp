@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "tests/common/PortRecords.h"
 #include "tests/ui/TransferSupport.h"
 
 namespace {
@@ -74,7 +75,7 @@ class StatusBarTest : public QObject {
         MainWindow& form = *w.form;
         const std::string terminal = w.calculator->TerminalPath();
         MainWindow::PortLister = [terminal, missing] {
-            return terminal + "\n" + missing.toStdString();
+            return tests::PortsAt({terminal, missing.toStdString()});
         };
         form.portList->Lister = MainWindow::PortLister;
         form.portList->Reload();
@@ -92,7 +93,7 @@ class StatusBarTest : public QObject {
     }
 
     void firstPanelTakesTheSpareWidth() {
-        MainWindow::PortLister = [] { return std::string(); };
+        MainWindow::PortLister = [] { return kalix::session::PortList(); };
         auto form = StartedWindow();
         QVERIFY(form->FirstAttemptDone());
         const QString failure = form->StatusText(0);

@@ -31,6 +31,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The local path of a file:// url (Wine writes every byte of it as %XX).
+fs::path LocalPathOf(const std::string& url) {
+    const std::string prefix = "file://";
+    if (url.rfind(prefix, 0) != 0) return {};
+    std::string path;
+    for (std::size_t i = prefix.size(); i < url.size() && url[i] != '\r' && url[i] != '\n'; ++i) {
+        if (url[i] == '%' && i + 2 < url.size()) {
+            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += url[i];
+        }
+    }
+    return path;
+}
+
 struct Row {
     std::string name;
     int x = 0, y = 0;
@@ -131,12 +147,17 @@ class WineWindow : public ::testing::Test {
                 Pointer({"mousemove", std::to_string(row.x), std::to_string(row.y), "click",
                          "--repeat", std::to_string(clicks), "--delay", "80", "1"});
     }
-    bool ClickButton(const std::string& text) const {
-        const RunResult r = RunProgram({kWine, WINDOW_PROBE_EXE, "button", text}, folder_);
+    bool ClickButton(const std::string& text, const std::string& how = "button",
+                     int clicks = 1) const {
+        const RunResult r = RunProgram({kWine, WINDOW_PROBE_EXE, how, text}, folder_);
         int x = 0, y = 0;
         if (r.status != 0 || !(std::istringstream(r.out) >> x >> y)) return false;
-        Pointer({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        Pointer({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+                 std::to_string(clicks), "--delay", "80", "1"});
         return true;
+    }
+    std::string Viewer() const {
+        return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "viewer"}, folder_).out);
     }
     void Screenshot(const std::string& name) const {
         RunProgram({"/usr/bin/import", "-window", "root", (fs::current_path() / name).string()},
@@ -153,9 +174,10 @@ class WineWindow : public ::testing::Test {
     fs::path folder_;
 };
 
-// One run of the window: it connects through COM9 and lists the top folder, opens a subfolder
-// with a double click, takes a file pasted from the clipboard into it, deletes it after the
-// question, and stores its placement when Ctrl+Q closes it.
+// One run of the window: it connects through COM9 and lists the top folder, opens the hidden
+// viewer both ways, opens a subfolder with a double click, takes a file pasted from the
+// clipboard into it, deletes it after the question, sends a file to all calculators through
+// the port chooser and the class set's window, and stores its placement when Ctrl+Q closes it.
 TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
     sim::VirtualCalculator calc;
     prefix_->LinkPort(calc.TerminalPath());
@@ -168,6 +190,39 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
     EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }))
         << Status();
     Screenshot("winui-1-top.png");
+
+    // The hidden viewer's two ways in: Ctrl+M in the list, and H then a double click on the
+    // About box's picture (Escape closes each).
+    ClickRow(top.front());
+    Pointer({"key", "ctrl+m"});
+    EXPECT_TRUE(Eventually([&] { return Viewer() == "shown\n"; }, 20s)) << Viewer();
+    Screenshot("winui-viewer.png");
+    Pointer({"key", "Escape"});
+    EXPECT_TRUE(Eventually([&] { return Viewer() == "hidden\n"; }, 20s));
+    Pointer({"key", "alt+h", "a"});
+    EXPECT_TRUE(Eventually([&] { return ClickButton("3005", "control", 2); }, 20s));
+    EXPECT_EQ(Viewer(), "hidden\n");  // not armed by H yet
+    Pointer({"key", "h"});
+    ClickButton("3005", "control", 2);
+    EXPECT_TRUE(Eventually([&] { return Viewer() == "shown\n"; }, 20s)) << Viewer();
+    Pointer({"key", "Escape"});
+    EXPECT_TRUE(Eventually([&] { return Viewer() == "hidden\n"; }, 20s));
+    EXPECT_TRUE(Eventually([&] { return ClickButton("Close"); }, 20s));
+
+    // A folder copied goes whole, as a job with its own window, and then on the clipboard as
+    // a file list naming the fetched folder, which holds the calculator's objects.
+    ClickRow("GAMES");
+    Pointer({"key", "ctrl+c"});
+    fs::path copied;
+    EXPECT_TRUE(Eventually([&] {
+        const RunResult list =
+            RunProgram({"/usr/bin/xclip", "-selection", "clipboard", "-t", "text/uri-list", "-o"},
+                       folder_, 5s);
+        copied = LocalPathOf(list.out);
+        return copied.filename() == "GAMES";
+    })) << copied;
+    for (const std::string& name : CalculatorNames(calc, "GAMES"))
+        EXPECT_TRUE(fs::exists(copied / name)) << name;
 
     ClickRow("GAMES", 2);
     const std::vector<std::string> games = CalculatorNames(calc, "GAMES");
@@ -199,8 +254,33 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
     EXPECT_EQ(CalculatorNames(calc, "GAMES"), games);
     Screenshot("winui-4-deleted.png");
 
-    // The keys go where the pointer is: to the list, not where the question was.
+    // Send Files to All: the file from the file dialog, the window's own port as the port
+    // chooser offers it ticked; the window lets its line go for the class set's window and
+    // takes it again when that closes.
+    std::ofstream(folder_ / "Handout", std::ios::binary) << content;
     ClickRow(games.front());
+    Pointer({"key", "alt+f", "a"});
+    std::this_thread::sleep_for(2s);  // the file dialog takes its keys once it is up
+    std::string typed = "Z:" + (folder_ / "Handout").string();
+    std::replace(typed.begin(), typed.end(), '/', '\\');
+    Pointer({"type", "--delay", "20", typed});
+    Pointer({"key", "Return"});
+    EXPECT_TRUE(Eventually([&] { return ClickButton("OK"); }, 30s));
+    EXPECT_TRUE(Eventually([&] { return calc.Content("", "Handout") == content; }));
+    Screenshot("winui-5-class-set.png");
+    EXPECT_TRUE(Eventually([&] { return ClickButton("Close"); }, 30s));
+    EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }))
+        << Status();
+    // Connected again, it shows the top folder.
+    EXPECT_TRUE(Eventually([&] { return Names() == CalculatorNames(calc, ""); }));
+    const RunResult chosen =
+        RunProgram({kWine, "reg", "query", "HKCU\\Software\\Corvane\\Ferrow Tethra kit\\ClassSet",
+                    "/v", "Ports"},
+                   folder_);
+    EXPECT_NE(chosen.out.find(kPort), std::string::npos) << chosen.out << chosen.err;
+
+    // The keys go where the pointer is: to the list, not where the last window was.
+    ClickRow(top.front());
     Pointer({"key", "ctrl+q"});
     // With the free memory still being read, the window asks before it cancels that.
     if (!window.Ended(5s)) ClickButton("&Yes");

@@ -4,8 +4,10 @@
 //
 //   window_probe list     one line per row: NAME<TAB>X<TAB>Y (the middle of its label)
 //   window_probe status   one line per status panel
-//   window_probe button TEXT   X<TAB>Y of the middle of the button TEXT ("&Yes") in a box or
-//                              dialog the window has up
+//   window_probe button TEXT   X<TAB>Y of the middle of the enabled button TEXT ("&Yes") in a
+//                              box or dialog the window has up
+//   window_probe control ID    the same for the control of that number
+//   window_probe viewer        "shown" or "hidden": the hidden viewer's window
 // Exit 1 when the window is not there.
 #include <windows.h>
 
@@ -107,6 +109,7 @@ int Status(HWND bar) {
 struct ButtonSearch {
     std::wstring text;
     DWORD thread;
+    int id = 0;  // when not 0, the control's number instead of its text
     HWND found = nullptr;
 };
 
@@ -114,7 +117,9 @@ BOOL CALLBACK FindButton(HWND child, LPARAM l) {
     auto* search = reinterpret_cast<ButtonSearch*>(l);
     wchar_t text[64] = L"";
     GetWindowTextW(child, text, 64);
-    if (search->text == text) {
+    // Only one that a click would press.
+    if (!IsWindowEnabled(child)) return TRUE;
+    if (search->id ? GetDlgCtrlID(child) == search->id : search->text == text) {
         search->found = child;
         return FALSE;
     }
@@ -132,8 +137,8 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM l) {
     return search->found ? FALSE : TRUE;
 }
 
-int Button(HWND main, const std::wstring& text) {
-    ButtonSearch search{text, GetWindowThreadProcessId(main, nullptr)};
+int Button(HWND main, const std::wstring& text, int id = 0) {
+    ButtonSearch search{text, GetWindowThreadProcessId(main, nullptr), id};
     EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
     if (!search.found) return 1;
     RECT r{};
@@ -152,5 +157,11 @@ int wmain(int argc, wchar_t** argv) {
     if (what == L"list") return List(GetDlgItem(main, kListId));
     if (what == L"status") return Status(GetDlgItem(main, kStatusId));
     if (what == L"button" && argc > 2) return Button(main, argv[2]);
+    if (what == L"control" && argc > 2) return Button(main, L"", _wtoi(argv[2]));
+    if (what == L"viewer") {
+        const HWND viewer = FindWindowW(L"TethraKitViewer", nullptr);
+        Print(viewer && IsWindowVisible(viewer) ? L"shown\n" : L"hidden\n");
+        return 0;
+    }
     return 1;
 }
