@@ -60,6 +60,9 @@ class IJobProgress {
     virtual void TransferReported(const std::string& text, int kind, int position, int total) {
         (void)text, (void)kind, (void)position, (void)total;
     }
+    // Between two objects of a fetch: what the user asked for meanwhile on the same line may run
+    // now. True when something ran: the calculator's current folder is then not the job's.
+    virtual bool GiveWay() { return false; }
 };
 
 }  // namespace kalix::backup

@@ -100,6 +100,8 @@ bool TJobRun::Transfer(const std::string& what, const TObjectTransfer& transfer)
     timeLeft_.ObjectStarted(Now());
     Report();
 
+    // A fetch changes nothing on the calculator: what the user reads meanwhile goes first.
+    if (direction_ == TJobDirection::Fetch && progress_ && progress_->GiveWay()) folder_.reset();
     const TCalcPath folder(object.path.begin(), object.path.end() - 1);
     if (folder_ != folder) {
         folder_.reset();  // unknown, should the change fail

@@ -39,9 +39,11 @@ class Session::Worker {
     // Only its own thread deletes it, at its end.
     ~Worker() = default;
 
+    // `reads`: it only reads the calculator, and may run while a job gives way (GiveWay).
     template <class T>
     OperationHandle Enqueue(std::string what, std::function<T()> body, Callback<T> done,
-                            bool background = false, std::stop_source stop = std::stop_source());
+                            bool background = false, std::stop_source stop = std::stop_source(),
+                            bool reads = false);
     void CancelAll();
     std::vector<OperationInfo> Operations() const;
     void Cancel(std::uint64_t id);
@@ -72,6 +74,9 @@ class Session::Worker {
     // session knows neither the current folder nor whether its listings still hold.
     using JobBody = std::function<backup::TJobResult(TXModemServer&, backup::IJobProgress&)>;
     backup::TJobResult Job(const JobBody& job);
+    // Inside a job, between its objects: runs the operations queued meanwhile that only read,
+    // in their order, as the walk's steps give way. True when one ran.
+    bool GiveWay();
 
     PortLister portLister;
 
@@ -81,6 +86,14 @@ class Session::Worker {
         std::string what;
         std::stop_source stop;
         std::function<void()> run;
+        bool background = false;
+        bool reads = false;
+    };
+    // The job that gives way while an operation runs inside it.
+    struct Suspended {
+        std::stop_source stop;
+        std::string what;
+        std::uint64_t id = 0;
         bool background = false;
     };
 
@@ -146,6 +159,7 @@ class Session::Worker {
     std::string runningWhat_;
     std::uint64_t runningId_ = 0;
     bool runningBackground_ = false;
+    std::optional<Suspended> suspended_;
     std::uint64_t lastId_ = 0;
     std::string linePort_;
     std::thread thread_;
@@ -204,9 +218,10 @@ bool IsFolderChangeGone(ErrorKind kind) {
 class JobRelay : public backup::IJobProgress {
   public:
     JobRelay(std::function<void(const backup::TJobProgress&)> report, TransferRelay::Post post,
-             const Observer& observer)
+             const Observer& observer, std::function<bool()> giveWay)
         : report_(std::move(report)),
-          transfers_(std::move(post), observer, platform::CurrentStopToken()) {}
+          transfers_(std::move(post), observer, platform::CurrentStopToken()),
+          giveWay_(std::move(giveWay)) {}
     void JobProgress(const backup::TJobProgress& progress) override {
         if (report_) report_(progress);
     }
@@ -219,10 +234,12 @@ class JobRelay : public backup::IJobProgress {
     void TransferReported(const std::string& text, int kind, int position, int total) override {
         transfers_.Reported(text, kind, position, total);
     }
+    bool GiveWay() override { return giveWay_ && giveWay_(); }
 
   private:
     std::function<void(const backup::TJobProgress&)> report_;
     TransferRelay transfers_;
+    std::function<bool()> giveWay_;
 };
 
 // How bad the line was for a transfer that failed; empty when it cost nothing.
@@ -319,8 +336,9 @@ void Session::Worker::NoteLine() {
 
 template <class T>
 OperationHandle Session::Worker::Enqueue(std::string what, std::function<T()> body,
-                                         Callback<T> done, bool background, std::stop_source stop) {
-    Queued job{0, std::move(what), std::move(stop), nullptr, background};
+                                         Callback<T> done, bool background, std::stop_source stop,
+                                         bool reads) {
+    Queued job{0, std::move(what), std::move(stop), nullptr, background, reads};
     job.run = [this, body = std::move(body), done = std::move(done), token = job.stop.get_token()] {
         std::optional<Result<T>> result;
         try {
@@ -375,6 +393,42 @@ void Session::Worker::Run() {
     }
 }
 
+bool Session::Worker::GiveWay() {
+    bool ran = false;
+    for (;;) {
+        Queued job;
+        {
+            std::lock_guard lock(queueMutex_);
+            // One level only: what runs inside the job does not give way in turn.
+            if (quit_ || suspended_ || !running_) return ran;
+            const auto next = std::ranges::find_if(
+                jobs_, [](const Queued& q) { return q.reads && !q.stop.stop_requested(); });
+            if (next == jobs_.end()) return ran;
+            job = std::move(*next);
+            jobs_.erase(next);
+            suspended_ = Suspended{*running_, runningWhat_, runningId_, runningBackground_};
+            running_ = job.stop;
+            runningWhat_ = job.what;
+            runningId_ = job.id;
+            runningBackground_ = false;
+        }
+        ReportQueue();
+        job.run();
+        ran = true;
+        // It went where it read: the job finds its folder again.
+        current_.reset();
+        {
+            std::lock_guard lock(queueMutex_);
+            running_ = suspended_->stop;
+            runningWhat_ = suspended_->what;
+            runningId_ = suspended_->id;
+            runningBackground_ = suspended_->background;
+            suspended_.reset();
+        }
+        ReportQueue();
+    }
+}
+
 void Session::Worker::ReportQueue() {
     if (!observer_.queue) return;
     int pending = 0;
@@ -391,12 +445,16 @@ void Session::Worker::CancelAll() {
     std::lock_guard lock(queueMutex_);
     for (Queued& job : jobs_) job.stop.request_stop();
     if (running_) running_->request_stop();
+    if (suspended_) suspended_->stop.request_stop();
 }
 
 std::vector<OperationInfo> Session::Worker::Operations() const {
     std::lock_guard lock(queueMutex_);
     std::vector<OperationInfo> operations;
     if (running_) operations.push_back({runningId_, runningWhat_, true, runningBackground_});
+    // A job that gives way comes next: it goes on once what runs inside it has ended.
+    if (suspended_)
+        operations.push_back({suspended_->id, suspended_->what, false, suspended_->background});
     for (const Queued& job : jobs_)
         if (!job.stop.stop_requested())
             operations.push_back({job.id, job.what, false, job.background});
@@ -407,6 +465,7 @@ void Session::Worker::Cancel(std::uint64_t id) {
     {
         std::lock_guard lock(queueMutex_);
         if (running_ && runningId_ == id) running_->request_stop();
+        if (suspended_ && suspended_->id == id) suspended_->stop.request_stop();
         for (Queued& job : jobs_)
             if (job.id == id) job.stop.request_stop();
     }
@@ -859,7 +918,8 @@ backup::TJobResult Session::Worker::Job(const JobBody& job) {
         [this](const backup::TJobProgress& progress) {
             if (observer_.job) Post([call = observer_.job, progress] { call(progress); });
         },
-        [this](std::function<void()> call) { Post(std::move(call)); }, observer_);
+        [this](std::function<void()> call) { Post(std::move(call)); }, observer_,
+        [this] { return GiveWay(); });
     current_.reset();
     struct Afterwards {
         Worker& worker;
@@ -889,21 +949,21 @@ OperationHandle Session::Connect(PortChoice port, LineSpeed speed, Callback<Conn
 
 OperationHandle Session::FreeMemory(Callback<std::string> done) {
     return worker_->Enqueue<std::string>(
-        "Reading the free memory", [w = worker_.get()] { return w->FreeMemory(); },
-        std::move(done));
+        "Reading the free memory", [w = worker_.get()] { return w->FreeMemory(); }, std::move(done),
+        false, std::stop_source(), true);
 }
 
 OperationHandle Session::List(Folder folder, Callback<Listing> done, Freshness freshness) {
     const std::string what = "Reading " + ShownFolder(folder);
     return worker_->Enqueue<Listing>(
         what, [w = worker_.get(), folder, freshness] { return w->List(folder, freshness); },
-        std::move(done));
+        std::move(done), false, std::stop_source(), true);
 }
 
 OperationHandle Session::Get(std::vector<GetItem> items, Callback<Nothing> done) {
     return worker_->Enqueue<Nothing>(
         "Copying from the calculator", [w = worker_.get(), items] { return w->Get(items); },
-        std::move(done));
+        std::move(done), false, std::stop_source(), true);
 }
 
 OperationHandle Session::Put(Folder folder, std::vector<PutItem> items, Callback<Listing> done) {

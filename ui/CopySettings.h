@@ -1,5 +1,6 @@
 #pragma once
 // The window's settings for copies, kept between runs beside the window's placement.
+#include <QString>
 
 namespace ui {
 
@@ -7,5 +8,9 @@ namespace ui {
 // each file sent to the calculator is read back and compared.
 bool LoadVerifyAfterCopy();
 void StoreVerifyAfterCopy(bool on);
+// Where the file dialogs open: the last PC folder used, however it was chosen; the home folder
+// at first and when that folder is gone.
+QString LoadLastPcFolder();
+void StoreLastPcFolder(const QString& folder);
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "backup/Backup.h"
+#include "ui/CopySettings.h"
 #include "ui/ErrorReport.h"
 #include "ui/JobDialog.h"
 #include "ui/MainWindow.h"
@@ -36,14 +37,15 @@ QString MainWindow::ChooseFolder(const QString& caption) {
     dialog.setDirectory(lastPcFolder_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     const QString chosen = dialog.selectedFiles().first();
-    lastPcFolder_ = chosen;
+    NoteLastFolder(chosen);
     return chosen;
 }
 
 void MainWindow::NoteLastFolder(const QString& path) {
-    // However it was chosen, picked or typed: the folder that holds it.
+    // However it was chosen, picked or typed: the folder itself, or the one that holds it.
     const QFileInfo chosen(path);
     lastPcFolder_ = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
+    ui::StoreLastPcFolder(lastPcFolder_);
 }
 
 namespace {

@@ -1,7 +1,6 @@
 // The main window's jobs on every calculator at once: the files a teacher hands out, and a
 // backup of each calculator into a folder of its own, under the class set's dialog.
 #include <QFileDialog>
-#include <QStandardPaths>
 
 #include "session/Seats.h"
 #include "ui/ClassSetDialog.h"
@@ -11,12 +10,12 @@
 namespace session = kalix::session;
 
 void MainWindow::sendFilesToAll() {
-    QFileDialog dialog(this, "Send Files to All Calculators",
-                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QFileDialog dialog(this, "Send Files to All Calculators", lastPcFolder_);
     dialog.setObjectName("filesDialog");
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOptions(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    NoteLastFolder(dialog.selectedFiles().front());
     ClassSetJob job;
     job.kind = ClassSetJob::Kind::SendFiles;
     job.files = dialog.selectedFiles();

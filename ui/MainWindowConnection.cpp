@@ -19,6 +19,7 @@
 
 #include "session/Vocabulary.h"
 #include "support/windowsPosSave.h"
+#include "ui/CopySettings.h"
 #include "ui/ErrorReport.h"
 #include "ui/ImageList.h"
 #include "ui/JobDialog.h"
@@ -80,7 +81,7 @@ void MainWindow::startUp() {
     speedList->setCurrentIndex(0);
     portList->setCurrentIndex(0);
     if (!StartPort.isEmpty()) portList->ChoosePort(StartPort);
-    lastPcFolder_ = QDir::homePath();
+    lastPcFolder_ = ui::LoadLastPcFolder();
     ShowStatus();
     ShowCommands();
 }

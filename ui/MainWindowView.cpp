@@ -322,7 +322,7 @@ void MainWindow::TransferReport(const session::TransferReport& report) {
     if (JobDialog* job = RunningJob())
         job->UpdateProgress(report.text, report.kind, report.position, report.total);
     else
-        transferDialog->UpdateProgress(report.text, report.kind, report.position, report.total);
+        transferDialog->UpdateProgress(report);
 }
 
 void MainWindow::TransferEnded(bool) {

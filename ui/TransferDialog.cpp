@@ -123,15 +123,16 @@ void TransferDialog::End() {
     if (isVisible()) done(Accepted);
 }
 
-void TransferDialog::UpdateProgress(const std::string& text, int kind, int position, int total) {
+void TransferDialog::UpdateProgress(const kalix::session::TransferReport& report) {
     if (!isVisible()) return;
+    const int kind = report.kind;
     if (kind == rkDone) {
         done(Accepted);
         return;
     }
     if (kind == rkError) failed_ = true;
     if (kind == rkProgress) {
-        ShowBlocks(text, position, total);
+        ShowBlocks(report.direction, report.position, report.total);
         return;
     }
     // The link reports its status once more after the last block has crossed.
@@ -139,13 +140,14 @@ void TransferDialog::UpdateProgress(const std::string& text, int kind, int posit
         ShowAllThrough();
         return;
     }
-    statusLabel->setText(FromLink(text));
+    statusLabel->setText(FromLink(report.text));
 }
 
-void TransferDialog::ShowBlocks(const std::string& text, int position, int total) {
+void TransferDialog::ShowBlocks(kalix::session::TransferDirection direction, int position,
+                                int total) {
     if (!firstBlockAt_) firstBlockAt_ = platform::Clock::now();
     // A block report comes as the block starts: the bytes before it have crossed.
-    verb_ = text.rfind("Send", 0) == 0 ? "sent" : "received";
+    verb_ = direction == kalix::session::TransferDirection::ToCalculator ? "sent" : "received";
     total_ = std::max(0, total);
     const int done = std::clamp(position, 0, total_);
     const int blocks = (total_ + kBlockBytes - 1) / kBlockBytes;

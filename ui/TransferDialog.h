@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "session/Session.h"
 
 class QLabel;
 class QProgressBar;
@@ -21,9 +22,9 @@ class TransferDialog : public QDialog {
 
     // Shows the dialog, empty, for a transfer that starts; it does not wait.
     void Begin(const std::string& caption, bool showCancel = true);
-    // One report of the transfer (kinds of link/Blocks.h: rkError, rkStatus, rkProgress,
-    // rkDone); rkDone closes the dialog. Reports while it is hidden change nothing.
-    void UpdateProgress(const std::string& text, int kind, int position, int total);
+    // One report of the transfer (its kind: rkError, rkStatus, rkProgress, rkDone); rkDone
+    // closes the dialog. Reports while it is hidden change nothing.
+    void UpdateProgress(const kalix::session::TransferReport& report);
     // The transfer has ended, however: the dialog goes if it is still there.
     void End();
 
@@ -46,13 +47,13 @@ class TransferDialog : public QDialog {
     void reject() override;
 
   private:
-    void ShowBlocks(const std::string& text, int position, int total);
+    void ShowBlocks(kalix::session::TransferDirection direction, int position, int total);
     void ShowAllThrough();
     QString RateText(qint64 bytes) const;
 
     // The rate is reckoned on the transfers' clock.
     std::optional<platform::Clock::time_point> firstBlockAt_;
-    // The direction as the link names it in its block reports: "sent" or "received".
+    // The direction of the blocks, as the report says it: "sent" or "received".
     QString verb_;
     int total_ = 0;
     bool failed_ = false;  // the link reported a failure of this transfer

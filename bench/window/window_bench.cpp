@@ -5,8 +5,8 @@
 //    the tree in the background, lists a folder, copies an object and backs up the calculator:
 //    a thread posts an input event every 2 ms and the window's thread notes how late each is
 //    handled;
-//  - a click on a folder in the tree, after the background walk, to its contents painted; and,
-//    for comparison, a click on a folder not yet read;
+//  - a click on a folder in the tree, after the background walk and while a backup runs, to its
+//    contents painted; and, for comparison, a click on a folder not yet read;
 //  - closing the window during a put's clean-up pause, which the calculator is owed: from the
 //    answer "Cancel Them and Close" to the window gone (goal: under 100 ms).
 // Not a test: it prints figures. Under Xvfb when DISPLAY is set (tests/ui/run-under-xvfb),
@@ -293,7 +293,15 @@ int main(int argc, char* argv[]) {
         probe.Reset();
         start = Clock::now();
         form->backUpAction->trigger();
+        // A folder the walk has read, clicked while the backup runs, then another: both show
+        // from the session's listings while the job goes on.
+        QTest::qWait(3000);
+        const double duringBackup = ClickFolder(*form, Child(form->RootNode(), "MATH"));
+        const double backAgain = ClickFolder(*form, Child(form->RootNode(), "GAMES"));
+        if (!form->Busy()) std::fprintf(stderr, "warning: the backup ended before the clicks\n");
         Wait([&] { return !form->Busy(); }, 600000);
+        std::printf("click on a folder already read, during the backup: %.0f ms, %.0f ms\n",
+                    duringBackup, backAgain);
         stalls.push_back({"backup (from the folder chosen)", probe.Worst()});
         stalls.push_back({"backup's folder dialog opening", dialogShare});
         std::printf("backup: %.1f s\n", MsSince(start) / 1000);

@@ -23,6 +23,17 @@ struct TReport {
     int kind;
     int position;
     int total;
+    session::TransferDirection direction = session::TransferDirection::FromCalculator;
+
+    session::TransferReport Report() const {
+        session::TransferReport report;
+        report.text = text;
+        report.kind = static_cast<session::ReportKind>(kind);
+        report.position = position;
+        report.total = total;
+        report.direction = direction;
+        return report;
+    }
 };
 
 struct TSeen {
@@ -55,7 +66,7 @@ std::vector<TSeen> Feed(TransferDialog& view, const std::vector<TReport>& report
     std::vector<TSeen> seen;
     for (const TReport& r : reports) {
         QTest::qWait(0);
-        if (r.kind != kProbe) view.UpdateProgress(r.text, r.kind, r.position, r.total);
+        if (r.kind != kProbe) view.UpdateProgress(r.Report());
         seen.push_back(Look(view));
     }
     return seen;
@@ -124,14 +135,16 @@ class TransferDialogTest : public QObject {
 
     void blockAndByteCountsAgreeAndTheEndIsWhole_data() {
         QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("toCalculator");
         QTest::addColumn<QString>("verb");
-        QTest::newRow("from the calculator") << "Received"
-                                             << "received";
-        QTest::newRow("to the calculator") << "Send"
-                                           << "sent";
+        QTest::newRow("from the calculator") << "Received" << false << "received";
+        QTest::newRow("to the calculator") << "Send" << true << "sent";
+        // The direction is the report's, whatever its text says.
+        QTest::newRow("a text that names the other way") << "Send" << false << "received";
     }
     void blockAndByteCountsAgreeAndTheEndIsWhole() {
         QFETCH(QString, operation);
+        QFETCH(bool, toCalculator);
         QFETCH(QString, verb);
         TransferDialog view;
         // The link's reports as it writes them: each as its block starts, the bytes before it.
@@ -139,7 +152,9 @@ class TransferDialogTest : public QObject {
             const int done = (n - 1) * 1024;
             return TReport{operation.toStdString() + " Packet " + std::to_string(n) + "\r\n" +
                                std::to_string(done) + "/3810 bytes\r\n(0%)\r\n0 byte/s",
-                           rkProgress, done, 3810};
+                           rkProgress, done, 3810,
+                           toCalculator ? session::TransferDirection::ToCalculator
+                                        : session::TransferDirection::FromCalculator};
         };
         view.Begin("Copying Hello");
         const std::vector<TSeen> seen = Feed(view, {{"Copying Hello", rkStatus, 0, 0},
@@ -178,7 +193,7 @@ class TransferDialogTest : public QObject {
             {"Connection error.\r\nPlease check your connections.", rkError, 0, 0},
         };
         for (const TReport& r : reports) {
-            view.UpdateProgress(r.text, r.kind, r.position, r.total);
+            view.UpdateProgress(r.Report());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             // Each text whole in its label.
             for (const QLabel* label : {view.statusLabel, view.bytesLabel}) {
@@ -239,9 +254,9 @@ class TransferDialogTest : public QObject {
     void reportsWhileHiddenChangeNothing() {
         TransferDialog view;
         view.statusLabel->setText("before");
-        view.UpdateProgress("late", rkStatus, 0, 0);
-        view.UpdateProgress("late", rkProgress, 10, 20);
-        view.UpdateProgress("", rkDone, 0, 0);
+        view.UpdateProgress(TReport{"late", rkStatus, 0, 0}.Report());
+        view.UpdateProgress(TReport{"late", rkProgress, 10, 20}.Report());
+        view.UpdateProgress(TReport{"", rkDone, 0, 0}.Report());
         QCOMPARE(view.statusLabel->text(), QString("before"));
         QVERIFY(!view.isVisible());
     }

@@ -1,4 +1,7 @@
 // Jobs of the window: what the queue shows while one runs, and a cancel that asks first.
+#include <iterator>
+
+#include "backup/FileNames.h"
 #include "tests/window/CoreFixture.h"
 
 namespace windowtest {
@@ -44,6 +47,56 @@ TEST_F(JobsTest, CancellingAJobUnderWayAsksFirstAndKeepRunningLeavesItAlone) {
     Settle();
     EXPECT_EQ(core->StatusText(), "Cancelled");
     EXPECT_TRUE(heard.failures.empty()) << "a cancel is no failure to report";
+}
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+class GiveWayTest : public JobsTest {};
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A job that only fetches lets a folder the user opens be read between two of its objects, as
+// the tree walk does; it goes on afterwards from where it was.
+TEST_F(GiveWayTest, AFolderOpenedDuringAFetchingJobIsReadBeforeTheJobEnds) {
+    Connect();
+    TempDir dir;
+    SelectNames({"GAMES"});
+    std::optional<std::optional<std::vector<std::string>>> ended;
+    core->FetchSelected(dir.path.string(), false,
+                        [&](std::optional<std::vector<std::string>> paths) { ended = paths; });
+    queue.RunUntil([&] {
+        const auto operations = core->Operations();
+        return !operations.empty() && operations.front().running;
+    });
+    const std::uint64_t job = core->Operations().front().id;
+
+    core->ShowFolder({"MATH"});
+    EXPECT_EQ(core->State(), FolderState::Reading);
+    queue.RunUntil([&] { return core->State() == FolderState::Listed || ended.has_value(); });
+    EXPECT_FALSE(ended.has_value()) << "the folder waited for the whole job";
+    ASSERT_EQ(core->State(), FolderState::Listed);
+    EXPECT_EQ(core->Rows().size(), calc->List("MATH").size());
+    const auto operations = core->Operations();
+    ASSERT_FALSE(operations.empty());
+    EXPECT_EQ(operations.front().id, job) << "the job goes on";
+
+    queue.RunUntil([&] { return ended.has_value(); });
+    ASSERT_TRUE(*ended) << core->StatusText();
+    // Every object arrived whole, the ones after the folder was read too.
+    for (const sim::Entry& entry : calc->List("GAMES")) {
+        if (entry.isDirectory) continue;
+        EXPECT_EQ(*calc->Content("GAMES", entry.name),
+                  ReadWhole(dir.path / "GAMES" / kalix::backup::FileNameOf(entry.name)))
+            << entry.name;
+    }
+    EXPECT_TRUE(heard.failures.empty());
 }
 
 }  // namespace
