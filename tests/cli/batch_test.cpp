@@ -11,6 +11,7 @@
 
 #include "cli/Tool.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/common/SettledBytes.h"
 #include "tests/common/TestFiles.h"
 
 namespace {
@@ -139,12 +140,12 @@ TEST_F(Batch, CdMovesWhereRelativePathsStartAndCostsNothingOnTheLine) {
     const BatchRun listed = RunBatch("ls\n");
     ASSERT_EQ(listed.status, 0) << listed.err;
     const std::string lettersOfLs = calc_.CommandLettersReceived();
-    const std::uint64_t bytesOfLs = calc_.BytesReceived();
+    const std::uint64_t bytesOfLs = SettledBytes(calc_);
     const BatchRun moved = RunBatch("ls\ncd GAMES\npwd\ncd ..\ncd /GAMES\n");
     ASSERT_EQ(moved.status, 0) << moved.err;
     EXPECT_EQ(moved.out, listed.out + "/GAMES\n");
     EXPECT_EQ(calc_.CommandLettersReceived(), lettersOfLs + lettersOfLs);
-    EXPECT_EQ(calc_.BytesReceived(), 2 * bytesOfLs);
+    EXPECT_EQ(SettledBytes(calc_), 2 * bytesOfLs);
 
     const BatchRun r = RunBatch("cd GAMES\nmkdir NEW\nls\nget Tetris -d " + dir_.string() +
                                 "\ncd NEW\nls ../..\ncd /\nls GAMES/NEW\ncd Notes\n");

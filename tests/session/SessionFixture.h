@@ -13,6 +13,7 @@
 #include "session/CallbackQueue.h"
 #include "session/Session.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/common/SettledBytes.h"
 
 namespace sessiontest {
 
@@ -59,16 +60,7 @@ class SessionTest : public ::testing::Test {
         return Await<Listing>([&](auto done) { return session->List(folder, done, freshness); });
     }
 
-    // What the PC has sent, once the terminal has handed over its last byte: the kernel moves
-    // a byte across a pseudo-terminal a moment after the write that sent it.
-    std::uint64_t SettledBytes() const {
-        for (std::uint64_t before = calc->BytesReceived();;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const std::uint64_t now = calc->BytesReceived();
-            if (now == before) return now;
-            before = now;
-        }
-    }
+    std::uint64_t SettledBytes() const { return ::SettledBytes(*calc); }
 
     CallbackQueue queue;
     std::unique_ptr<sim::VirtualCalculator> calc;

@@ -13,6 +13,7 @@
 
 #include "session/CallbackQueue.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/common/SettledBytes.h"
 #include "window/WindowCore.h"
 
 namespace windowtest {
@@ -109,15 +110,7 @@ class CoreTest : public ::testing::Test {
         core->Select(rows);
     }
 
-    // What the PC has sent, once the terminal has handed over its last byte.
-    std::uint64_t SettledBytes() const {
-        for (std::uint64_t before = calc->BytesReceived();;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const std::uint64_t now = calc->BytesReceived();
-            if (now == before) return now;
-            before = now;
-        }
-    }
+    std::uint64_t SettledBytes() const { return ::SettledBytes(*calc); }
 
     kalix::session::CallbackQueue queue;
     Heard heard;
