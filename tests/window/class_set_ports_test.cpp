@@ -28,15 +28,26 @@ TEST(ClassSetPortsTest, ListsEveryPortThenTheWindowsOwnAndTheLastSetTickingTheLa
         std::vector<std::string> ticked;
     };
     for (const Case& c : {
-             Case{"first time: the window's own is ticked", {}, "/dev/ttyUSB0",
-                  {"/dev/ttyUSB0", "/dev/ttyUSB1"}, {"/dev/ttyUSB0"}},
-             Case{"a typed own port is listed after the machine's", {}, "/dev/pts/7",
-                  {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/pts/7"}, {"/dev/pts/7"}},
-             Case{"the last set wins over the own port", {"/dev/ttyUSB1", "/dev/pts/4"},
-                  "/dev/pts/7", {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/pts/7", "/dev/pts/4"},
+             Case{"first time: the window's own is ticked",
+                  {},
+                  "/dev/ttyUSB0",
+                  {"/dev/ttyUSB0", "/dev/ttyUSB1"},
+                  {"/dev/ttyUSB0"}},
+             Case{"a typed own port is listed after the machine's",
+                  {},
+                  "/dev/pts/7",
+                  {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/pts/7"},
+                  {"/dev/pts/7"}},
+             Case{"the last set wins over the own port",
+                  {"/dev/ttyUSB1", "/dev/pts/4"},
+                  "/dev/pts/7",
+                  {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/pts/7", "/dev/pts/4"},
                   {"/dev/ttyUSB1", "/dev/pts/4"}},
-             Case{"no line, no last set: nothing ticked", {}, "",
-                  {"/dev/ttyUSB0", "/dev/ttyUSB1"}, {}},
+             Case{"no line, no last set: nothing ticked",
+                  {},
+                  "",
+                  {"/dev/ttyUSB0", "/dev/ttyUSB1"},
+                  {}},
          }) {
         SCOPED_TRACE(c.name);
         const auto choices = ClassSetChoices(kMachine, c.lastSet, c.own, session::SeatLabels());
@@ -61,8 +72,8 @@ TEST(ClassSetPortsTest, ATypedPathIsTickedOrAddedOnce) {
     EXPECT_EQ(AddTypedPort(choices, " /dev/ttyUSB1 ", session::SeatLabels()), 1);
     EXPECT_EQ(AddTypedPort(choices, "/dev/pts/9\n", session::SeatLabels()), 2);
     EXPECT_EQ(AddTypedPort(choices, "/dev/pts/9", session::SeatLabels()), 2);
-    EXPECT_EQ(Paths(choices), (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1",
-                                                         "/dev/pts/9"}));
+    EXPECT_EQ(Paths(choices),
+              (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/pts/9"}));
     EXPECT_EQ(TickedPorts(choices), (std::vector<std::string>{"/dev/ttyUSB1", "/dev/pts/9"}));
 }
 
