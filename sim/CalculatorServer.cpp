@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 #include "link/Wire.h"
 #include "sim/ObjectBytes.h"
@@ -131,6 +132,11 @@ void VirtualCalculator::Server::Run() {
     try {
         if (state_->options.chatter) Chatter();
         std::optional<std::uint8_t> next;
+        // The last exchange ran to its end, so the PC's next byte is its next letter. The quiet
+        // spell before a letter is measured when our receiving side reads the bytes; one that
+        // wakes late (a loaded machine, a sped-up clock) sees the PC's closing byte and its
+        // next letter together, with the drain between them lost.
+        bool ended = false;
         for (;;) {
             std::uint8_t letter = 0;
             if (next) {
@@ -138,11 +144,13 @@ void VirtualCalculator::Server::Run() {
                 next.reset();
             } else {
                 auto r = line_.ReadByte(Clock::now() + Ms(1000));
-                if (!r || !r->afterQuiet || !IsCommandLetter(r->byte)) continue;
+                if (!r) continue;
+                const bool afterEnd = std::exchange(ended, false);
+                if (!IsCommandLetter(r->byte) || !(r->afterQuiet || afterEnd)) continue;
                 letter = r->byte;
             }
             try {
-                Serve(letter);
+                ended = Serve(letter);
             } catch (const NewCommand& command) {
                 next = command.letter;
             }
@@ -153,29 +161,26 @@ void VirtualCalculator::Server::Run() {
     }
 }
 
-void VirtualCalculator::Server::Serve(std::uint8_t letter) {
-    if (!state_->online || state_->Take(Fault::Silence)) return;
+bool VirtualCalculator::Server::Serve(std::uint8_t letter) {
+    if (!state_->online || state_->Take(Fault::Silence)) return false;
     {
         std::lock_guard lock(state_->mutex);
         state_->commandLetters.push_back(static_cast<char>(letter));
     }
     switch (letter) {
         case kalix::cmdVersion:
-            SendFrame(state_->options.version);
-            break;
+            return SendFrame(state_->options.version);
         case kalix::cmdMemory: {
             std::unique_lock lock(state_->mutex);
             const std::string text = std::to_string(state_->tree.FreeMemory());
             lock.unlock();
-            SendFrame(text);
-            break;
+            return SendFrame(text);
         }
         case kalix::cmdList: {
             std::unique_lock lock(state_->mutex);
             const std::string records = state_->tree.ListingRecords();
             lock.unlock();
-            SendFrame(records);
-            break;
+            return SendFrame(records);
         }
         case kalix::cmdExecute:
             if (auto text = ReadFrame()) {
@@ -184,15 +189,17 @@ void VirtualCalculator::Server::Serve(std::uint8_t letter) {
                 std::lock_guard lock(state_->mutex);
                 state_->commandTexts.push_back(*text);
                 if (!ignored) state_->tree.Execute(*text);
+                return true;
             }
             break;
         case kalix::cmdGet:
-            if (auto name = ReadFrame()) SendObject(*name);
+            if (auto name = ReadFrame()) return SendObject(*name);
             break;
         case kalix::cmdPut:
-            if (auto name = ReadFrame()) ReceiveObject(*name);
+            if (auto name = ReadFrame()) return ReceiveObject(*name);
             break;
     }
+    return false;
 }
 
 std::optional<std::uint8_t> VirtualCalculator::Server::Await(Clock::time_point deadline) {
@@ -298,12 +305,12 @@ bool VirtualCalculator::Server::SendFrame(const std::string& data) {
     return false;
 }
 
-void VirtualCalculator::Server::SendObject(const std::string& name) {
+bool VirtualCalculator::Server::SendObject(const std::string& name) {
     char check = 0;
     const auto startDeadline = Clock::now() + kStartSignalWait;
     while (check == 0) {
         const auto b = Await(startDeadline);
-        if (!b || *b == CAN) return;
+        if (!b || *b == CAN) return false;
         if (IsStartSignal(static_cast<char>(*b))) check = static_cast<char>(*b);
     }
 
@@ -313,7 +320,7 @@ void VirtualCalculator::Server::SendObject(const std::string& name) {
         const Entry* e = state_->tree.Find(state_->tree.Current(), name);
         if (e == nullptr || e->isDirectory) {
             line_.Write(kCancel);
-            return;
+            return false;
         }
         content = e->content;
     }
@@ -354,12 +361,12 @@ void VirtualCalculator::Server::SendObject(const std::string& name) {
             if (state_->Take(Fault::StrayEot)) line_.Write({EOT});
             if (state_->Take(Fault::StrayCan)) line_.Write({CAN});
         }
-        if (!deliver(block, kBlockSendings, true)) return;
+        if (!deliver(block, kBlockSendings, true)) return false;
     }
-    deliver(std::string{EOT}, kEotSendings, false);
+    return deliver(std::string{EOT}, kEotSendings, false);
 }
 
-void VirtualCalculator::Server::ReceiveObject(const std::string& name) {
+bool VirtualCalculator::Server::ReceiveObject(const std::string& name) {
     const char check = state_->options.startSignal;
     std::string content;
     std::size_t lastBlockAt = std::string::npos;
@@ -373,15 +380,15 @@ void VirtualCalculator::Server::ReceiveObject(const std::string& name) {
         const auto b = Await(Clock::now() + (started ? kBlockSilence : kStartSignalEvery));
         if (!b) {
             if (!started) {
-                if (signals++ == kStartSignals) return;
+                if (signals++ == kStartSignals) return false;
                 line_.Write({check});
             } else {
-                if (++silences > kSilences) return;
+                if (++silences > kSilences) return false;
                 line_.Write({NAK});
             }
             continue;
         }
-        if (*b == CAN) return;
+        if (*b == CAN) return false;
         if (*b == EOT) {
             line_.Write({ACK});
             break;
@@ -406,7 +413,7 @@ void VirtualCalculator::Server::ReceiveObject(const std::string& name) {
         if (good) {
             if (state_->Take(Fault::Cancel)) {
                 line_.Write(kCancel);
-                return;
+                return false;
             }
             lastBlockAt = content.size();
             content += data;
@@ -421,7 +428,7 @@ void VirtualCalculator::Server::ReceiveObject(const std::string& name) {
         } else {
             if (++bad > kBadBlocks) {
                 line_.Write(kCancel);
-                return;
+                return false;
             }
             line_.Drain(kQuietBeforeNak, kDrainLimit);
             // Before the first block a NAK would be a start signal of its own.
@@ -438,6 +445,7 @@ void VirtualCalculator::Server::ReceiveObject(const std::string& name) {
     std::lock_guard lock(state_->mutex);
     const unsigned type = TypeOfBytes(content);
     state_->tree.Store(state_->tree.Current(), Entry{name, false, type, std::move(content), {}});
+    return true;
 }
 
 }  // namespace sim

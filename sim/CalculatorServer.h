@@ -32,15 +32,16 @@ class VirtualCalculator::Server {
     };
 
     void Run();
-    void Serve(std::uint8_t letter);
+    // True when the exchange ran to its end: the PC has nothing more to send for it.
+    bool Serve(std::uint8_t letter);
 
     // Frames.
     std::optional<std::string> ReadFrame();
     bool SendFrame(const std::string& data);
 
     // Block transfers.
-    void SendObject(const std::string& name);
-    void ReceiveObject(const std::string& name);
+    bool SendObject(const std::string& name);  // both: true when the transfer completed
+    bool ReceiveObject(const std::string& name);
 
     // The next byte before the deadline; a command letter after a quiet spell ends the exchange.
     std::optional<std::uint8_t> Await(Clock::time_point deadline);

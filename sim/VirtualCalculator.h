@@ -30,7 +30,10 @@
 //
 // Line discipline. A command letter counts only when the PC was quiet for at least
 // kCommandQuietMs before it (the PC drains for about 350 ms before every letter); a letter in
-// the middle of other traffic, such as a frame sent again, is not a command. While waiting
+// the middle of other traffic, such as a frame sent again, is not a command. The first byte
+// after an exchange that ran to its end needs no quiet spell: the PC has nothing else to send
+// then, and a loaded machine on a sped-up clock may read the PC's last byte and its next letter
+// together. While waiting
 // for the start of a frame, an answer or a block, such a letter ends the exchange and is served
 // as the next command, so the virtual calculator never stays stuck where the PC has given up.
 // The PC opens its line exclusively; on a pseudo-terminal that mark outlives its close, so the

@@ -197,6 +197,34 @@ TEST(VirtualCalculatorCommands, OnlyALetterAfterAQuietLineIsACommand) {
     EXPECT_FALSE(pc.Exchange('V').empty());
 }
 
+// The PC drains before every letter, but the calculator's side may read its closing byte and
+// its next letter at once (late on a loaded machine): written here as one, they must still serve.
+TEST(VirtualCalculatorCommands, ALetterRightAfterAnExchangeThatEndedIsACommand) {
+    struct Case {
+        const char* what;
+        char letter;
+        std::string argument;  // a frame the PC sends; none: a reply the PC acknowledges
+    };
+    for (const Case& c :
+         {Case{"version", 'V', {}}, Case{"listing", 'L', {}}, Case{"command text", 'E', "HOME"}}) {
+        SCOPED_TRACE(c.what);
+        sim::Options o = Empty();
+        o.version = "AB";
+        sim::VirtualCalculator calc(o);
+        PcDriver pc(calc.TerminalPath());
+        pc.Letter(c.letter);
+        if (c.argument.empty()) {
+            const std::string reply = pc.ReadFrameBytes();
+            ASSERT_GE(reply.size(), 3u);
+            pc.Write(std::string{ACK, 'V'});
+        } else {
+            pc.Write(Frame(c.argument) + 'V');
+            ASSERT_EQ(pc.Read(1), std::string(1, ACK));
+        }
+        EXPECT_EQ(pc.ReadReply(), "AB");
+    }
+}
+
 TEST(VirtualCalculatorCommands, OfflineIgnoresEverythingUntilBackOnline) {
     sim::VirtualCalculator calc(Empty());
     PcDriver pc(calc.TerminalPath());
