@@ -35,6 +35,10 @@ int PutSettleWait(std::optional<std::int64_t> length) {
     return 0;
 }
 
+int PutOwedMs(std::optional<std::int64_t> length) {
+    return kPutPause + PutSettleWait(length) + kPutSettle;
+}
+
 TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::string& pcPath,
                                         int size, const TTransferWatch& watch,
                                         const TCaptionEvent& started) {

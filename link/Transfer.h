@@ -139,5 +139,8 @@ TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std
 // How long PutFile lets the calculator settle after the clean-up text, by file length; no
 // length (the file could not be read) means no wait.
 int PutSettleWait(std::optional<std::int64_t> length);
+// What PutFile owes the calculator after the blocks, finished or cancelled: the pause before
+// the clean-up text, the wait after it and the settling, in milliseconds.
+int PutOwedMs(std::optional<std::int64_t> length);
 
 }  // namespace kalix

@@ -117,7 +117,8 @@ class Session::Worker {
     // One transfer of the running operation, its reports relayed to the front end.
     using Transfer =
         std::function<TTransferOutcome(const TTransferWatch&, const TXModemServer::TCaptionEvent&)>;
-    TTransferOutcome Move(TransferDirection direction, const Transfer& transfer);
+    // `owedMs`: what the transfer owes the calculator once it is stopped; shown while it runs.
+    TTransferOutcome Move(TransferDirection direction, const Transfer& transfer, int owedMs = 0);
     // Runs the part of a change that goes to the calculator and lists the folder after it: cut
     // off by a failure or a cancel, it leaves the folder otherwise than kept, so its listing
     // goes.
@@ -156,6 +157,8 @@ class Session::Worker {
     bool quit_ = false;
     std::deque<Queued> jobs_;
     std::optional<std::stop_source> running_;
+    // The running operation's owed wind-down, once its transfer was stopped.
+    std::optional<OwedPause> owed_;
     std::string runningWhat_;
     std::uint64_t runningId_ = 0;
     bool runningBackground_ = false;
@@ -388,6 +391,7 @@ void Session::Worker::Run() {
             running_.reset();
             runningWhat_.clear();
             runningId_ = 0;
+            owed_.reset();
         }
         ReportQueue();
     }
@@ -423,6 +427,7 @@ bool Session::Worker::GiveWay() {
             runningWhat_ = suspended_->what;
             runningId_ = suspended_->id;
             runningBackground_ = suspended_->background;
+            owed_.reset();
             suspended_.reset();
         }
         ReportQueue();
@@ -451,13 +456,14 @@ void Session::Worker::CancelAll() {
 std::vector<OperationInfo> Session::Worker::Operations() const {
     std::lock_guard lock(queueMutex_);
     std::vector<OperationInfo> operations;
-    if (running_) operations.push_back({runningId_, runningWhat_, true, runningBackground_});
+    if (running_) operations.push_back({runningId_, runningWhat_, true, runningBackground_, owed_});
     // A job that gives way comes next: it goes on once what runs inside it has ended.
     if (suspended_)
-        operations.push_back({suspended_->id, suspended_->what, false, suspended_->background});
+        operations.push_back(
+            {suspended_->id, suspended_->what, false, suspended_->background, std::nullopt});
     for (const Queued& job : jobs_)
         if (!job.stop.stop_requested())
-            operations.push_back({job.id, job.what, false, job.background});
+            operations.push_back({job.id, job.what, false, job.background, std::nullopt});
     return operations;
 }
 
@@ -664,10 +670,21 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
     return {};
 }
 
-TTransferOutcome Session::Worker::Move(TransferDirection direction, const Transfer& transfer) {
+TTransferOutcome Session::Worker::Move(TransferDirection direction, const Transfer& transfer,
+                                       int owedMs) {
     const std::stop_token stop = platform::CurrentStopToken();
     TransferRelay relay([this](std::function<void()> call) { Post(std::move(call)); }, observer_,
                         stop);
+    if (owedMs > 0)
+        relay.onStop = [this, owedMs] {
+            {
+                std::lock_guard lock(queueMutex_);
+                owed_ =
+                    OwedPause{std::chrono::steady_clock::now(), std::chrono::milliseconds(owedMs)};
+            }
+            // The front end's list of operations shows it from now.
+            ReportQueue();
+        };
     const TTransferOutcome outcome =
         transfer({stop, [&](const std::string& text, int kind, int position,
                             int total) { relay.Reported(text, kind, position, total); }},
@@ -783,12 +800,15 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
             Enter(folder);
             platform::FileSnapshot file = platform::FileSnapshot::Take(items[i].pcPath);
             if (items[i].verify && file.Ok()) sent[i] = file.Bytes();
-            const TTransferOutcome outcome =
-                Move(TransferDirection::ToCalculator,
-                     [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
-                         return server_.PutFile(names[i], items[i].pcPath, std::move(file), watch,
-                                                started);
-                     });
+            const int owedMs = PutOwedMs(
+                file.Ok() ? std::optional<std::int64_t>(file.Bytes().size()) : std::nullopt);
+            const TTransferOutcome outcome = Move(
+                TransferDirection::ToCalculator,
+                [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
+                    return server_.PutFile(names[i], items[i].pcPath, std::move(file), watch,
+                                           started);
+                },
+                owedMs);
             Counted(outcome, true, names[i], 1);
             if (!outcome)
                 TransferFailed(outcome, "Copying " + items[i].pcPath + " to the calculator failed",

@@ -15,6 +15,7 @@
 //  - the calculator's current folder is remembered and changed only when an operation needs
 //    another one; listings are kept, so showing a listed folder again sends nothing. After a
 //    failure on the line or a reopen it assumes nothing.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,12 +107,20 @@ struct PutItem {
     bool verify = false;
 };
 
+// The wind-down a cancelled copy owes the calculator (a put's clean-up text and pauses): the line
+// is busy with it from `since` for `length`, whatever the user asks.
+struct OwedPause {
+    std::chrono::steady_clock::time_point since;
+    std::chrono::milliseconds length{0};
+};
+
 // One operation in the session's queue, as a list of jobs shows it.
 struct OperationInfo {
     std::uint64_t id = 0;
     std::string what;  // "Reading /GAMES", UTF-8
     bool running = false;
-    bool background = false;  // a step of the tree walk, which gives way to every other
+    bool background = false;        // a step of the tree walk, which gives way to every other
+    std::optional<OwedPause> owed;  // the running one, cancelled, still owes the calculator
 };
 
 // How far a tree walk has come: the folder it has just listed, with its entries.

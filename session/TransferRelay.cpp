@@ -15,6 +15,7 @@ void TransferRelay::Reported(const std::string& text, int kind, int position, in
     const bool stopped = stop_.stop_requested();
     if (kind == ReportKind::rkDone || stopped) {
         shown_ = false;
+        if (stopped && onStop) onStop();
         if (observer_.transferEnded)
             post_([call = observer_.transferEnded, completed = !stopped] { call(completed); });
         return;

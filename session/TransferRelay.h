@@ -18,6 +18,8 @@ class TransferRelay {
 
     void Started(const std::string& caption, TransferDirection direction);
     void Reported(const std::string& text, int kind, int position, int total);
+    // Called on the worker when the transfer ends for a stop, as the owed wind-down begins.
+    std::function<void()> onStop;
 
   private:
     Post post_;

@@ -11,6 +11,8 @@ namespace {
 // like the placement's.
 constexpr auto kVerifyKey = "Copy/VerifyAfterCopy";
 constexpr auto kLastFolderKey = "Copy/LastPcFolder";
+// One port a line: a path may hold any other character.
+constexpr auto kClassSetPortsKey = "ClassSet/Ports";
 
 QSettings Open() {
     return QSettings(QSettings::UserScope, "Corvane", "Ferrow Tethra kit");
@@ -37,6 +39,19 @@ QString LoadLastPcFolder() {
 
 void StoreLastPcFolder(const QString& folder) {
     Open().setValue(kLastFolderKey, folder);
+}
+
+std::vector<std::string> LoadClassSetPorts() {
+    std::vector<std::string> ports;
+    for (const QString& port : Open().value(kClassSetPortsKey).toString().split('\n'))
+        if (!port.isEmpty()) ports.push_back(port.toStdString());
+    return ports;
+}
+
+void StoreClassSetPorts(const std::vector<std::string>& ports) {
+    QStringList lines;
+    for (const std::string& port : ports) lines.append(QString::fromStdString(port));
+    Open().setValue(kClassSetPortsKey, lines.join('\n'));
 }
 
 }  // namespace ui

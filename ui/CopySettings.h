@@ -1,6 +1,9 @@
 #pragma once
-// The window's settings for copies, kept between runs beside the window's placement.
+// The window's settings for copies and class-set jobs, kept between runs beside the window's
+// placement.
 #include <QString>
+#include <string>
+#include <vector>
 
 namespace ui {
 
@@ -12,5 +15,8 @@ void StoreVerifyAfterCopy(bool on);
 // at first and when that folder is gone.
 QString LoadLastPcFolder();
 void StoreLastPcFolder(const QString& folder);
+// The ports of the last class set chosen; empty at first.
+std::vector<std::string> LoadClassSetPorts();
+void StoreClassSetPorts(const std::vector<std::string>& ports);
 
 }  // namespace ui

@@ -71,6 +71,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
         },
         static_cast<kalix::window::Listener&>(*this), std::move(options));
+    owedTimer_.setInterval(250);
+    connect(&owedTimer_, &QTimer::timeout, this, &MainWindow::ShowOperations);
     ui::SetReportOwner(this);
     CreateActions();
     CreateComponents();

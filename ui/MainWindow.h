@@ -15,6 +15,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -356,6 +357,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     bool typedPortPending_ = false;
     // Where the file dialogs open: the last PC folder used, at first the home folder.
     QString lastPcFolder_;
+    // Redraws the operations while a cancelled copy's time left counts down.
+    QTimer owedTimer_;
     // The job windows under way, by the session's operation id.
     std::map<std::uint64_t, QPointer<JobDialog>> jobDialogs_;
     // The title the next job window gets (a job the window starts names its own).

@@ -1,11 +1,16 @@
 // The main window's jobs on every calculator at once: the files a teacher hands out, and a
-// backup of each calculator into a folder of its own, under the class set's dialog.
+// backup of each calculator into a folder of its own, under the class set's dialog. The ports
+// come from the port chooser.
 #include <QFileDialog>
 
+#include "session/Error.h"
 #include "session/Seats.h"
 #include "ui/ClassSetDialog.h"
+#include "ui/CopySettings.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/PortChooser.h"
+#include "window/ClassSetPorts.h"
 
 namespace session = kalix::session;
 
@@ -32,8 +37,20 @@ void MainWindow::backUpAll() {
 }
 
 void MainWindow::RunClassSetJob(const ClassSetJob& job) {
-    const std::vector<session::Seat> seats =
-        session::SeatsOf(session::PortsToProbe(PortLister()), session::SeatLabels());
+    const session::SeatLabels labels;
+    const std::string ownPort = core_->Connected() ? core_->Info().port : std::string();
+    PortChooser chooser(
+        kalix::window::ClassSetChoices(PortLister(), ui::LoadClassSetPorts(), ownPort, labels),
+        labels, this);
+    if (chooser.exec() != QDialog::Accepted) return;
+    ui::StoreClassSetPorts(chooser.Chosen());
+    std::vector<session::Seat> seats;
+    try {
+        seats = session::SeatsOf(chooser.Chosen(), labels);
+    } catch (const session::Error& error) {
+        ui::ReportError(error);
+        return;
+    }
     const bool hadLine = core_->Connected();
     // The window's own calculator is one of the set: its line is let go for the job, which
     // opens every line afresh, and opened again after it.

@@ -32,6 +32,7 @@
 #include "ui/ListView.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowOperation.h"
+#include "ui/SendFilesDialog.h"
 
 namespace session = kalix::session;
 
@@ -177,14 +178,12 @@ void MainWindow::copyToFolder() {
 
 void MainWindow::sendFiles() {
     if (!core_->Shown() || !core_->Connected()) return;
-    // Qt's own dialog, as for the folders of a backup: the same on every desktop.
-    QFileDialog dialog(this, "Send Files to the Calculator");
+    SendFilesDialog dialog(this, "Send Files to the Calculator", lastPcFolder_);
     dialog.setObjectName("sendDialog");
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setDirectory(lastPcFolder_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    NoteLastFolder(dialog.selectedFiles().front());
+    // A folder sent is not where the next dialog should open: the one holding it is.
+    const QFileInfo first(dialog.selectedFiles().front());
+    NoteLastFolder(first.isDir() ? first.absolutePath() : first.absoluteFilePath());
     sendPcFiles(dialog.selectedFiles(), {}, false);
 }
 

@@ -227,6 +227,11 @@ void MainWindow::ShowOperations() {
     operationsButton->setText(text);
     operationsButton->setVisible(!text.isEmpty());
     if (operationsPopup->isVisible()) operationsPopup->SetOperations(core_->Operations());
+    // A cancelled copy's time left counts down by itself.
+    if (core_->Counting())
+        owedTimer_.start();
+    else
+        owedTimer_.stop();
 }
 
 void MainWindow::ShowQuestion() {

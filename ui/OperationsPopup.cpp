@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "window/WindowCore.h"
+
 OperationsPopup::OperationsPopup(QWidget* parent)
     : QFrame(parent, Qt::Popup), rows_(new QVBoxLayout) {
     setObjectName("operationsPopup");
@@ -35,9 +37,9 @@ void OperationsPopup::SetOperations(const std::vector<kalix::session::OperationI
     }
     for (const kalix::session::OperationInfo& operation : operations) {
         auto* row = new QHBoxLayout;
-        auto* what = new QLabel(QString::fromStdString(operation.what) +
-                                    (operation.running ? " (running)" : " (waiting)"),
-                                this);
+        const std::string state =
+            kalix::window::WindowCore::OperationState(operation, std::chrono::steady_clock::now());
+        auto* what = new QLabel(QString::fromStdString(operation.what + " (" + state + ")"), this);
         what->setObjectName("operationText");
         what->setTextFormat(Qt::PlainText);
         auto* cancel = new QPushButton("Cancel", this);

@@ -625,13 +625,33 @@ std::vector<session::OperationInfo> WindowCore::Operations() const {
     return session_->Operations();
 }
 
+std::string WindowCore::OperationState(const session::OperationInfo& operation,
+                                       std::chrono::steady_clock::time_point now) {
+    if (!operation.running) return "waiting";
+    if (!operation.owed) return "running";
+    const auto left = std::chrono::ceil<std::chrono::seconds>(operation.owed->since +
+                                                              operation.owed->length - now);
+    return "cancelled, finishing: " + std::to_string(std::max<long long>(1, left.count())) +
+           " s left";
+}
+
+bool WindowCore::Counting() const {
+    const std::vector<session::OperationInfo> operations = Operations();
+    return std::ranges::any_of(operations,
+                               [](const session::OperationInfo& o) { return o.owed.has_value(); });
+}
+
 std::string WindowCore::OperationsText() const {
     // The walk's own steps show in their text; here what the user asked for.
     int asked = 0;
     std::string runs;
     for (const session::OperationInfo& operation : Operations()) {
         if (operation.background) continue;
-        if (asked++ == 0) runs = operation.what;
+        if (asked++ > 0) continue;
+        runs = operation.what;
+        // A cancelled copy is not silently "running": the calculator is owed its wind-down.
+        if (operation.owed)
+            runs += " (" + OperationState(operation, std::chrono::steady_clock::now()) + ")";
     }
     if (asked <= 1) return runs;
     return runs + " (" + std::to_string(asked - 1) + " more waiting)";

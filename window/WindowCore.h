@@ -9,6 +9,7 @@
 // come through the Deliver the view gives, so every call of the core and of its Listener runs on
 // the view's thread. Its state changes only inside those calls; each change is posted to the
 // Listener as bits of `changed`.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -133,6 +134,12 @@ class WindowCore {
     const std::string& WaitText() const { return wait_; }
     // The operations the user asked for: "Reading /GAMES (2 more waiting)"; empty when none.
     std::string OperationsText() const;
+    // How an operation stands, for a list of them: "running", "waiting", or for a cancelled copy
+    // that still owes the calculator its wind-down, "cancelled, finishing: 3 s left".
+    static std::string OperationState(const session::OperationInfo& operation,
+                                      std::chrono::steady_clock::time_point now);
+    // Whether an operation's state text changes with time alone (the view redraws it).
+    bool Counting() const;
     std::vector<session::OperationInfo> Operations() const;
     bool Walking() const { return walking_; }
     // An operation the core started has not ended yet, or a question is up.

@@ -1,11 +1,13 @@
-// The window's jobs on every calculator at once, on a real X server: Send Files to All reaches
-// each calculator on the machine's ports, the window's own among them, while a port without a
-// calculator drops out; Back Up All puts each into a folder of its own, and a Cancel ends one
-// calculator's job alone.
+// The window's jobs on every calculator at once, on a real X server: the port chooser lists the
+// machine's ports and the window's own, ticks the window's own the first time and the last set
+// after, and takes a typed path; Send Files to All reaches each calculator chosen while a port
+// without a calculator drops out; Back Up All puts each into a folder of its own, and a Cancel
+// ends one calculator's job alone.
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -14,8 +16,44 @@
 #include "tests/ui/JobAnswers.h"
 #include "tests/ui/TransferSupport.h"
 #include "ui/ClassSetDialog.h"
+#include "ui/PortChooser.h"
 
 namespace {
+
+// What the port chooser showed, and how it was answered: paths typed in, then every row ticked
+// (or left as shown), then OK.
+class TChooserAnswer : public QObject {
+  public:
+    TChooserAnswer(QStringList typed, bool tickAll) : typed_(std::move(typed)), tickAll_(tickAll) {
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* chooser = qobject_cast<PortChooser*>(QApplication::activeModalWidget());
+            if (!chooser || !chooser->isVisible()) return;
+            timer_.stop();
+            QTableWidget& table = *chooser->table;
+            for (int row = 0; row < table.rowCount(); ++row) {
+                shown.append(table.item(row, PortChooser::PortColumn)->text());
+                labels.append(table.item(row, PortChooser::LabelColumn)->text());
+                if (table.item(row, PortChooser::PortColumn)->checkState() == Qt::Checked)
+                    ticked.append(shown.back());
+            }
+            for (const QString& path : typed_) {
+                QTest::keyClicks(chooser->typedEdit, path);
+                QTest::keyClick(chooser->typedEdit, Qt::Key_Return);
+            }
+            if (tickAll_)
+                for (int row = 0; row < table.rowCount(); ++row)
+                    table.item(row, PortChooser::PortColumn)->setCheckState(Qt::Checked);
+            QTest::mouseClick(chooser->okButton, Qt::LeftButton);
+        });
+        timer_.start(20);
+    }
+    QStringList shown, labels, ticked;
+
+  private:
+    QStringList typed_;
+    bool tickAll_;
+    QTimer timer_;
+};
 
 ClassSetDialog* VisibleClassSet() {
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -35,22 +73,19 @@ class ClassSetTest : public QObject {
     std::unique_ptr<sim::VirtualCalculator> silent_;
     std::unique_ptr<MainWindow> form_;
 
-    // Three calculators and a port where none answers; the window on the first.
-    void StartClassSet(bool seeded) {
-        sim::Options options;
-        options.seed = seeded;
-        calcs_.clear();
-        for (int i = 0; i < 3; ++i)
-            calcs_.push_back(std::make_unique<sim::VirtualCalculator>(options));
-        silent_ = std::make_unique<sim::VirtualCalculator>(options);
-        silent_->SetOnline(false);
-        std::string ports;
-        for (const auto& c : calcs_) ports += c->TerminalPath() + "\n";
-        ports += silent_->TerminalPath() + "\n";
+    // The window on the first calculator, a path given to it that the machine does not list.
+    // The machine lists the second calculator and the port where none answers; the third is a
+    // path the user types.
+    void StartWindow() {
+        std::string ports = calcs_[1]->TerminalPath() + "\n" + silent_->TerminalPath() + "\n";
         MainWindow::PortLister = [ports] { return tests::PortsOfLines(ports); };
+        MainWindow::StartPort = QString::fromStdString(calcs_[0]->TerminalPath());
         form_ = StartedWindow();
         QVERIFY(form_->FirstAttemptDone());
         QVERIFY(form_->Connected());
+    }
+    QString PathOf(const sim::VirtualCalculator& calc) const {
+        return QString::fromStdString(calc.TerminalPath());
     }
     // Runs the action to its dialog's end; the dialog is left open.
     ClassSetDialog* RunToEnd(QAction* action, const QString& choice,
@@ -80,16 +115,27 @@ class ClassSetTest : public QObject {
     void initTestCase() {
         if (QGuiApplication::platformName() != "xcb")
             QSKIP("needs an X server: runs under xvfb-run (tests/ui/run-under-xvfb)");
+        // Three calculators and a port where none answers, for every test: the second test
+        // finds the set the first one chose.
+        sim::Options options;
+        options.seed = true;
+        for (int i = 0; i < 3; ++i)
+            calcs_.push_back(std::make_unique<sim::VirtualCalculator>(options));
+        silent_ = std::make_unique<sim::VirtualCalculator>(options);
+        silent_->SetOnline(false);
     }
     void init() { errors_.clear(); }
     void cleanup() {
         form_.reset();
+        MainWindow::StartPort.clear();
+    }
+    void cleanupTestCase() {
         calcs_.clear();
         silent_.reset();
     }
 
-    void sendFilesToAllReachesEveryCalculator() {
-        StartClassSet(false);
+    void sendFilesToAllReachesEveryCalculatorChosen() {
+        StartWindow();
         QByteArray quiz(3000, '\0');
         for (int i = 0; i < quiz.size(); ++i) quiz[i] = static_cast<char>(i % 251 + 1);
         const QString file = work_.filePath("Quiz");
@@ -98,9 +144,18 @@ class ClassSetTest : public QObject {
         out.write(quiz);
         out.close();
 
+        TChooserAnswer chooser({"  " + PathOf(*calcs_[2]) + " "}, true);
         ClassSetDialog* dialog = RunToEnd(form_->sendToAllAction, file);
         QVERIFY(dialog);
         QCOMPARE(errors_.texts, QStringList());
+        // The machine's ports, then the window's own, each under its name (no position here:
+        // the path); the first time, only the window's own is ticked.
+        QCOMPARE(chooser.shown.size(), 3);
+        QCOMPARE(QSet<QString>(chooser.shown.begin(), chooser.shown.end() - 1),
+                 (QSet<QString>{PathOf(*calcs_[1]), PathOf(*silent_)}));
+        QCOMPARE(chooser.shown.back(), PathOf(*calcs_[0]));
+        QCOMPARE(chooser.labels, chooser.shown);
+        QCOMPARE(chooser.ticked, QStringList{PathOf(*calcs_[0])});
         for (const auto& c : calcs_)
             QCOMPARE(QByteArray::fromStdString(c->Content("", "Quiz").value_or("")), quiz);
         QCOMPARE(dialog->Rows(), 4);
@@ -125,15 +180,21 @@ class ClassSetTest : public QObject {
     }
 
     void backUpAllPutsEachInItsFolderAndCancelEndsOneAlone() {
-        StartClassSet(true);
+        StartWindow();
         const QString dest = work_.filePath("before-exam");
         QVERIFY(QDir().mkpath(dest));
+        // The set chosen last time comes ticked, the typed path among it.
+        TChooserAnswer chooser({}, false);
         ClassSetDialog* dialog = RunToEnd(form_->backUpAllAction, dest, [&](ClassSetDialog& d) {
             QTest::mouseClick(
                 d.table->cellWidget(RowOf(d, *calcs_[1]), ClassSetDialog::CancelColumn),
                 Qt::LeftButton);
         });
         QVERIFY(dialog);
+        QCOMPARE(chooser.shown.size(), 4);
+        QCOMPARE(chooser.shown.back(), PathOf(*calcs_[2]));
+        QCOMPARE(QSet<QString>(chooser.ticked.begin(), chooser.ticked.end()),
+                 QSet<QString>(chooser.shown.begin(), chooser.shown.end()));
         const int cancelled = RowOf(*dialog, *calcs_[1]);
         QCOMPARE(dialog->StateOf(cancelled), ClassSetDialog::State::Cancelled);
         QCOMPARE(StateText(*dialog, cancelled), QString("Cancelled"));

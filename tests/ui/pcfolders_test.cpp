@@ -117,6 +117,36 @@ class PcFoldersTest : public QObject {
         QCOMPARE(QDir(again.openedIn).canonicalPath(), QDir(pc.path()).canonicalPath());
     }
 
+    void sendFilesTakesFoldersAsADropDoes() {
+        QTemporaryDir pc;
+        QVERIFY(QDir(pc.path()).mkpath("Unit/Week2"));
+        QVERIFY(WriteFile(QDir(pc.path()).filePath("Unit/Quiz"), "first question"));
+        QVERIFY(WriteFile(QDir(pc.path()).filePath("Unit/Week2/Test"), "second week's test"));
+        QVERIFY(WriteFile(QDir(pc.path()).filePath("Gamma"), QByteArray("Gamma").repeated(30)));
+        TDialogSeen seen;
+        {
+            auto answer = Answer(seen, pc.path(), {"Unit", "Gamma"});
+            w_->form->sendFilesAction->trigger();
+            QVERIFY(w_->WaitForIdle(60000));
+        }
+        QCOMPARE(seen.name, QString("sendDialog"));
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(w_->Content("Unit", "Quiz"), QByteArray("first question"));
+        QCOMPARE(w_->Content("Unit/Week2", "Test"), QByteArray("second week's test"));
+        QCOMPARE(w_->Content("", "Gamma"), QByteArray("Gamma").repeated(30));
+        QVERIFY(w_->Captions().contains("Unit") && w_->Captions().contains("Gamma"));
+
+        // The next dialog opens where the folder was picked, not inside it.
+        TDialogSeen again;
+        {
+            auto answer = Answer(again, pc.path(), {});
+            w_->SelectOnly({"Tiny"});
+            w_->form->copyToFolderAction->trigger();
+            QVERIFY(w_->WaitForIdle(60000));
+        }
+        QCOMPARE(QDir(again.openedIn).canonicalPath(), QDir(pc.path()).canonicalPath());
+    }
+
     void copyToFolderFetchesTheSelectionAndAsksBeforeReplacing() {
         QTemporaryDir pc;
         TDialogSeen seen;

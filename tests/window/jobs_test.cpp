@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "backup/FileNames.h"
+#include "link/Transfer.h"
 #include "tests/window/CoreFixture.h"
 
 namespace windowtest {
@@ -47,6 +48,54 @@ TEST_F(JobsTest, CancellingAJobUnderWayAsksFirstAndKeepRunningLeavesItAlone) {
     Settle();
     EXPECT_EQ(core->StatusText(), "Cancelled");
     EXPECT_TRUE(heard.failures.empty()) << "a cancel is no failure to report";
+}
+
+TEST_F(JobsTest, ACancelledSendShowsTheOwedPauseWithItsTimeLeft) {
+    Connect();
+    TempDir dir;
+    const std::string file = WriteFile(dir.path / "Essay", std::string(5000, 'e'));
+    core->SendFiles({file}, false);
+    queue.RunUntil([&] {
+        const auto operations = core->Operations();
+        return !operations.empty() && operations.front().running;
+    });
+    // Well into the blocks, which take some seconds at this rate.
+    const auto into = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    queue.RunUntil([&] { return std::chrono::steady_clock::now() > into; });
+    ASSERT_FALSE(core->Operations().empty());
+    EXPECT_FALSE(core->Operations().front().owed);
+    EXPECT_EQ(
+        WindowCore::OperationState(core->Operations().front(), std::chrono::steady_clock::now()),
+        "running");
+
+    core->CancelRunning();
+    queue.RunUntil([&] {
+        const auto operations = core->Operations();
+        return operations.empty() || operations.front().owed.has_value();
+    });
+    const auto operations = core->Operations();
+    ASSERT_FALSE(operations.empty()) << "the wind-down runs on the line for seconds";
+    const kalix::session::OwedPause owed = *operations.front().owed;
+    EXPECT_EQ(owed.length, std::chrono::milliseconds(kalix::PutOwedMs(5000)));
+    EXPECT_TRUE(core->Counting());
+    const std::string text = core->OperationsText();
+    EXPECT_TRUE(text.starts_with(operations.front().what + " (cancelled, finishing: ")) << text;
+    EXPECT_TRUE(text.ends_with(" s left)")) << text;
+    struct Case {
+        std::chrono::milliseconds before;  // before the pause's end
+        const char* state;
+    };
+    for (const Case& c : {Case{std::chrono::milliseconds(2500), "cancelled, finishing: 3 s left"},
+                          Case{std::chrono::milliseconds(1000), "cancelled, finishing: 1 s left"},
+                          Case{std::chrono::milliseconds(-700), "cancelled, finishing: 1 s left"}})
+        EXPECT_EQ(
+            WindowCore::OperationState(operations.front(), owed.since + owed.length - c.before),
+            c.state);
+
+    Settle();
+    EXPECT_TRUE(core->Operations().empty());
+    EXPECT_FALSE(core->Counting());
+    EXPECT_EQ(core->OperationsText(), "");
 }
 
 }  // namespace
