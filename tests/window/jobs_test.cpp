@@ -53,16 +53,15 @@ TEST_F(JobsTest, CancellingAJobUnderWayAsksFirstAndKeepRunningLeavesItAlone) {
 TEST_F(JobsTest, ACancelledSendShowsTheOwedPauseWithItsTimeLeft) {
     Connect();
     TempDir dir;
-    const std::string file = WriteFile(dir.path / "Essay", std::string(5000, 'e'));
+    const std::size_t size = 20000;
+    const std::string file = WriteFile(dir.path / "Essay", std::string(size, 'e'));
+    const std::uint64_t before = calc->BytesReceived();
     core->SendFiles({file}, false);
-    queue.RunUntil([&] {
-        const auto operations = core->Operations();
-        return !operations.empty() && operations.front().running;
-    });
-    // Well into the blocks, which take some seconds at this rate.
-    const auto into = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    queue.RunUntil([&] { return std::chrono::steady_clock::now() > into; });
+    // Two blocks in, with many to go: the test's clock may run faster than real time, so the
+    // point is told by what the calculator has received, not by time.
+    queue.RunUntil([&] { return calc->BytesReceived() > before + 2 * 1024; });
     ASSERT_FALSE(core->Operations().empty());
+    ASSERT_TRUE(core->Operations().front().running);
     EXPECT_FALSE(core->Operations().front().owed);
     EXPECT_EQ(
         WindowCore::OperationState(core->Operations().front(), std::chrono::steady_clock::now()),
@@ -76,7 +75,7 @@ TEST_F(JobsTest, ACancelledSendShowsTheOwedPauseWithItsTimeLeft) {
     const auto operations = core->Operations();
     ASSERT_FALSE(operations.empty()) << "the wind-down runs on the line for seconds";
     const kalix::session::OwedPause owed = *operations.front().owed;
-    EXPECT_EQ(owed.length, std::chrono::milliseconds(kalix::PutOwedMs(5000)));
+    EXPECT_EQ(owed.length, std::chrono::milliseconds(kalix::PutOwedMs(size)));
     EXPECT_TRUE(core->Counting());
     const std::string text = core->OperationsText();
     EXPECT_TRUE(text.starts_with(operations.front().what + " (cancelled, finishing: ")) << text;
