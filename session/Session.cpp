@@ -73,7 +73,9 @@ class Session::Worker {
     // Runs a job of the backup layer, which moves through folders on its own: afterwards the
     // session knows neither the current folder nor whether its listings still hold.
     using JobBody = std::function<backup::TJobResult(TXModemServer&, backup::IJobProgress&)>;
-    backup::TJobResult Job(const JobBody& job);
+    // `changes`: the job stores or deletes on the calculator, so what was listed is forgotten
+    // after it; a job that only reads keeps the listings, its own among them.
+    backup::TJobResult Job(const JobBody& job, bool changes);
     // Inside a job, between its objects: runs the operations queued meanwhile that only read,
     // in their order, as the walk's steps give way. True when one ran.
     bool GiveWay();
@@ -220,11 +222,17 @@ bool IsFolderChangeGone(ErrorKind kind) {
 // operation's.
 class JobRelay : public backup::IJobProgress {
   public:
+    using Listed = std::function<void(const Folder&, const std::vector<backup::TCalcEntry>&)>;
     JobRelay(std::function<void(const backup::TJobProgress&)> report, TransferRelay::Post post,
-             const Observer& observer, std::function<bool()> giveWay)
+             const Observer& observer, std::function<bool()> giveWay, Listed listed)
         : report_(std::move(report)),
           transfers_(std::move(post), observer, platform::CurrentStopToken()),
-          giveWay_(std::move(giveWay)) {}
+          giveWay_(std::move(giveWay)),
+          listed_(std::move(listed)) {}
+    void FolderListed(const Folder& folder,
+                      const std::vector<backup::TCalcEntry>& entries) override {
+        if (listed_) listed_(folder, entries);
+    }
     void JobProgress(const backup::TJobProgress& progress) override {
         if (report_) report_(progress);
     }
@@ -243,6 +251,7 @@ class JobRelay : public backup::IJobProgress {
     std::function<void(const backup::TJobProgress&)> report_;
     TransferRelay transfers_;
     std::function<bool()> giveWay_;
+    Listed listed_;
 };
 
 // How bad the line was for a transfer that failed; empty when it cost nothing.
@@ -933,18 +942,39 @@ Listing Session::Worker::MakeFolder(const Folder& folder, const std::string& nam
     return after;
 }
 
-backup::TJobResult Session::Worker::Job(const JobBody& job) {
+backup::TJobResult Session::Worker::Job(const JobBody& job, bool changes) {
     JobRelay relay(
         [this](const backup::TJobProgress& progress) {
             if (observer_.job) Post([call = observer_.job, progress] { call(progress); });
         },
         [this](std::function<void()> call) { Post(std::move(call)); }, observer_,
-        [this] { return GiveWay(); });
+        [this] { return GiveWay(); },
+        [this, changes](const Folder& folder, const std::vector<backup::TCalcEntry>& entries) {
+            // What a job that stores reads may change under it.
+            if (changes) return;
+            Listing listing;
+            for (const backup::TCalcEntry& found : entries) {
+                Entry e;
+                e.calcName = found.path.back();
+                e.displayName = Latin1ToUtf8(e.calcName);
+                e.kind = KindOfTypeCode(found.typeCode);
+                e.typeCode = found.typeCode;
+                e.size = e.IsDirectory() ? 0 : found.listedSize;
+                listing.push_back(std::move(e));
+            }
+            Keep(folder, std::move(listing));
+        });
     current_.reset();
     struct Afterwards {
         Worker& worker;
-        ~Afterwards() { worker.ForgetEverything(); }
-    } afterwards{*this};
+        bool changes;
+        ~Afterwards() {
+            if (changes)
+                worker.ForgetEverything();
+            else
+                worker.current_.reset();
+        }
+    } afterwards{*this, changes};
     backup::TJobResult result = job(server_, relay);
     if (result.cancelled) throw platform::OperationCancelled();
     return result;
@@ -1020,9 +1050,11 @@ OperationHandle Session::Backup(backup::TBackupOptions options, Callback<backup:
     return worker_->Enqueue<backup::TJobResult>(
         "Backing up",
         [w = worker_.get(), options] {
-            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
-                return backup::RunBackup(server, options, &progress);
-            });
+            return w->Job(
+                [&](TXModemServer& server, backup::IJobProgress& progress) {
+                    return backup::RunBackup(server, options, &progress);
+                },
+                false);
         },
         std::move(done));
 }
@@ -1032,9 +1064,11 @@ OperationHandle Session::Restore(backup::TRestoreOptions options,
     return worker_->Enqueue<backup::TJobResult>(
         "Restoring",
         [w = worker_.get(), options] {
-            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
-                return backup::RunRestore(server, options, &progress);
-            });
+            return w->Job(
+                [&](TXModemServer& server, backup::IJobProgress& progress) {
+                    return backup::RunRestore(server, options, &progress);
+                },
+                !options.verify);
         },
         std::move(done));
 }
@@ -1044,9 +1078,11 @@ OperationHandle Session::CopyFolderFrom(Folder folder, std::string pcParent,
     return worker_->Enqueue<backup::TJobResult>(
         "Copying from the calculator",
         [w = worker_.get(), folder, pcParent] {
-            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
-                return backup::CopyFolderFromCalculator(server, folder, pcParent, &progress);
-            });
+            return w->Job(
+                [&](TXModemServer& server, backup::IJobProgress& progress) {
+                    return backup::CopyFolderFromCalculator(server, folder, pcParent, &progress);
+                },
+                false);
         },
         std::move(done));
 }
@@ -1056,9 +1092,12 @@ OperationHandle Session::CopyFolderTo(std::string pcFolder, Folder parent, bool 
     return worker_->Enqueue<backup::TJobResult>(
         "Copying to the calculator",
         [w = worker_.get(), pcFolder, parent, replace] {
-            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
-                return backup::CopyFolderToCalculator(server, pcFolder, parent, replace, &progress);
-            });
+            return w->Job(
+                [&](TXModemServer& server, backup::IJobProgress& progress) {
+                    return backup::CopyFolderToCalculator(server, pcFolder, parent, replace,
+                                                          &progress);
+                },
+                true);
         },
         std::move(done));
 }

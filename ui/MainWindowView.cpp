@@ -22,6 +22,7 @@
 #include "ui/OperationsPopup.h"
 #include "ui/ReplaceQuestion.h"
 #include "ui/TransferDialog.h"
+#include "ui/WordedQuestion.h"
 
 namespace session = kalix::session;
 namespace window = kalix::window;
@@ -292,6 +293,19 @@ void MainWindow::AnswerQuestion(const window::Question& question) {
                                                           : window::ChoiceKind::Cancel;
             break;
         }
+        case window::QuestionKind::QuickBackup:
+            choice.kind = ui::AskWorded(question, this, "quickQuestion");
+            break;
+        case window::QuestionKind::RestoreExisting: {
+            // Over the job's window, which waits for it.
+            JobDialog* job = RunningJob();
+            choice.kind = ui::AskWorded(question, job ? static_cast<QWidget*>(job) : this,
+                                        "existingQuestion");
+            break;
+        }
+        case window::QuestionKind::SetNamesInUse:
+            choice.kind = window::ChoiceKind::Cancel;
+            break;
         case window::QuestionKind::CancelJob: {
             QMessageBox box(
                 QMessageBox::Question, ui::ApplicationTitle(),
@@ -347,8 +361,7 @@ JobDialog* MainWindow::RunningJob() const {
 
 void MainWindow::JobStarted(std::uint64_t id, const std::string& what) {
     // A window of its own, not modal: the main window goes on answering while the job runs.
-    auto* dialog = new JobDialog(nextJobTitle_.isEmpty() ? Text(what) : nextJobTitle_, this);
-    nextJobTitle_.clear();
+    auto* dialog = new JobDialog(Text(what), this);
     dialog->setWindowModality(Qt::NonModal);
     jobDialogs_[id] = dialog;
     connect(dialog, &JobDialog::CancelRequested, this, [this, id] {

@@ -13,9 +13,24 @@ enum class QuestionKind {
     Delete,       // the calculator keeps no copy of what it deletes
     PcNameInUse,  // an object would go under a PC file name that a PC folder holds
     CancelJob,    // a job under way would end with what has arrived so far
+    // The jobs' questions, which carry their own words (title, text, labels):
+    SetNamesInUse,    // files of a class set's send are on some calculators already
+    QuickBackup,      // a backup goes into a folder that holds one already
+    RestoreExisting,  // objects of a backup are on the calculator already
 };
 
-enum class ChoiceKind { Replace, Skip, KeepBoth, Cancel, UseName, Delete, EndJob, KeepRunning };
+enum class ChoiceKind {
+    Replace,
+    Skip,
+    KeepBoth,
+    Cancel,
+    UseName,
+    Delete,
+    EndJob,
+    KeepRunning,
+    FetchAll,  // a backup fetches every object again
+    Quick,     // a backup fetches only what changed by its listing
+};
 
 struct Question {
     std::uint64_t id = 0;  // each question asked gets a new one
@@ -35,6 +50,11 @@ struct Question {
     std::vector<std::string> taken;
     // PcNameInUse: the PC folder.
     std::string place;
+    // The jobs' questions: the box's title, the question, and each choice's button (in the
+    // order of `choices`).
+    std::string title;
+    std::string text;
+    std::vector<std::string> labels;
 };
 
 struct Choice {

@@ -98,6 +98,7 @@ WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions
         if (const std::string text = session::LineStatusText(sum); !text.empty()) SetStatus(text);
     };
     observer.job = [this](const backup::TJobProgress& progress) {
+        jobProgress_ = progress;
         listener_.JobProgress(progress);
     };
     observer.queue = [this](int, const std::string&) { Post(changed::kOperations); };
@@ -235,6 +236,7 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
     quiet_ = quiet;
     speed_ = speed;
     const bool closing = std::holds_alternative<session::NoPort>(port);
+    if (!closing) port_ = port;
     SetConnection(closing ? ConnectionState::NotConnected : ConnectionState::Connecting);
     SetWait(closing ? std::string("Disconnecting\u2026")
             : std::holds_alternative<session::AutoPort>(port)

@@ -179,7 +179,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
             AskPendingQuestion();
             return 0;
         case kClassSetClosedMessage:
-            OnClassSetClosed(w != 0);
+            OnClassSetClosed();
             return 0;
         default:
             break;
@@ -200,6 +200,8 @@ void MainWindow::OnCreate() {
     core_ = std::make_unique<kalix::window::WindowCore>(
         [queue = queue_.get()](std::function<void()> call) { queue->Post(std::move(call)); },
         static_cast<kalix::window::Listener&>(*this));
+    verifyAfterCopy_ = StoredVerifyAfterCopy();
+    core_->SetVerifyAfterCopy(verifyAfterCopy_);
     progress_ =
         std::make_unique<ProgressWindow>(instance_, window_, [this] { core_->CancelRunning(); });
     FillPortList();
@@ -326,6 +328,15 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
             break;
         case IDM_SEND_FILES:
             SendFiles();
+            break;
+        case IDM_BACK_UP:
+            BackUpCalculator();
+            break;
+        case IDM_RESTORE:
+            RestoreCalculator();
+            break;
+        case IDM_VERIFY_AFTER_COPY:
+            ToggleVerifyAfterCopy();
             break;
         case IDM_SEND_TO_ALL:
             SendFilesToAll();

@@ -54,7 +54,7 @@ class MainWindow : public kalix::window::Listener {
     // Posted to the window: the session's calls are waiting; the core has a question up.
     static constexpr UINT kDeliverMessage = WM_APP + 1;
     static constexpr UINT kQuestionMessage = WM_APP + 2;
-    // The class set's window has closed (wParam: the window had a line before it).
+    // The class set's window has closed.
     static constexpr UINT kClassSetClosedMessage = WM_APP + 3;
 
     // kalix::window::Listener
@@ -146,12 +146,17 @@ class MainWindow : public kalix::window::Listener {
     void OnDropFiles(HDROP drop);
     void ShowProperties();
 
+    // MainWindowBackup.cpp: the whole calculator into a PC folder and back, Verify after Copy.
+    void BackUpCalculator();
+    void RestoreCalculator();
+    static bool StoredVerifyAfterCopy();
+    void ToggleVerifyAfterCopy();
+
     // MainWindowClassSet.cpp: jobs on every calculator of a class set.
     void SendFilesToAll();
     void BackUpAll();
     void RunClassSet(ClassSetJob job);
-    void OpenPendingClassSet();
-    void OnClassSetClosed(bool hadLine);
+    void OnClassSetClosed();
 
     void ShowAbout();
     void OpenHelp();
@@ -184,12 +189,7 @@ class MainWindow : public kalix::window::Listener {
     std::unique_ptr<ProgressWindow> progress_;
     std::unique_ptr<ClassSetWindow> classSet_;
     // A class-set job chosen, waiting for the window's line to be let go.
-    struct PendingClassSet {
-        ClassSetJob job;
-        std::vector<kalix::session::Seat> seats;
-        bool hadLine = false;
-    };
-    std::optional<PendingClassSet> pendingClassSet_;
+    bool lendingLine_ = false;
     // Each job's window, by the session's operation.
     std::map<std::uint64_t, std::unique_ptr<JobWindow>> jobs_;
     // The hidden viewer, made at start-up: its first render is done before it is ever shown.
@@ -198,6 +198,7 @@ class MainWindow : public kalix::window::Listener {
     IDataObject* copied_ = nullptr;
 
     bool connected_ = false;
+    bool verifyAfterCopy_ = false;
     bool followingCore_ = false;  // the tree's selection is being set to the core's folder
     bool asking_ = false;
     std::vector<Folder> nodeFolders_;  // a tree node's lParam is its index here

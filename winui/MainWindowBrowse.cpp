@@ -294,6 +294,8 @@ void MainWindow::EnableCommands(HMENU menu) {
         {IDM_NEW_FOLDER, window::Command::NewFolder},
         {IDM_UP, window::Command::Up},
         {IDM_REFRESH, window::Command::Refresh},
+        {IDM_BACK_UP, window::Command::BackUp},
+        {IDM_RESTORE, window::Command::Restore},
         {IDM_SEND_TO_ALL, window::Command::SendToAll},
         {IDM_BACK_UP_ALL, window::Command::BackUpAll},
     };
@@ -301,6 +303,7 @@ void MainWindow::EnableCommands(HMENU menu) {
         EnableMenuItem(
             menu, rule.id,
             MF_BYCOMMAND | (core_->State(rule.command).enabled ? MF_ENABLED : MF_GRAYED));
+    CheckMenuItem(menu, IDM_VERIFY_AFTER_COPY, MF_BYCOMMAND | (verifyAfterCopy_ ? MF_CHECKED : 0));
     const DWORD view = ListView_GetView(list_);
     CheckMenuItem(menu, IDM_TOOLBAR, MF_BYCOMMAND | (IsWindowVisible(toolBar_) ? MF_CHECKED : 0));
     CheckMenuItem(menu, IDM_STATUS_BAR,

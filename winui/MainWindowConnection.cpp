@@ -39,10 +39,7 @@ void MainWindow::Connect(bool quiet) {
 }
 
 void MainWindow::Changed(unsigned what) {
-    if (what & window::changed::kConnection) {
-        ShowConnection();
-        OpenPendingClassSet();
-    }
+    if (what & window::changed::kConnection) ShowConnection();
     if (what & window::changed::kTree) SyncTree(TreeView_GetRoot(tree_));
     if (what & window::changed::kFolder) ShowRows();
     if (what & window::changed::kStatus) ShowTexts();

@@ -50,6 +50,10 @@ const wchar_t* ButtonText(ChoiceKind kind) {
             return L"&End the Job";
         case ChoiceKind::KeepRunning:
             return L"&Keep Running";
+        case ChoiceKind::FetchAll:
+            return L"&Fetch All";
+        case ChoiceKind::Quick:
+            return L"&Quick";
     }
     return L"";
 }
@@ -96,6 +100,16 @@ Wording WordingOf(const Question& q) {
             w.instruction = L"The calculator cannot store " + first + L".";
             w.content = Wide(q.reason);
             break;
+        case QuestionKind::SetNamesInUse:
+        case QuestionKind::QuickBackup:
+        case QuestionKind::RestoreExisting: {
+            // The question's own words: its first paragraph, then the rest.
+            const std::wstring text = Wide(q.text);
+            const std::size_t split = text.find(L"\n\n");
+            w.instruction = text.substr(0, split);
+            if (split != std::wstring::npos) w.content = text.substr(split + 2);
+            break;
+        }
     }
     return w;
 }
@@ -115,8 +129,12 @@ Choice AskQuestion(HINSTANCE instance, HWND owner, const Question& question) {
     std::vector<TASKDIALOG_BUTTON> buttons;
     // Button ids: 100 + the choice's place in the question's list.
     constexpr int kFirstId = 100;
+    std::vector<std::wstring> labels;
     for (std::size_t i = 0; i < question.choices.size(); ++i)
-        buttons.push_back({kFirstId + static_cast<int>(i), ButtonText(question.choices[i])});
+        labels.push_back(i < question.labels.size() ? L"&" + Wide(question.labels[i])
+                                                    : ButtonText(question.choices[i]));
+    for (std::size_t i = 0; i < question.choices.size(); ++i)
+        buttons.push_back({kFirstId + static_cast<int>(i), labels[i].c_str()});
     const std::wstring forAll = L"Do the same for the next " + std::to_wstring(question.later) +
                                 (question.later == 1 ? L" name in use" : L" names in use");
 
@@ -125,7 +143,8 @@ Choice AskQuestion(HINSTANCE instance, HWND owner, const Question& question) {
     config.hwndParent = owner;
     config.hInstance = instance;
     config.dwFlags = TDF_POSITION_RELATIVE_TO_WINDOW | TDF_ALLOW_DIALOG_CANCELLATION;
-    config.pszWindowTitle = kTitle;
+    const std::wstring title = Wide(question.title);
+    config.pszWindowTitle = question.title.empty() ? kTitle : title.c_str();
     config.pszMainIcon =
         question.kind == QuestionKind::CancelJob ? TD_INFORMATION_ICON : TD_WARNING_ICON;
     config.pszMainInstruction = w.instruction.c_str();

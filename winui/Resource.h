@@ -41,6 +41,10 @@
 #define IDM_OPERATIONS 1023
 #define IDM_SEND_TO_ALL 1024
 #define IDM_BACK_UP_ALL 1025
+#define IDM_BACK_UP 1026
+#define IDM_RESTORE 1027
+#define IDM_VERIFY_AFTER_COPY 1028
+#define IDM_CHECK_CONNECTION 1029
 
 // Controls of the main window.
 #define IDC_TOOLBAR 2001

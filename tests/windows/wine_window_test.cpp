@@ -170,6 +170,26 @@ class WineWindow : public ::testing::Test {
         return names;
     }
 
+    // Whether a window of that title is up.
+    bool WindowUp(const std::string& title) const {
+        return RunProgram({"/usr/bin/xdotool", "search", "--name", title}, folder_).status == 0;
+    }
+    // Picks a PC folder in the folder dialog of that title: its path typed, then Enter until the
+    // dialog has taken it (Wine's goes into a folder typed, then picks the folder it is in).
+    bool PickFolder(const std::string& title, const fs::path& folder) const {
+        if (!Eventually([&] { return WindowUp(title); }, 30s)) return false;
+        std::string typed = "Z:" + folder.string();
+        std::replace(typed.begin(), typed.end(), '/', '\\');
+        Pointer({"type", "--delay", "20", typed});
+        return Eventually(
+            [&] {
+                if (!WindowUp(title)) return true;
+                Pointer({"key", "Return"});
+                return false;
+            },
+            30s);
+    }
+
     WinePrefix* prefix_ = nullptr;
     fs::path folder_;
 };
@@ -289,6 +309,59 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
         {kWine, "reg", "query", "HKCU\\Software\\Corvane\\Ferrow Tethra kit\\Form1", "/v", "Width"},
         folder_);
     EXPECT_NE(placement.out.find("REG_SZ"), std::string::npos) << placement.out << placement.err;
+}
+
+// File > Back Up… takes the whole calculator into a PC folder; File > Restore… brings it back
+// over objects changed since, after the question about them: every object as it was.
+TEST_F(WineWindow, BacksUpAndRestoresFromTheFileMenu) {
+    // A small calculator: a folder and three objects cross the line twice.
+    sim::Options small;
+    small.seed = false;
+    sim::VirtualCalculator calc(small);
+    calc.Put("", sim::Entry{"Memo", false, sim::kStringType, "a memo, 0123456789", {}});
+    calc.Put("", sim::Entry{"Prog", false, sim::kProgramType, "1 2 + DROP", {}});
+    calc.Put("", sim::Entry{"GAMES", true, sim::kDirectoryType, "", {}});
+    calc.Put("GAMES", sim::Entry{"Score", false, sim::kStringType, "high score 42", {}});
+    prefix_->LinkPort(calc.TerminalPath());
+    Background window({kWine, TETHRAKIT_EXE, "--port", kPort});
+    const std::vector<std::string> top = CalculatorNames(calc, "");
+    ASSERT_TRUE(Eventually([&] { return Names() == top; })) << Status();
+    const std::vector<sim::Entry> before = calc.List("");
+    const std::vector<sim::Entry> gamesBefore = calc.List("GAMES");
+
+    const fs::path backup = folder_ / "backup";
+    fs::create_directories(backup);
+    ClickRow(top.front());
+    Pointer({"key", "alt+f", "b"});
+    ASSERT_TRUE(PickFolder("Back Up the Calculator into a Folder", backup));
+    EXPECT_TRUE(Eventually([&] { return Status().find("Backed up ") != std::string::npos; }))
+        << Status();
+    EXPECT_TRUE(fs::exists(backup / "manifest.json"));
+    Screenshot("winui-backed-up.png");
+
+    // Changed on the calculator meanwhile: each object is stored over with the backup's.
+    for (const auto& [dir, entries] :
+         {std::pair{std::string(), before}, std::pair{std::string("GAMES"), gamesBefore}})
+        for (const sim::Entry& e : entries)
+            if (!e.isDirectory) calc.Put(dir, sim::Entry{e.name, false, e.typeCode, "changed", {}});
+    ClickRow(top.front());
+    Pointer({"key", "alt+f", "s"});
+    ASSERT_TRUE(PickFolder("Restore the Calculator from a Backup Folder", backup));
+    EXPECT_TRUE(Eventually([&] { return ClickButton("&Replace All"); }, 60s));
+    EXPECT_TRUE(Eventually([&] { return Status().find("Restored ") != std::string::npos; }))
+        << Status();
+    Screenshot("winui-restored.png");
+    for (const auto& [dir, entries] :
+         {std::pair{std::string(), before}, std::pair{std::string("GAMES"), gamesBefore}})
+        for (const sim::Entry& e : entries) {
+            if (e.isDirectory) continue;
+            EXPECT_EQ(calc.Content(dir, e.name), e.content) << e.name;
+        }
+
+    ClickRow(top.front());
+    Pointer({"key", "ctrl+q"});
+    if (!window.Ended(5s)) ClickButton("&Yes");
+    EXPECT_TRUE(window.Ended(30s));
 }
 
 }  // namespace
