@@ -91,7 +91,8 @@ TEST_F(JobsTest, ACancelledSendShowsTheOwedPauseWithItsTimeLeft) {
             WindowCore::OperationState(operations.front(), owed.since + owed.length - c.before),
             c.state);
 
-    Settle();
+    // The folder's listing read after the send may still be on the line when the core is idle.
+    queue.RunUntil([&] { return !core->Busy() && core->Operations().empty(); });
     EXPECT_TRUE(core->Operations().empty());
     EXPECT_FALSE(core->Counting());
     EXPECT_EQ(core->OperationsText(), "");
