@@ -11,6 +11,7 @@
 
 #include "cli/Tool.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/common/TestFiles.h"
 
@@ -236,7 +237,8 @@ TEST_F(TransferCommands, InterruptCancelsAGet) {
         // first block, must cancel it too.
         while (!done) {
             for (const auto& e : fs::directory_iterator(dir_)) {
-                if (e.path().filename().string().rfind("Big.part-", 0) == 0) {
+                if (e.path().filename().string().rfind(platform::ReplacementFile::kPartPrefix, 0) ==
+                    0) {
                     platform::Clock::SleepFor(300ms);  // some way into the transfer
                     ::kill(::getpid(), SIGINT);
                     return;
