@@ -121,10 +121,14 @@ TEST(ExitStatus, InterruptDuringABackupKeepsWhatArrivedWhole) {
         std::sort(found.begin(), found.end());
         return found;
     };
+    // Small is whole, and a part file is there: Big's.
     const auto bigUnderWay = [&] {
-        for (const std::string& n : names())
-            if (n.starts_with(platform::ReplacementFile::kPartPrefix)) return true;
-        return false;
+        bool small = false, part = false;
+        for (const std::string& n : names()) {
+            small = small || n == "Small";
+            part = part || n.starts_with(platform::ReplacementFile::kPartPrefix);
+        }
+        return small && part;
     };
     ToolProcess tool({"-p", calc.TerminalPath(), "backup", dir.string()});
     while (!bigUnderWay() && tool.Running()) std::this_thread::sleep_for(20ms);
