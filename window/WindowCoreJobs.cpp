@@ -169,7 +169,11 @@ void WindowCore::LendLine(std::function<void()> lent) {
     lentPort_ = port_;
     // The line counts as the window's work until it is taken back.
     Begin();
-    Connect(session::NoPort{}, speed_, false, std::move(lent));
+    Connect(session::NoPort{}, speed_, false, [this, lent = std::move(lent)] {
+        // Let go: nothing is waited for in the window now.
+        SetWait({});
+        if (lent) lent();
+    });
 }
 
 void WindowCore::TakeLineBack() {

@@ -70,6 +70,7 @@ MainWindow::~MainWindow() {
 bool MainWindow::PreTranslate(MSG& message) {
     if (progress_ && progress_->IsDialogMessage(message)) return true;
     if (classSet_ && classSet_->IsDialogMessage(message)) return true;
+    if (check_ && check_->IsDialogMessage(message)) return true;
     for (const auto& [id, job] : jobs_)
         if (job->IsDialogMessage(message)) return true;
     if (!window_ || GetAncestor(message.hwnd, GA_ROOT) != window_) return false;
@@ -177,6 +178,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
             return 0;
         case kQuestionMessage:
             AskPendingQuestion();
+            return 0;
+        case kCheckClosedMessage:
+            OnCheckClosed();
             return 0;
         case kClassSetClosedMessage:
             OnClassSetClosed();
@@ -387,6 +391,9 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
             break;
         case IDM_ABOUT:
             ShowAbout();
+            break;
+        case IDM_CHECK_CONNECTION:
+            CheckConnection();
             break;
         default:
             break;

@@ -20,6 +20,7 @@
 #include "session/Session.h"
 #include "window/WindowCore.h"
 #include "winui/ClassSetWindow.h"
+#include "winui/ConnectionCheckWindow.h"
 #include "winui/Handles.h"
 #include "winui/JobWindow.h"
 #include "winui/ProgressWindow.h"
@@ -56,6 +57,8 @@ class MainWindow : public kalix::window::Listener {
     static constexpr UINT kQuestionMessage = WM_APP + 2;
     // The class set's window has closed.
     static constexpr UINT kClassSetClosedMessage = WM_APP + 3;
+    // The connection check's window has closed.
+    static constexpr UINT kCheckClosedMessage = WM_APP + 4;
 
     // kalix::window::Listener
     void Changed(unsigned what) override;
@@ -160,6 +163,9 @@ class MainWindow : public kalix::window::Listener {
 
     void ShowAbout();
     void OpenHelp();
+    // Help > Check Connection…: the window lets its line go for the check and takes it back.
+    void CheckConnection();
+    void OnCheckClosed();
 
     HINSTANCE instance_;
     StartOptions options_;
@@ -188,6 +194,8 @@ class MainWindow : public kalix::window::Listener {
     std::unique_ptr<kalix::window::WindowCore> core_;
     std::unique_ptr<ProgressWindow> progress_;
     std::unique_ptr<ClassSetWindow> classSet_;
+    std::unique_ptr<ConnectionCheckWindow> check_;
+    std::optional<kalix::session::CheckReport> checkReport_;
     // A class-set job chosen, waiting for the window's line to be let go.
     bool lendingLine_ = false;
     // Each job's window, by the session's operation.

@@ -169,3 +169,28 @@ void MainWindow::ShowOperationsMenu() {
 }
 
 }  // namespace winui
+
+namespace winui {
+
+void MainWindow::CheckConnection() {
+    if (check_ || classSet_ || lendingLine_) return;
+    // The check opens the ports itself: the core lets go of the line first.
+    core_->BeginCheck(ChosenPort(), ChosenSpeed(), [this](const kalix::session::CheckSetup& setup) {
+        check_ = std::make_unique<ConnectionCheckWindow>(
+            instance_, window_, setup, [this](const kalix::session::CheckReport& report) {
+                checkReport_ = report;
+                // Gone after this message: the window is in its own call now.
+                PostMessageW(window_, kCheckClosedMessage, 0, 0);
+            });
+    });
+}
+
+void MainWindow::OnCheckClosed() {
+    check_.reset();
+    if (!checkReport_) return;
+    const kalix::session::CheckReport report = std::move(*checkReport_);
+    checkReport_.reset();
+    core_->EndCheck(report);
+}
+
+}  // namespace winui

@@ -312,7 +312,8 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
 }
 
 // File > Back Up… takes the whole calculator into a PC folder; File > Restore… brings it back
-// over objects changed since, after the question about them: every object as it was.
+// over objects changed since, after the question about them: every object as it was. Help >
+// Check Connection… then finds the calculator on the window's port.
 TEST_F(WineWindow, BacksUpAndRestoresFromTheFileMenu) {
     // A small calculator: a folder and three objects cross the line twice.
     sim::Options small;
@@ -351,6 +352,21 @@ TEST_F(WineWindow, BacksUpAndRestoresFromTheFileMenu) {
     EXPECT_TRUE(Eventually([&] { return Status().find("Restored ") != std::string::npos; }))
         << Status();
     Screenshot("winui-restored.png");
+
+    // Help > Check Connection… lets the line go, finds the calculator on the window's port and
+    // hands the line back when it closes.
+    ClickRow(top.front());
+    Pointer({"key", "alt+h", "c"});
+    std::string report;
+    EXPECT_TRUE(Eventually([&] {
+        report = Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "text", "3021"}, folder_).out);
+        return report.find("A calculator answered on " + kPort) != std::string::npos;
+    })) << report;
+    Screenshot("winui-check.png");
+    EXPECT_NE(Status().find("Not connected"), std::string::npos) << Status();
+    EXPECT_TRUE(Eventually([&] { return ClickButton("Close"); }, 30s));
+    EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }))
+        << Status();
     for (const auto& [dir, entries] :
          {std::pair{std::string(), before}, std::pair{std::string("GAMES"), gamesBefore}})
         for (const sim::Entry& e : entries) {
