@@ -60,6 +60,7 @@ struct ClassSet::Seat {
     // SendFiles: what goes, and which of it the calculator holds already (asked about).
     std::vector<session::PutItem> items;
     std::vector<std::string> inUse;
+    bool reading = false;  // the top folder is being read for names in use
     bool waitsForAnswer = false;
     // SendFiles: the bytes of the files sent whole, and of the one under way (of its total).
     std::int64_t sent = 0, moving = 0, movingTotal = 0;
@@ -193,9 +194,11 @@ void ClassSet::Begin(std::size_t row) {
     if (job_.kind == ClassSetJob::Kind::SendFiles) {
         // The names in use are found before anything goes: the session refuses a list with one.
         Show(row, "Reading the top folder\u2026");
+        seat.reading = true;
         seat.handle = seat.session->List(
             {},
             [this, row](Result<session::Listing> r) {
+                seats_[row]->reading = false;
                 if (r.Ok()) return PlanSend(row, r.Value());
                 End(row, seats_[row]->handle.Cancelled() ? SeatState::Cancelled : SeatState::Failed,
                     seats_[row]->handle.Cancelled() ? "Cancelled" : r.Failure().Text());
@@ -233,12 +236,21 @@ void ClassSet::PlanSend(std::size_t row, const session::Listing& top) {
     if (seat.inUse.empty() || inUseAnswer_) return Send(row);
     seat.waitsForAnswer = true;
     Show(row, "Waiting for the answer about names in use");
+    MaybeAsk();
+}
+
+void ClassSet::MaybeAsk() {
+    // Asked once every calculator has been found and read, so that the question names them all;
+    // those without the names go on meanwhile.
+    if (question_ || inUseAnswer_) return;
+    if (std::ranges::none_of(seats_, [](const auto& s) { return s->waitsForAnswer; })) return;
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        if (rows_[row].state == SeatState::Looking || seats_[row]->reading) return;
     AskInUse();
 }
 
 void ClassSet::AskInUse() {
-    // One question for every calculator: the names and seats known so far; those found later
-    // take the same answer.
+    // One question for every calculator that holds a name.
     std::vector<std::string> names, seats;
     for (std::size_t row = 0; row < rows_.size(); ++row) {
         const Seat& seat = *seats_[row];
@@ -248,7 +260,7 @@ void ClassSet::AskInUse() {
             if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     Question question;
-    question.id = question_ ? question_->id : ++questions_;
+    question.id = ++questions_;
     question.kind = QuestionKind::SetNamesInUse;
     question.names = names;
     question.choices = {ChoiceKind::Cancel, ChoiceKind::Skip, ChoiceKind::Replace};
@@ -323,6 +335,8 @@ void ClassSet::End(std::size_t row, SeatState state, std::string result) {
     if (state == SeatState::Done) r.percent = 100;
     listener_.RowChanged(row);
     listener_.SummaryChanged();
+    // The last calculator looked for may be what the question waited for.
+    MaybeAsk();
 }
 
 void ClassSet::Show(std::size_t row, std::string doing) {

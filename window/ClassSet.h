@@ -90,6 +90,7 @@ class ClassSet {
     void End(std::size_t row, SeatState state, std::string result);
     void Show(std::size_t row, std::string doing);
     void Progress(std::size_t row, std::int64_t done, std::int64_t total);
+    void MaybeAsk();
     void AskInUse();
 
     ClassSetJob job_;

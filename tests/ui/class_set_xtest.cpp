@@ -217,6 +217,37 @@ class ClassSetTest : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return !VisibleClassSet() && !form_->Busy(); }, 30000));
     }
 
+    // A file that two calculators hold already: the dialog asks once for the set, and Replace
+    // on All stores over it on both.
+    void aNameInUseIsAskedOnceAndReplacedOnEveryCalculator() {
+        for (int i = 0; i < 2; ++i)
+            calcs_[i]->Put("", sim::Entry{"Quiz", false, sim::kStringType, "old quiz", {}});
+        const QString file = work_.filePath("Quiz");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("the new quiz");
+        out.close();
+        ClassSetJob job;
+        job.files = {QFile::encodeName(file).toStdString()};
+        TQuestionAnswer replace("namesInUseQuestion", "Replace on All");
+        ClassSetDialog dialog(
+            job,
+            kalix::session::SeatsOf({calcs_[0]->TerminalPath(), calcs_[1]->TerminalPath()},
+                                    kalix::session::SeatLabels(),
+                                    [](const std::string&) { return ""; }),
+            kalix::session::kDefaultSpeed, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitFor([&] { return dialog.Finished(); }, 120000));
+        QCOMPARE(replace.texts.size(), 1);
+        QVERIFY2(replace.texts[0].contains("on 2 of the 2 calculators"),
+                 qPrintable(replace.texts[0]));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(dialog.StateOf(i), ClassSetDialog::State::Done);
+            QCOMPARE(QByteArray::fromStdString(calcs_[i]->Content("", "Quiz").value_or("")),
+                     QByteArray("the new quiz"));
+        }
+    }
+
     // Two calculators, a silent one, a serial port with nothing on it and a path that is no
     // port: five rows, and the summary counts the three failures by name.
     void fivePortsEachGetARowAndTheSummaryNamesEveryFailure() {
