@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "window/CheckWords.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
 
@@ -12,20 +13,6 @@ namespace session = kalix::session;
 namespace {
 
 constexpr UINT kDeliverMessage = WM_APP + 1;
-
-const wchar_t* VerdictWord(session::Verdict verdict) {
-    switch (verdict) {
-        case session::Verdict::Ok:
-            return L"OK";
-        case session::Verdict::Info:
-            return L"Note";
-        case session::Verdict::Warning:
-            return L"Warning";
-        case session::Verdict::Failed:
-            return L"Problem";
-    }
-    return L"";
-}
 
 }  // namespace
 
@@ -88,18 +75,15 @@ bool ConnectionCheckWindow::IsDialogMessage(MSG& message) const {
 }
 
 void ConnectionCheckWindow::Found(const session::Finding& finding) {
-    text_ += std::wstring(VerdictWord(finding.verdict)) + L": " + Wide(finding.text) + L"\r\n";
-    if (!finding.fix.empty()) text_ += L"    What to do: " + Wide(finding.fix) + L"\r\n";
+    text_ +=
+        Wide(kalix::window::VerdictWord(finding.verdict)) + L": " + Wide(finding.text) + L"\r\n";
+    if (!finding.fix.empty())
+        text_ += L"    " + Wide(kalix::window::kFixWord) + L" " + Wide(finding.fix) + L"\r\n";
     SetDlgItemTextW(dialog_, IDC_CHECK_TEXT, text_.c_str());
 }
 
 void ConnectionCheckWindow::Ended(session::CheckReport report) {
-    const std::wstring step =
-        report.cancelled ? L"Stopped."
-        : report.CalculatorAnswered()
-            ? L"A calculator answers on " + Wide(report.port) + L": " + Wide(report.version)
-            : std::wstring(L"No calculator answered.");
-    SetDlgItemTextW(dialog_, IDC_CHECK_STEP, step.c_str());
+    SetDlgItemTextW(dialog_, IDC_CHECK_STEP, Wide(kalix::window::ReportSummary(report)).c_str());
     SetDlgItemTextW(dialog_, IDOK, L"Close");
     report_ = std::move(report);
     if (closeWhenDone_) Close();
