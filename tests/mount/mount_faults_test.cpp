@@ -1,0 +1,78 @@
+// The mount's ends: a line pulled, a signal in the foreground, the background server and
+// tethra unmount; none may leave the PC hanging or the line held.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+
+#include "mount/MountTable.h"
+#include "tests/common/TestFiles.h"
+#include "tests/mount/MountFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kDeadline = 60s;
+
+}  // namespace
+
+TEST(MountFaults, APulledLineTurnsEveryCallIntoAnIoErrorAndUnmountStillWorks) {
+    auto calc = std::make_unique<sim::VirtualCalculator>();
+    MountedCalculator mount(*calc);
+    ASSERT_EQ(Shell("ls $M", mount.Dir()).status, 0);
+    calc.reset();
+    // `timeout` turns a hang into a failure instead of a stuck suite.
+    for (const char* command : {"timeout 120 cat $M/Hello", "timeout 120 ls $M/GAMES"}) {
+        const ShellRun run = Shell(command, mount.Dir());
+        EXPECT_NE(run.status, 0) << command;
+        EXPECT_NE(run.output.find("Input/output error"), std::string::npos)
+            << command << ": " << run.output;
+    }
+    const ToolRun unmounted = RunTethra({"unmount", mount.Dir().string()});
+    EXPECT_EQ(unmounted.status, 0) << unmounted.err;
+    const ToolRun server = mount.End();
+    EXPECT_EQ(server.status, 0) << server.err;
+    EXPECT_NE(server.err.find("Hello: "), std::string::npos) << server.err;
+    EXPECT_FALSE(kalix::mount::MountAt(mount.Dir().string()));
+}
+
+TEST(MountFaults, CtrlCAndSigtermEndTheForegroundServerAndUnmount) {
+    const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& [signal, status] : cases) {
+        SCOPED_TRACE(signal);
+        sim::VirtualCalculator calc;
+        MountedCalculator mount(calc);
+        ASSERT_EQ(Shell("cat $M/Hello > /dev/null", mount.Dir()).status, 0);
+        mount.Server().Signal(signal);
+        const ToolRun run = mount.End();
+        EXPECT_EQ(run.status, status) << run.err;
+        EXPECT_TRUE(kalix::mount::AwaitMount(mount.Dir().string(), false, kDeadline));
+    }
+}
+
+TEST(MountFaults, TheBackgroundServerIsReadyOnReturnHoldsTheLineAndLetsGoAtUnmount) {
+    sim::VirtualCalculator calc;
+    TempFolder folder;
+    const std::string dir = folder.Path().string();
+    const ToolRun started = RunTethra({"-p", calc.TerminalPath(), "mount", dir, "--read-only"});
+    ASSERT_EQ(started.status, 0) << started.err;
+    EXPECT_TRUE(kalix::mount::MountAt(dir));
+
+    EXPECT_EQ(ReadFile(folder.Path() / "Hello"), *calc.Content("", "Hello"));
+    const ShellRun refused = Shell("touch $M/New", folder.Path());
+    EXPECT_NE(refused.output.find("Read-only file system"), std::string::npos) << refused.output;
+    // A second program on the port is refused while the mount holds it.
+    EXPECT_EQ(RunTethra({"-p", calc.TerminalPath(), "ls"}).status, 1);
+    const ToolRun again = RunTethra({"-p", calc.TerminalPath(), "mount", dir});
+    EXPECT_EQ(again.status, 1);
+
+    const ToolRun unmounted = RunTethra({"unmount", dir});
+    ASSERT_EQ(unmounted.status, 0) << unmounted.err;
+    EXPECT_FALSE(kalix::mount::MountAt(dir));
+    // unmount returned once the server had let go of the line.
+    const ToolRun listed = RunTethra({"-p", calc.TerminalPath(), "ls"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(RunTethra({"unmount", dir}).status, 1);
+}
