@@ -152,20 +152,20 @@ constexpr Command kCommands[] = {
      "object sent; refused before anything is sent when an\n"
      "object exists or a file does not match the manifest",
      CheckRestoreWords, "p"},
-    {"mount", "DIR [--foreground] [--read-only] [--verify]", 1, 1, kMountOptions, MountCalculator,
+    {"mount", "FOLDER", 1, 1, kMountOptions, MountCalculator,
      "show the calculator's directories as the PC folder\n"
-     "DIR, for every program (Linux): a file's bytes are\n"
-     "fetched when it is first opened, written files are\n"
-     "sent when they are closed; returns once DIR is ready",
+     "FOLDER for every program (Linux): an object is\n"
+     "fetched when it is first opened, a file written is\n"
+     "sent when it is closed; returns once FOLDER is ready",
      nullptr, "p"},
     {"unmount",
-     "DIR",
+     "FOLDER",
      1,
      1,
      {},
      UnmountCalculator,
-     "end the mount at DIR and wait until its server has\n"
-     "let go of the line (fusermount3 -u DIR does the same)",
+     "end the mount at FOLDER and wait until its server\n"
+     "has let go of the line (fusermount3 -u ends it too)",
      nullptr,
      "p"},
     {"shell",
