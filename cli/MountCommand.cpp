@@ -21,9 +21,8 @@
 
 #include "cli/InterruptCatcher.h"
 #include "cli/ToolSession.h"
-#include "mount/FuseServer.h"
+#include "mount/FolderMount.h"
 #include "mount/MountTable.h"
-#include "mount/MountedTree.h"
 #include "platform/PortHolder.h"
 #include "session/Error.h"
 
@@ -166,27 +165,19 @@ int Serve(ToolSession& tool, const std::string& folder, const CommandArguments& 
     options.readOnly = args.Has("--read-only");
     options.verify = args.Has("--verify");
     options.log = [&log](const std::string& text) { log(text); };
-    mount::MountedTree tree(tool.Session(), options);
     std::atomic<bool> ended{false};
-    {
-        mount::FuseServer server(tree, {folder, ctx.connection.port, options.readOnly});
-        server.Start([&] {
-            ended = true;
-            ctx.queue.Post([] {});
-        });
-        tool.Out() << "The calculator is at " << folder << "; 'tethra unmount " << folder
-                   << "' ends it" << std::endl;
-        if (detached) log.Detach();
-        bool stopping = false;
-        ctx.queue.RunUntil([&] { return ended.load(); },
-                           [&] {
-                               if (!InterruptCatcher::Interrupted() || stopping) return;
-                               stopping = true;
-                               tree.CancelAll();
-                               server.Stop();
-                           });
-        server.Join();
-    }
+    mount::FolderMount mount(tool.Session(), folder, ctx.connection.port, options, [&] {
+        ended = true;
+        ctx.queue.Post([] {});
+    });
+    tool.Out() << "The calculator is at " << folder << "; 'tethra unmount " << folder
+               << "' ends it" << std::endl;
+    if (detached) log.Detach();
+    ctx.queue.RunUntil([&] { return ended.load(); },
+                       [&] {
+                           if (InterruptCatcher::Interrupted()) mount.Stop();
+                       });
+    mount.Join();
     return 0;
 }
 

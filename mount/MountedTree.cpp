@@ -104,32 +104,61 @@ void MountedTree::Log(const std::string& text) const {
 
 template <class T, class Start>
 Result<T> MountedTree::Wait(Start start) {
-    auto promise = std::make_shared<std::promise<Result<T>>>();
-    std::future<Result<T>> future = promise->get_future();
+    struct Outcome : Waiting {
+        std::optional<Result<T>> result;
+    };
+    auto outcome = std::make_shared<Outcome>();
     std::uint64_t id = 0;
     {
         std::lock_guard lock(mutex_);
-        if (cancelled_) return session::Error(ErrorKind::Cancelled, "The mount is ending", false);
+        if (cancelled_) return Ending();
         id = nextOperation_++;
-        running_.emplace(id, session::OperationHandle());
+        running_.emplace(id, outcome);
     }
-    session::OperationHandle handle =
-        start([promise](Result<T> result) mutable { promise->set_value(std::move(result)); });
+    // The callback may come late, through a front end's event loop, after the tree is gone:
+    // it reaches only what it shares with this wait.
+    session::OperationHandle handle = start([outcome](Result<T> result) {
+        {
+            std::lock_guard lock(outcome->mutex);
+            outcome->result.emplace(std::move(result));
+        }
+        outcome->answered.notify_all();
+    });
     {
         std::lock_guard lock(mutex_);
-        running_[id] = handle;
-        if (cancelled_) handle.Cancel();
+        outcome->handle = handle;
+        if (cancelled_) outcome->Abandon();
     }
-    Result<T> result = future.get();
-    std::lock_guard lock(mutex_);
-    running_.erase(id);
-    return result;
+    std::unique_lock lock(outcome->mutex);
+    // That loop may itself be waiting for the mount to end: a cancel ends the wait without it.
+    outcome->answered.wait(lock, [&] { return outcome->result.has_value() || outcome->abandoned; });
+    std::optional<Result<T>> result = std::move(outcome->result);
+    lock.unlock();
+    {
+        std::lock_guard tables(mutex_);
+        running_.erase(id);
+    }
+    if (!result) return Ending();
+    return std::move(*result);
+}
+
+void MountedTree::Waiting::Abandon() {
+    handle.Cancel();
+    {
+        std::lock_guard lock(mutex);
+        abandoned = true;
+    }
+    answered.notify_all();
+}
+
+session::Error MountedTree::Ending() {
+    return session::Error(ErrorKind::Cancelled, "The mount is ending", false);
 }
 
 void MountedTree::CancelAll() {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
-    for (auto& [id, handle] : running_) handle.Cancel();
+    for (auto& [id, waiting] : running_) waiting->Abandon();
 }
 
 int MountedTree::Failed(const session::Error& error, const std::string& what) {

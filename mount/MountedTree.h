@@ -12,6 +12,7 @@
 //  - the modification times programs set (rsync -a), since the calculator keeps none.
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -105,6 +106,7 @@ class MountedTree {
     // Runs one session operation (start takes its callback, returns its handle) to its end.
     template <class T, class Start>
     session::Result<T> Wait(Start start);
+    static session::Error Ending();
     int PlaceOf(const std::string& path, Place& place);
     int FolderOf(const std::vector<std::string>& names, session::Folder& folder);
     int ListingOf(const session::Folder& folder, session::Listing& listing);
@@ -138,7 +140,15 @@ class MountedTree {
     std::optional<std::uint64_t> freeBytes_;
     std::uint64_t nextHandle_ = 1;
     std::uint64_t nextCopy_ = 1;
-    std::map<std::uint64_t, session::OperationHandle> running_;  // the session's, for the mount
+    // A session operation the mount waits for.
+    struct Waiting {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool abandoned = false;
+        session::OperationHandle handle;  // guarded by the tree's mutex_
+        void Abandon();                   // under the tree's mutex_
+    };
+    std::map<std::uint64_t, std::shared_ptr<Waiting>> running_;
     std::uint64_t nextOperation_ = 1;
     bool cancelled_ = false;
 };
