@@ -170,8 +170,8 @@ int Serve(ToolSession& tool, const std::string& folder, const CommandArguments& 
         ended = true;
         ctx.queue.Post([] {});
     });
-    tool.Out() << "The calculator is at " << folder << "; 'tethra unmount " << folder
-               << "' ends it" << std::endl;
+    tool.Out() << "The calculator is at " << folder << "; 'tethra unmount " << folder << "' ends it"
+               << std::endl;
     if (detached) log.Detach();
     ctx.queue.RunUntil([&] { return ended.load(); },
                        [&] {

@@ -3,8 +3,7 @@
 namespace kalix::mount {
 
 FolderMount::FolderMount(session::Session& session, const std::string& folder,
-                         const std::string& port, MountOptions options,
-                         std::function<void()> ended)
+                         const std::string& port, MountOptions options, std::function<void()> ended)
     : tree_(session, options), server_(tree_, {folder, port, options.readOnly}) {
     server_.Start(std::move(ended));
 }
