@@ -66,6 +66,9 @@ void MainWindow::ShowConnection() {
     }
     objectList->setEnabled(connected);
     directoryTree->setEnabled(connected);
+    openAsFolderAction->setEnabled(connected);
+    // The folder is a view of this line: it goes with it.
+    if (!connected) EndFolderMount();
     portList->ShowFound(Text(core_->FoundPort()));
     if (connected) {
         listArea->setCurrentWidget(objectList);
