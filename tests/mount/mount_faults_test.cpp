@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 
 #include "mount/MountTable.h"
 #include "tests/common/TestFiles.h"
@@ -50,6 +52,41 @@ TEST(MountFaults, CtrlCAndSigtermEndTheForegroundServerAndUnmount) {
         EXPECT_EQ(run.status, status) << run.err;
         EXPECT_TRUE(kalix::mount::AwaitMount(mount.Dir().string(), false, kDeadline));
     }
+}
+
+// A signal while a file goes to the calculator: the calculator ends with the whole object or
+// none, never a part of it, and the line is let go.
+TEST(MountFaults, ASignalDuringASendLeavesTheWholeObjectOrNone) {
+    sim::Options paced;
+    paced.bitRate = 9600;
+    sim::VirtualCalculator calc(paced);
+    MountedCalculator mount(calc);
+    TempFolder pc;
+    const std::string bytes = ObjectBytes(20000, 'p');
+    WriteFile(pc.Path() / "Sent", bytes);
+    ASSERT_EQ(Shell("ls $M", mount.Dir()).status, 0);
+    const std::size_t before = calc.CommandLettersReceived().size();
+    std::future<ShellRun> copy = std::async(std::launch::async, [&] {
+        return Shell("cp " + (pc.Path() / "Sent").string() + " $M/Sent", mount.Dir());
+    });
+    // The signal comes once the put has begun on the line.
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (calc.CommandLettersReceived().find('P', before) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_NE(calc.CommandLettersReceived().find('P', before), std::string::npos);
+    mount.Server().Signal(SIGTERM);
+    const ToolRun run = mount.End();
+    EXPECT_EQ(run.status, 143) << run.err;
+    const ShellRun copied = copy.get();
+    const std::optional<std::string> stored = calc.Content("", "Sent");
+    if (stored) {
+        EXPECT_EQ(*stored, bytes);
+    } else {
+        // cp heard that nothing was stored.
+        EXPECT_NE(copied.status, 0) << copied.output;
+    }
+    EXPECT_EQ(RunTethra({"-p", calc.TerminalPath(), "ls"}).status, 0);
 }
 
 TEST(MountFaults, TheBackgroundServerIsReadyOnReturnHoldsTheLineAndLetsGoAtUnmount) {
