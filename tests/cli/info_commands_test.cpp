@@ -185,7 +185,7 @@ TEST(Tethra, HelpListsTheCommandsItTakesInOneColumn) {
     }
     EXPECT_EQ(named,
               (std::vector<std::string>{"ports", "doctor", "version", "mem", "ls", "get", "put",
-                                        "rm", "mv", "mkdir", "backup", "restore", "shell"}));
+                                        "rm", "mv", "mkdir", "backup", "restore", "mount", "unmount", "shell"}));
 }
 
 // ports needs no calculator: the port named with -p is never opened.
