@@ -41,17 +41,30 @@ void Fill(const FileAttributes& a, struct stat* st) {
     st->st_atim = st->st_mtim = st->st_ctim = a.modified;
 }
 
-int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
+int GetAttr(const char* path, struct stat* st, fuse_file_info* fi) {
     FileAttributes a;
-    if (const int r = Tree().Stat(path, a)) return r;
+    // An open file that was removed has no path any more, only its handle.
+    const int r = path ? Tree().Stat(path, a) : fi ? Tree().StatOpen(fi->fh, a) : -ESTALE;
+    if (r) return r;
     Fill(a, st);
     return 0;
 }
 
-int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+// A folder's handle is its path: reading it may come without one.
+int OpenDir(const char* path, fuse_file_info* fi) {
+    fi->fh = reinterpret_cast<std::uint64_t>(new std::string(path));
+    return 0;
+}
+
+int ReleaseDir(const char*, fuse_file_info* fi) {
+    delete reinterpret_cast<std::string*>(fi->fh);
+    return 0;
+}
+
+int ReadDir(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info* fi,
             fuse_readdir_flags) {
     std::vector<FolderEntry> entries;
-    if (const int r = Tree().ReadFolder(path, entries)) return r;
+    if (const int r = Tree().ReadFolder(*reinterpret_cast<std::string*>(fi->fh), entries)) return r;
     fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags{});
     fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags{});
     for (const FolderEntry& entry : entries) {
@@ -85,7 +98,9 @@ int Write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_
 }
 
 int Truncate(const char* path, off_t size, fuse_file_info* fi) {
-    return Tree().Truncate(path, fi ? std::optional<std::uint64_t>(fi->fh) : std::nullopt, size);
+    if (!path && !fi) return -ESTALE;
+    return Tree().Truncate(path ? path : "",
+                           fi ? std::optional<std::uint64_t>(fi->fh) : std::nullopt, size);
 }
 
 int Flush(const char*, fuse_file_info* fi) {
@@ -119,7 +134,7 @@ int Rename(const char* from, const char* to, unsigned int flags) {
 
 int SetTimes(const char* path, const timespec times[2], fuse_file_info*) {
     timespec modified = times[1];
-    if (modified.tv_nsec == UTIME_OMIT) return 0;
+    if (!path || modified.tv_nsec == UTIME_OMIT) return 0;
     if (modified.tv_nsec == UTIME_NOW) ::clock_gettime(CLOCK_REALTIME, &modified);
     return Tree().SetModified(path, modified);
 }
@@ -148,6 +163,7 @@ void* Init(fuse_conn_info* conn, fuse_config* cfg) {
     // An unlinked file that is still open stays in the mount's copy; the calculator's object
     // goes at once, never renamed to a hidden name first.
     cfg->hard_remove = 1;
+    cfg->nullpath_ok = 1;
     cfg->use_ino = 0;
     cfg->entry_timeout = cfg->attr_timeout = 1.0;
     cfg->negative_timeout = 0;
@@ -159,7 +175,9 @@ void* Init(fuse_conn_info* conn, fuse_config* cfg) {
 fuse_operations Operations() {
     fuse_operations ops{};
     ops.getattr = GetAttr;
+    ops.opendir = OpenDir;
     ops.readdir = ReadDir;
+    ops.releasedir = ReleaseDir;
     ops.open = Open;
     ops.create = Create;
     ops.read = Read;

@@ -281,6 +281,15 @@ int MountedTree::Stat(const std::string& path, FileAttributes& attributes) {
     return 0;
 }
 
+int MountedTree::StatOpen(std::uint64_t handle, FileAttributes& attributes) {
+    const CopyPtr copy = HandleCopy(handle);
+    if (!copy) return -EBADF;
+    attributes = {};
+    attributes.size = copy->Size();
+    attributes.modified = mounted_;
+    return 0;
+}
+
 int MountedTree::ReadFolder(const std::string& path, std::vector<FolderEntry>& entries) {
     Folder folder;
     Listing listing;
@@ -408,7 +417,7 @@ int MountedTree::Truncate(const std::string& path, std::optional<std::uint64_t> 
 }
 
 int MountedTree::Send(ObjectCopy& copy) {
-    if (!copy.dirty) return 0;
+    if (!copy.dirty || copy.gone) return 0;
     const std::int64_t size = copy.Size();
     const std::string shown = Shown(copy.folder, copy.pcName);
     // It lives in the mount until it is renamed to a name the calculator can store.
@@ -504,6 +513,8 @@ int MountedTree::RemoveFolder(const std::string& path) {
 
 void MountedTree::Forget(const Place& place) {
     std::lock_guard lock(mutex_);
+    if (const auto it = copies_.find({place.folder, place.pcName}); it != copies_.end())
+        it->second->gone = true;
     copies_.erase({place.folder, place.pcName});
     modified_.erase({place.folder, place.pcName});
 }
@@ -532,6 +543,7 @@ void MountedTree::Move(const Place& from, const Place& to, const std::string& ca
     std::lock_guard lock(mutex_);
     const Key old{from.folder, from.pcName};
     const Key now{to.folder, to.pcName};
+    if (const auto it = copies_.find(now); it != copies_.end()) it->second->gone = true;
     copies_.erase(now);
     if (auto node = copies_.extract(old); !node.empty()) {
         node.mapped()->pcName = to.pcName;

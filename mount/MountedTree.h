@@ -66,6 +66,7 @@ class MountedTree {
 
     // Each returns 0 or -errno; Read and Write the byte count or -errno.
     int Stat(const std::string& path, FileAttributes& attributes);
+    int StatOpen(std::uint64_t handle, FileAttributes& attributes);
     int ReadFolder(const std::string& path, std::vector<FolderEntry>& entries);
     // Opens an existing file; `handle` names it in the calls below until Release.
     int Open(const std::string& path, int flags, std::uint64_t& handle);

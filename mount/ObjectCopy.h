@@ -38,6 +38,9 @@ class ObjectCopy {
     bool Holds() const { return held_; }
     std::int64_t Size() const { return size_; }
     std::atomic<bool> dirty{false};  // written since it was last sent or fetched
+    // Removed, or replaced by a rename, while a program still holds it open: what it writes
+    // goes nowhere.
+    std::atomic<bool> gone{false};
     // Guarded by `use`:
     const std::string& Path() const { return path_; }
     // Takes the file at `path` (a fetch's result) as the copy's bytes.

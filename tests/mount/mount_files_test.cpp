@@ -114,6 +114,10 @@ TEST(MountFiles, FolderChangesReachTheCalculatorOrAreRefusedWithTheirErrno) {
          [&] { return calc.Content("", "FastLib") == xv && !Lists(calc, "", "Xv"); }},
         {"cp " + object + " \"$M/two words\"", false, "Invalid argument",
          [&] { return !Lists(calc, "", "two words"); }},
+        // Removed while still open for writing: what is written after goes nowhere.
+        {"exec 3>\"$M/Later\" && rm \"$M/Later\" && printf KALIXOB1-object-bytes >&3 && "
+         "exec 3>&-",
+         true, "", [&] { return !Lists(calc, "", "Later"); }},
         {"mkdir $M/9lives", false, "Invalid argument", [&] { return !Lists(calc, "", "9lives"); }},
         // EINVAL, which mv words in a way of its own.
         {"mv $M/Memo $M/Me.mo", false, "", [&] { return Lists(calc, "", "Memo"); }},
