@@ -419,25 +419,39 @@ int MountedTree::Truncate(const std::string& path, std::optional<std::uint64_t> 
 int MountedTree::Send(ObjectCopy& copy) {
     if (!copy.dirty || copy.gone) return 0;
     const std::int64_t size = copy.Size();
-    const std::string shown = Shown(copy.folder, copy.pcName);
     // It lives in the mount until it is renamed to a name the calculator can store.
     if (session::WhyNotStorable(copy.calcName)) return 0;
     // A new file stays in the mount until it has something to send.
     if (!copy.onCalculator && size == 0) return 0;
+    return PutCopy(copy, {copy.folder, copy.pcName}, copy.calcName);
+}
+
+int MountedTree::PutCopy(ObjectCopy& copy, const Place& place, const std::string& calcName) {
+    const std::string shown = Shown(place.folder, place.pcName);
     if (const std::optional<std::string> why =
-            session::WhyNotAnObject(copy.pcName, static_cast<std::uintmax_t>(size))) {
+            session::WhyNotAnObject(place.pcName, static_cast<std::uintmax_t>(copy.Size()))) {
         Log(shown + ": " + *why);
         return -EINVAL;
     }
-    session::PutItem item{copy.Path(), copy.calcName, true, options_.verify};
+    // Replacing what is there is what saving a file means.
+    session::PutItem item{copy.Path(), calcName, true, options_.verify};
     Result<Listing> sent = Wait<Listing>([&](session::Callback<Listing> done) {
-        return session_.Put(copy.folder, {item}, std::move(done));
+        return session_.Put(place.folder, {item}, std::move(done));
     });
     Changed();
     if (!sent) return Failed(sent.Failure(), shown);
     copy.dirty = false;
     copy.onCalculator = true;
     return 0;
+}
+
+int MountedTree::DeleteObject(const Place& place, const std::string& calcName) {
+    Result<Listing> removed = Wait<Listing>([&](session::Callback<Listing> done) {
+        return session_.Delete(place.folder, {calcName}, session::FolderContents::MustBeEmpty,
+                               std::move(done));
+    });
+    Changed();
+    return removed ? 0 : Failed(removed.Failure(), Shown(place.folder, place.pcName));
 }
 
 int MountedTree::Flush(std::uint64_t handle) {
@@ -503,12 +517,7 @@ int MountedTree::RemoveFolder(const std::string& path) {
     Folder folder = place.folder;
     folder.push_back(found.entry->calcName);
     if (const int r = EmptyFolder(folder)) return r;
-    Result<Listing> removed = Wait<Listing>([&](session::Callback<Listing> done) {
-        return session_.Delete(place.folder, {found.entry->calcName},
-                               session::FolderContents::MustBeEmpty, std::move(done));
-    });
-    Changed();
-    return removed ? 0 : Failed(removed.Failure(), Shown(place.folder, place.pcName));
+    return DeleteObject(place, found.entry->calcName);
 }
 
 void MountedTree::Forget(const Place& place) {
@@ -527,14 +536,8 @@ int MountedTree::Remove(const std::string& path) {
     if (const int r = PlaceOf(path, place)) return r;
     if (const int r = Find(place, found)) return r;
     if (found.directory) return -EISDIR;
-    if (found.entry) {
-        Result<Listing> removed = Wait<Listing>([&](session::Callback<Listing> done) {
-            return session_.Delete(place.folder, {found.entry->calcName},
-                                   session::FolderContents::MustBeEmpty, std::move(done));
-        });
-        Changed();
-        if (!removed) return Failed(removed.Failure(), Shown(place.folder, place.pcName));
-    }
+    if (found.entry)
+        if (const int r = DeleteObject(place, found.entry->calcName)) return r;
     Forget(place);
     return 0;
 }
@@ -581,20 +584,13 @@ int MountedTree::Rename(const std::string& from, const std::string& to, bool noR
         folder.push_back(replaced.entry->calcName);
         if (const int empty = EmptyFolder(folder)) return empty;
     }
-    const std::string shown = Shown(target.folder, target.pcName);
     if (moving.copy && !moving.copy->onCalculator)
         return RenameLocal(source, target, moving, replaced);
 
     std::string calcName;
     if (const int named = CalcNameOf(target, calcName, false)) return named;
-    if (replaced.entry) {
-        Result<Listing> removed = Wait<Listing>([&](session::Callback<Listing> done) {
-            return session_.Delete(target.folder, {replaced.entry->calcName},
-                                   session::FolderContents::MustBeEmpty, std::move(done));
-        });
-        Changed();
-        if (!removed) return Failed(removed.Failure(), shown);
-    }
+    if (replaced.entry)
+        if (const int r = DeleteObject(target, replaced.entry->calcName)) return r;
     Result<Listing> renamed = Wait<Listing>([&](session::Callback<Listing> done) {
         return session_.Rename(source.folder, moving.entry->calcName, calcName, std::move(done));
     });
@@ -614,19 +610,7 @@ int MountedTree::RenameLocal(const Place& source, const Place& target, const Fou
     std::lock_guard use(copy.use);
     const bool storable = !session::WhyNotStorable(calcName);
     if (storable && copy.Size() > 0) {
-        if (const std::optional<std::string> why =
-                session::WhyNotAnObject(target.pcName, static_cast<std::uintmax_t>(copy.Size()))) {
-            Log(shown + ": " + *why);
-            return -EINVAL;
-        }
-        session::PutItem item{copy.Path(), calcName, true, options_.verify};
-        Result<Listing> sent = Wait<Listing>([&](session::Callback<Listing> done) {
-            return session_.Put(target.folder, {item}, std::move(done));
-        });
-        Changed();
-        if (!sent) return Failed(sent.Failure(), shown);
-        copy.dirty = false;
-        copy.onCalculator = true;
+        if (const int r = PutCopy(copy, target, calcName)) return r;
     } else if (replaced.entry) {
         // Nothing the calculator could hold would take the object's place.
         Log(shown + ": " +

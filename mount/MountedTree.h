@@ -118,6 +118,9 @@ class MountedTree {
     int OpenCopy(const CopyPtr& copy, const Found& found, int flags, std::uint64_t& handle);
     CopyPtr HandleCopy(std::uint64_t handle) const;
     int Send(ObjectCopy& copy);
+    // Sends the copy as `calcName` into the place's folder, over what is there.
+    int PutCopy(ObjectCopy& copy, const Place& place, const std::string& calcName);
+    int DeleteObject(const Place& place, const std::string& calcName);
     int RenameLocal(const Place& source, const Place& target, const Found& moving,
                     const Found& replaced);
     void Move(const Place& from, const Place& to, const std::string& calcName);
