@@ -56,11 +56,16 @@ MountedCalculator::MountedCalculator(sim::VirtualCalculator& calc,
 }
 
 MountedCalculator::~MountedCalculator() {
+    const bool endedHere = !ended_;
     if (kalix::mount::MountAt(Dir().string())) {
         const ToolRun unmounted = RunTethra({"unmount", Dir().string()});
         EXPECT_EQ(unmounted.status, 0) << unmounted.err;
     }
-    End();
+    // A server that the test did not end itself ends well at the unmount.
+    const ToolRun run = End();
+    if (endedHere) {
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
 }
 
 ToolRun MountedCalculator::End() {
