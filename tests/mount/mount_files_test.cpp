@@ -189,3 +189,21 @@ TEST(MountFiles, SavesThroughATemporaryNameAndRsyncBothWays) {
     EXPECT_EQ(again.output, "");
     EXPECT_EQ(calc.BytesReceived(), sent);
 }
+
+TEST(MountFiles, WithVerifyEachObjectSentIsFetchedBack) {
+    sim::VirtualCalculator calc;
+    MountedCalculator mount(calc, {"--verify"});
+    TempFolder pc;
+    const std::string bytes = ObjectBytes(700, 'v');
+    WriteFile(pc.Path() / "Checked", bytes);
+    ASSERT_EQ(Shell("ls $M", mount.Dir()).status, 0);
+    const std::size_t before = calc.CommandLettersReceived().size();
+    const ShellRun copied =
+        Shell("cp " + (pc.Path() / "Checked").string() + " $M/Checked", mount.Dir());
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    EXPECT_EQ(calc.Content("", "Checked"), bytes);
+    const std::string letters = calc.CommandLettersReceived().substr(before);
+    const std::size_t put = letters.find('P');
+    ASSERT_NE(put, std::string::npos) << letters;
+    EXPECT_NE(letters.find('G', put), std::string::npos) << letters;
+}
