@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -38,6 +39,21 @@ TEST(MountFaults, APulledLineTurnsEveryCallIntoAnIoErrorAndUnmountStillWorks) {
     EXPECT_EQ(server.status, 0) << server.err;
     EXPECT_NE(server.err.find("Hello: "), std::string::npos) << server.err;
     EXPECT_FALSE(kalix::mount::MountAt(mount.Dir().string()));
+}
+
+TEST(MountFaults, UnmountWhileAFileIsOpenLetsTheFolderGoAndTheServerEndsWithTheFile) {
+    sim::VirtualCalculator calc;
+    MountedCalculator mount(calc);
+    auto held = std::make_unique<std::ifstream>(mount.Dir() / "Hello");
+    ASSERT_TRUE(held->good());
+    const ToolRun unmounted = RunTethra({"unmount", mount.Dir().string()});
+    EXPECT_EQ(unmounted.status, 0) << unmounted.err;
+    EXPECT_NE(unmounted.out.find("let go"), std::string::npos) << unmounted.out;
+    EXPECT_FALSE(kalix::mount::MountAt(mount.Dir().string()));
+    EXPECT_TRUE(mount.Server().Running());
+    held.reset();
+    const ToolRun server = mount.End();
+    EXPECT_EQ(server.status, 0) << server.err;
 }
 
 TEST(MountFaults, CtrlCAndSigtermEndTheForegroundServerAndUnmount) {
