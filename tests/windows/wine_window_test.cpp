@@ -315,14 +315,7 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
 // over objects changed since, after the question about them: every object as it was. Help >
 // Check Connection… then finds the calculator on the window's port.
 TEST_F(WineWindow, BacksUpAndRestoresFromTheFileMenu) {
-    // A small calculator: a folder and three objects cross the line twice.
-    sim::Options small;
-    small.seed = false;
-    sim::VirtualCalculator calc(small);
-    calc.Put("", sim::Entry{"Memo", false, sim::kStringType, "a memo, 0123456789", {}});
-    calc.Put("", sim::Entry{"Prog", false, sim::kProgramType, "1 2 + DROP", {}});
-    calc.Put("", sim::Entry{"GAMES", true, sim::kDirectoryType, "", {}});
-    calc.Put("GAMES", sim::Entry{"Score", false, sim::kStringType, "high score 42", {}});
+    sim::VirtualCalculator calc;
     prefix_->LinkPort(calc.TerminalPath());
     Background window({kWine, TETHRAKIT_EXE, "--port", kPort});
     const std::vector<std::string> top = CalculatorNames(calc, "");
@@ -372,6 +365,11 @@ TEST_F(WineWindow, BacksUpAndRestoresFromTheFileMenu) {
         for (const sim::Entry& e : entries) {
             if (e.isDirectory) continue;
             EXPECT_EQ(calc.Content(dir, e.name), e.content) << e.name;
+            const std::vector<sim::Entry> now = calc.List(dir);
+            const auto same = std::find_if(now.begin(), now.end(),
+                                           [&](const sim::Entry& n) { return n.name == e.name; });
+            ASSERT_NE(same, now.end()) << e.name;
+            EXPECT_EQ(same->typeCode, e.typeCode) << e.name;
         }
 
     ClickRow(top.front());
