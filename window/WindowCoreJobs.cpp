@@ -105,8 +105,11 @@ void WindowCore::Restore(const std::string& pcFolder) {
                               int objects) -> std::optional<backup::TExisting> {
         auto answer = std::make_shared<std::promise<std::optional<backup::TExisting>>>();
         std::future<std::optional<backup::TExisting>> answered = answer->get_future();
-        deliver([this, answer, existing, objects] { AskExisting(existing, objects, answer); });
-        // A core that goes drops the call or the question, and with it the promise.
+        // Only the call and then the question hold the promise: a core that goes drops either,
+        // and the promise with it, which ends the wait here.
+        deliver([this, answer = std::move(answer), existing, objects] {
+            AskExisting(existing, objects, answer);
+        });
         try {
             return answered.get();
         } catch (const std::future_error&) {

@@ -78,5 +78,56 @@ TEST_F(BackupTest, ABackupCutShortSaysHowFarItCameAndThatAnotherRunFinishesIt) {
     EXPECT_EQ(heard.failures.size(), 1u);
 }
 
+// A restore refuses a folder without a backup before anything is sent, and asks about the
+// objects the calculator holds; a window closed while it asks lets the line go.
+TEST_F(BackupTest, ARestoreRefusesAFolderWithoutABackupAndAsksAboutObjectsThatExist) {
+    Connect();
+    TempDir empty;
+    core->Restore(empty.path.string());
+    Settle();
+    ASSERT_EQ(heard.failures.size(), 1u);
+    EXPECT_EQ(heard.failures[0].Kind(), ErrorKind::Refused);
+    EXPECT_NE(core->StatusText().find("holds no backup: its manifest is missing"),
+              std::string::npos)
+        << core->StatusText();
+
+    TempDir dir;
+    core->BackUp(dir.path.string());
+    Settle();
+    int objects = 0;
+    std::vector<Folder> folders;
+    FoldersOf(*calc, "", {}, folders, objects);
+    const auto ask = [&] {
+        core->Restore(dir.path.string());
+        Settle();
+        ASSERT_TRUE(core->PendingQuestion());
+        EXPECT_EQ(core->PendingQuestion()->kind, QuestionKind::RestoreExisting);
+        EXPECT_EQ(core->PendingQuestion()->names.size(), static_cast<std::size_t>(objects));
+        EXPECT_EQ(
+            core->PendingQuestion()->text.rfind(std::to_string(objects) + " of the backup's " +
+                                                    std::to_string(objects) + " objects",
+                                                0),
+            0u)
+            << core->PendingQuestion()->text;
+    };
+    // Changed since the backup: a cancelled restore leaves it so.
+    const sim::Entry changed = calc->List("").front();
+    ASSERT_FALSE(changed.isDirectory);
+    calc->Put("", sim::Entry{changed.name, false, changed.typeCode, "changed", {}});
+    ask();
+    Answer(ChoiceKind::Cancel);
+    EXPECT_EQ(core->StatusText(), "Restore cancelled");
+    EXPECT_EQ(calc->Content("", changed.name), "changed");
+
+    // Closed while it asks: the session's worker waited for the answer; it ends and lets the
+    // port go, so that another window connects to it.
+    ask();
+    core.reset();
+    core = std::make_unique<WindowCore>(
+        [this](std::function<void()> call) { queue.Post(std::move(call)); }, heard);
+    heard.core = core.get();
+    Connect();
+}
+
 }  // namespace
 }  // namespace windowtest
