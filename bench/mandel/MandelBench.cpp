@@ -1,6 +1,7 @@
 // Times the fast Mandelbrot fill against the straightforward loop, alternated in one run, for
-// every build of the lanes this processor runs, and one frame of the spinning torus. Run by hand:
-// bench_mandel [rounds]
+// every build of the lanes this processor runs; the whole pool of threads against one thread;
+// and one frame of the spinning torus. Run by hand: bench_mandel [rounds] [threads]
+// (threads: the pool's, the caller's included; by default as many as this process may use).
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -9,10 +10,13 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mandel/DIB.h"
+#include "mandel/FillPool.h"
 #include "mandel/MandelFillParts.h"
 #include "mandel/ViewerWindow.h"
 
@@ -62,36 +66,64 @@ void Time(TTimes& times, Fill fill) {
     times.cpuMs.push_back(CpuMs() - c);
 }
 
-// The loop and the fill alternate, so that both see the same load of the machine; the ratio of
-// each round's pair is what the median is taken of.
-void CompareFills(const TView& view, dib::TLanesPath path, int rounds, int threads) {
-    dib::MandelFillThreads = threads;
-    dib::TDIB8 fast, loop;
-    for (auto* s : {&fast, &loop}) {
-        s->SetWidth(320);
-        s->SetHeight(200);
+void Size(int32_t width, int32_t height, std::initializer_list<dib::TDIB8*> surfaces) {
+    for (dib::TDIB8* s : surfaces) {
+        s->SetWidth(width);
+        s->SetHeight(height);
     }
+}
+
+bool SameBytes(const dib::TDIB8& a, const dib::TDIB8& b) {
+    return std::memcmp(a.GetBits(), b.GetBits(), size_t(a.GetWidth()) * a.GetHeight()) == 0;
+}
+
+// The loop and one thread of the lanes alternate, so that both see the same load of the
+// machine; the ratio of each round's pair is what the median is taken of.
+void CompareWithLoop(const TView& view, dib::TLanesPath path, int rounds) {
+    dib::TFillPool alone(1);
+    dib::TDIB8 fast, loop;
+    Size(320, 200, {&fast, &loop});
     TTimes loopTimes, fastTimes;
     std::vector<double> ratios, cpuRatios;
     for (int i = 0; i < rounds; ++i) {
         Time(loopTimes,
              [&] { dib::MandelFillReference(loop, view.x1, view.y1, view.x2, view.y2); });
         Time(fastTimes,
-             [&] { dib::MandelFillWith(path, fast, view.x1, view.y1, view.x2, view.y2); });
+             [&] { dib::MandelFillWith(alone, path, fast, view.x1, view.y1, view.x2, view.y2); });
         ratios.push_back(loopTimes.ms.back() / fastTimes.ms.back());
         cpuRatios.push_back(loopTimes.cpuMs.back() / fastTimes.cpuMs.back());
     }
-    const bool same = std::memcmp(fast.GetBits(), loop.GetBits(), 320 * 200) == 0;
-    std::printf("%-21s %-8s %-9s loop %7.3f ms  fast %7.3f ms  ratio %5.2f  %s\n", view.name,
-                dib::LanesPathName(path), threads == 1 ? "1 thread" : "threads",
-                Median(loopTimes.ms), Median(fastTimes.ms), Median(ratios),
-                same ? "identical" : "DIFFERENT");
-    if (threads == 1) {
-        std::printf("%-21s %-8s %-9s loop %7.3f ms  fast %7.3f ms  ratio %5.2f  (processor time)\n",
-                    "", "", "", Median(loopTimes.cpuMs), Median(fastTimes.cpuMs),
-                    Median(cpuRatios));
+    std::printf("%-21s %-8s loop %7.3f ms  lanes %7.3f ms  ratio %5.2f  %s\n", view.name,
+                dib::LanesPathName(path), Median(loopTimes.ms), Median(fastTimes.ms),
+                Median(ratios), SameBytes(fast, loop) ? "identical" : "DIFFERENT");
+    std::printf("%-21s %-8s loop %7.3f ms  lanes %7.3f ms  ratio %5.2f  (processor time)\n", "", "",
+                Median(loopTimes.cpuMs), Median(fastTimes.cpuMs), Median(cpuRatios));
+}
+
+// One thread and the whole pool alternate, each fill starting with the pool asleep as it is
+// when the viewer renders; the bytes of both are checked against the loop's.
+void CompareThreads(const TView& view, int32_t width, int32_t height, dib::TFillPool& pool,
+                    int rounds) {
+    dib::TFillPool alone(1);
+    const dib::TLanesPath path = dib::BestLanesPath();
+    dib::TDIB8 one, all, loop;
+    Size(width, height, {&one, &all, &loop});
+    dib::MandelFillReference(loop, view.x1, view.y1, view.x2, view.y2);
+    TTimes oneTimes, allTimes;
+    std::vector<double> ratios;
+    for (int i = 0; i < rounds; ++i) {
+        Time(oneTimes,
+             [&] { dib::MandelFillWith(alone, path, one, view.x1, view.y1, view.x2, view.y2); });
+        Time(allTimes,
+             [&] { dib::MandelFillWith(pool, path, all, view.x1, view.y1, view.x2, view.y2); });
+        ratios.push_back(oneTimes.ms.back() / allTimes.ms.back());
     }
-    dib::MandelFillThreads = 0;
+    const double ratio = Median(ratios);
+    std::printf(
+        "%-21s %4d x %-4d 1 thread %7.3f ms  %2u threads %7.3f ms  ratio %5.2f  = %4.2f N  %s\n",
+        view.name, width, height, Median(oneTimes.ms), pool.Threads(), Median(allTimes.ms), ratio,
+        ratio / pool.Threads(),
+        SameBytes(one, loop) && SameBytes(all, loop) ? "identical" : "DIFFERENT");
 }
 
 }  // namespace
@@ -100,10 +132,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
+    const unsigned threads = argc > 2 ? unsigned(std::max(1, std::atoi(argv[2]))) : 0;
+    dib::TFillPool pool(threads);
 
     std::printf("%s; MandelFill runs the %s lanes\n", ProcessorName().c_str(),
                 dib::LanesPathName(dib::BestLanesPath()));
-    std::printf("320 x 200 surface, median of %d alternated rounds\n", rounds);
     const TView views[] = {
         {"default view", -2, -1, 1, 1},
         {"zoom 2", -1.25, -0.5, 0.25, 0.5},
@@ -111,13 +144,20 @@ int main(int argc, char** argv) {
         {"tiny at the boundary", -0.7436443870371510, 0.1318254042053300, -0.7436433870371510,
          0.1318264042053300},
     };
+    std::printf("\nOne thread, the lanes against the loop: 320 x 200, median of %d rounds\n",
+                rounds);
     const dib::TLanesPath paths[] = {dib::TLanesPath::Avx512, dib::TLanesPath::Avx2,
                                      dib::TLanesPath::Generic};
     for (const TView& v : views) {
         for (dib::TLanesPath path : paths) {
-            if (dib::LanesPathRuns(path)) CompareFills(v, path, rounds, 1);
+            if (dib::LanesPathRuns(path)) CompareWithLoop(v, path, rounds);
         }
-        CompareFills(v, dib::BestLanesPath(), rounds, 0);
+    }
+    std::printf("\nAll %u threads against one (N = %u), %s lanes: median of %d rounds\n",
+                pool.Threads(), pool.Threads(), dib::LanesPathName(dib::BestLanesPath()),
+                rounds * 4);
+    for (const auto& [width, height] : {std::pair{320, 200}, std::pair{640, 400}}) {
+        for (const TView& v : views) CompareThreads(v, width, height, pool, rounds * 4);
     }
 
     ViewerWindow form;
@@ -129,6 +169,6 @@ int main(int argc, char** argv) {
         form.showNextFrame();
         frameMs.push_back(Ms(t));
     }
-    std::printf("torus frame (transform, shade, show 224 x 224): %.3f ms\n", Median(frameMs));
+    std::printf("\ntorus frame (transform, shade, show 224 x 224): %.3f ms\n", Median(frameMs));
     form.close();
 }

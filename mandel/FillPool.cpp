@@ -1,0 +1,124 @@
+#include "mandel/FillPool.h"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+
+#include "mandel/ThreadPriority.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace dib {
+
+namespace {
+
+// How long the caller spins on the last pieces before it sleeps: they are being worked on, and
+// most end within a few microseconds.
+constexpr int kFinishSpins = 20000;
+// The low half of a ticket that no count of pieces reaches.
+constexpr uint32_t kClosed = 0xFFFFFFFF;
+
+unsigned Processors() {
+#if defined(__linux__)
+    // The processors this process may run on (taskset, cgroups), not all the machine has.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+TFillPool::TFillPool(unsigned Threads, TPriority Priority) {
+    const unsigned wanted = std::clamp(Threads > 0 ? Threads : Processors(), 1u, kMostThreads);
+    workers_.reserve(wanted - 1);
+    for (unsigned i = 1; i < wanted; ++i) {
+        try {
+            workers_.emplace_back([this, Priority] { Work(Priority); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads: every piece still gets done
+        }
+    }
+}
+
+TFillPool::~TFillPool() {
+    stopping_.store(true, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    for (auto& t : workers_) t.join();
+}
+
+void TFillPool::Work(TPriority Priority) {
+    // The pool's threads do nothing but pieces and sleep in between, so a priority held for
+    // their whole life is held exactly while they work.
+    std::optional<TRenderPriority> raised;
+    if (Priority == TPriority::Render) raised.emplace();
+    uint32_t seen = 0;
+    for (;;) {
+        generation_.wait(seen, std::memory_order_acquire);
+        seen = generation_.load(std::memory_order_acquire);
+        if (stopping_.load(std::memory_order_relaxed)) return;
+        TakePieces();
+    }
+}
+
+void TFillPool::TakePieces() {
+    uint64_t ticket = ticket_.load(std::memory_order_acquire);
+    for (;;) {
+        // Read before the ticket is taken: a job that began since makes the exchange fail. A new
+        // count is seen only with the closed ticket that came before it.
+        const auto pieces = uint32_t(pieces_.load(std::memory_order_acquire));
+        const TPieceCall call = call_.load(std::memory_order_relaxed);
+        void* const piece = piece_.load(std::memory_order_relaxed);
+        const auto next = uint32_t(ticket);
+        if (next >= pieces) return;
+        if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acquire,
+                                           std::memory_order_acquire))
+            continue;
+        call(piece, int32_t(next));
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == int32_t(pieces))
+            finished_.notify_one();
+        ticket = ticket_.load(std::memory_order_acquire);
+    }
+}
+
+void TFillPool::RunPieces(int32_t Pieces, TPieceCall Call, void* Piece) {
+    if (Pieces <= 0) return;
+    if (Pieces == 1 || workers_.empty()) {
+        for (int32_t i = 0; i < Pieces; ++i) Call(Piece, i);
+        return;
+    }
+    // Every piece of the last job has finished, but a thread may still hold its spent ticket:
+    // closed first, that ticket takes nothing of what follows.
+    const uint32_t last = generation_.load(std::memory_order_relaxed);
+    ticket_.store(uint64_t(last) << 32 | kClosed, std::memory_order_relaxed);
+    call_.store(Call, std::memory_order_relaxed);
+    piece_.store(Piece, std::memory_order_relaxed);
+    finished_.store(0, std::memory_order_relaxed);
+    pieces_.store(Pieces, std::memory_order_release);
+    ticket_.store(uint64_t(last + 1) << 32, std::memory_order_release);
+    generation_.store(last + 1, std::memory_order_release);
+    generation_.notify_all();
+
+    TakePieces();
+    for (int spins = 0;; ++spins) {
+        const int32_t finished = finished_.load(std::memory_order_acquire);
+        if (finished == Pieces) return;
+        if (spins < kFinishSpins)
+            SpinPause();
+        else
+            finished_.wait(finished, std::memory_order_acquire);
+    }
+}
+
+}  // namespace dib
