@@ -39,12 +39,12 @@ inline void SpinPause() {
 
 }  // namespace
 
-TFillPool::TFillPool(unsigned Threads, TPriority Priority) {
-    const unsigned wanted = std::clamp(Threads > 0 ? Threads : Processors(), 1u, kMostThreads);
-    workers_.reserve(wanted - 1);
-    for (unsigned i = 1; i < wanted; ++i) {
+TFillPool::TFillPool(unsigned Threads, TPriority Priority)
+    : wakes_(std::clamp(Threads > 0 ? Threads : Processors(), 1u, kMostThreads)) {
+    workers_.reserve(wakes_.size() - 1);
+    for (unsigned i = 1; i < wakes_.size(); ++i) {
         try {
-            workers_.emplace_back([this, Priority] { Work(Priority); });
+            workers_.emplace_back([this, i, Priority] { Work(i, Priority); });
         } catch (const std::system_error&) {
             break;  // fewer threads: every piece still gets done
         }
@@ -53,21 +53,34 @@ TFillPool::TFillPool(unsigned Threads, TPriority Priority) {
 
 TFillPool::~TFillPool() {
     stopping_.store(true, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    for (unsigned i = 1; i < Threads(); ++i) {
+        wakes_[i].generation.fetch_add(1, std::memory_order_release);
+        wakes_[i].generation.notify_one();
+    }
     for (auto& t : workers_) t.join();
 }
 
-void TFillPool::Work(TPriority Priority) {
+void TFillPool::WakeFrom(unsigned Thread, uint32_t Generation) {
+    // A tree: each thread wakes two more, so the cost of waking is spread among the threads
+    // and the last one starts a few wakes after the first, not fifteen.
+    for (unsigned child = 2 * Thread + 1; child <= 2 * Thread + 2 && child < Threads(); ++child) {
+        wakes_[child].generation.store(Generation, std::memory_order_release);
+        wakes_[child].generation.notify_one();
+    }
+}
+
+void TFillPool::Work(unsigned Thread, TPriority Priority) {
     // The pool's threads do nothing but pieces and sleep in between, so a priority held for
     // their whole life is held exactly while they work.
     std::optional<TRenderPriority> raised;
     if (Priority == TPriority::Render) raised.emplace();
+    std::atomic<uint32_t>& wake = wakes_[Thread].generation;
     uint32_t seen = 0;
     for (;;) {
-        generation_.wait(seen, std::memory_order_acquire);
-        seen = generation_.load(std::memory_order_acquire);
+        wake.wait(seen, std::memory_order_acquire);
+        seen = wake.load(std::memory_order_acquire);
         if (stopping_.load(std::memory_order_relaxed)) return;
+        WakeFrom(Thread, seen);
         TakePieces();
     }
 }
@@ -100,15 +113,14 @@ void TFillPool::RunPieces(int32_t Pieces, TPieceCall Call, void* Piece) {
     }
     // Every piece of the last job has finished, but a thread may still hold its spent ticket:
     // closed first, that ticket takes nothing of what follows.
-    const uint32_t last = generation_.load(std::memory_order_relaxed);
-    ticket_.store(uint64_t(last) << 32 | kClosed, std::memory_order_relaxed);
+    ticket_.store(uint64_t(generation_) << 32 | kClosed, std::memory_order_relaxed);
     call_.store(Call, std::memory_order_relaxed);
     piece_.store(Piece, std::memory_order_relaxed);
     finished_.store(0, std::memory_order_relaxed);
     pieces_.store(Pieces, std::memory_order_release);
-    ticket_.store(uint64_t(last + 1) << 32, std::memory_order_release);
-    generation_.store(last + 1, std::memory_order_release);
-    generation_.notify_all();
+    ++generation_;
+    ticket_.store(uint64_t(generation_) << 32, std::memory_order_release);
+    WakeFrom(0, generation_);
 
     TakePieces();
     for (int spins = 0;; ++spins) {

@@ -42,7 +42,8 @@ class TFillPool {
 
     void RunPieces(int32_t Pieces, TPieceCall Call, void* Piece);
     void TakePieces();
-    void Work(TPriority Priority);
+    void WakeFrom(unsigned Thread, uint32_t Generation);
+    void Work(unsigned Thread, TPriority Priority);
 
     // The job in hand: the generation in the high half, the next piece to take in the low. A
     // thread takes a piece by moving the low half on, which fails once a new job has begun:
@@ -53,8 +54,13 @@ class TFillPool {
     std::atomic<void*> piece_{nullptr};
     std::atomic<int32_t> pieces_{0};
     std::atomic<int32_t> finished_{0};
-    // What idle threads sleep on: the generation of the last job, changed to wake them.
-    std::atomic<uint32_t> generation_{0};
+    // The caller's count of jobs shared, and per thread what it sleeps on: the generation of
+    // the job it was last woken for, changed to wake it.
+    uint32_t generation_ = 0;
+    struct alignas(64) TWake {
+        std::atomic<uint32_t> generation{0};
+    };
+    std::vector<TWake> wakes_;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> workers_;
 };
