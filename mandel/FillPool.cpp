@@ -54,18 +54,22 @@ TFillPool::TFillPool(unsigned Threads, TPriority Priority)
 TFillPool::~TFillPool() {
     stopping_.store(true, std::memory_order_relaxed);
     for (unsigned i = 1; i < Threads(); ++i) {
-        wakes_[i].generation.fetch_add(1, std::memory_order_release);
-        wakes_[i].generation.notify_one();
+        wakes_[i].count.fetch_add(1, std::memory_order_release);
+        wakes_[i].count.notify_one();
     }
     for (auto& t : workers_) t.join();
 }
 
-void TFillPool::WakeFrom(unsigned Thread, uint32_t Generation) {
-    // A tree: each thread wakes two more, so the cost of waking is spread among the threads
-    // and the last one starts a few wakes after the first, not fifteen.
-    for (unsigned child = 2 * Thread + 1; child <= 2 * Thread + 2 && child < Threads(); ++child) {
-        wakes_[child].generation.store(Generation, std::memory_order_release);
-        wakes_[child].generation.notify_one();
+void TFillPool::WakeMore() {
+    // Each thread awake wakes two more, whichever are next: the cost of waking is spread over
+    // the threads, the last starts a few wakes after the first, and one thread slow to come
+    // holds up no others. A wake only ever moves a count on, so a late one from the last job
+    // wakes a thread for nothing but never puts one to sleep.
+    for (int i = 0; i < 2; ++i) {
+        const unsigned next = nextToWake_.fetch_add(1, std::memory_order_relaxed);
+        if (next >= Threads()) return;
+        wakes_[next].count.fetch_add(1, std::memory_order_release);
+        wakes_[next].count.notify_one();
     }
 }
 
@@ -74,13 +78,13 @@ void TFillPool::Work(unsigned Thread, TPriority Priority) {
     // their whole life is held exactly while they work.
     std::optional<TRenderPriority> raised;
     if (Priority == TPriority::Render) raised.emplace();
-    std::atomic<uint32_t>& wake = wakes_[Thread].generation;
+    std::atomic<uint32_t>& wake = wakes_[Thread].count;
     uint32_t seen = 0;
     for (;;) {
         wake.wait(seen, std::memory_order_acquire);
         seen = wake.load(std::memory_order_acquire);
         if (stopping_.load(std::memory_order_relaxed)) return;
-        WakeFrom(Thread, seen);
+        WakeMore();
         TakePieces();
     }
 }
@@ -119,8 +123,9 @@ void TFillPool::RunPieces(int32_t Pieces, TPieceCall Call, void* Piece) {
     finished_.store(0, std::memory_order_relaxed);
     pieces_.store(Pieces, std::memory_order_release);
     ++generation_;
+    nextToWake_.store(1, std::memory_order_relaxed);
     ticket_.store(uint64_t(generation_) << 32, std::memory_order_release);
-    WakeFrom(0, generation_);
+    WakeMore();
 
     TakePieces();
     for (int spins = 0;; ++spins) {

@@ -42,7 +42,7 @@ class TFillPool {
 
     void RunPieces(int32_t Pieces, TPieceCall Call, void* Piece);
     void TakePieces();
-    void WakeFrom(unsigned Thread, uint32_t Generation);
+    void WakeMore();
     void Work(unsigned Thread, TPriority Priority);
 
     // The job in hand: the generation in the high half, the next piece to take in the low. A
@@ -54,13 +54,14 @@ class TFillPool {
     std::atomic<void*> piece_{nullptr};
     std::atomic<int32_t> pieces_{0};
     std::atomic<int32_t> finished_{0};
-    // The caller's count of jobs shared, and per thread what it sleeps on: the generation of
-    // the job it was last woken for, changed to wake it.
+    // The caller's count of jobs shared; per thread what it sleeps on, a count of its wakes;
+    // and the next thread to wake for the job in hand.
     uint32_t generation_ = 0;
     struct alignas(64) TWake {
-        std::atomic<uint32_t> generation{0};
+        std::atomic<uint32_t> count{0};
     };
     std::vector<TWake> wakes_;
+    std::atomic<unsigned> nextToWake_{1};
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> workers_;
 };

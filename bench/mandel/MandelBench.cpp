@@ -1,7 +1,8 @@
 // Times the fast Mandelbrot fill against the straightforward loop, alternated in one run, for
 // every build of the lanes this processor runs; the whole pool of threads against one thread;
-// and one frame of the spinning torus. Run by hand: bench_mandel [rounds] [threads]
-// (threads: the pool's, the caller's included; by default as many as this process may use).
+// and one frame of the spinning torus. Run by hand: bench_mandel [rounds] [threads] [normal]
+// (threads: the pool's, the caller's included; by default as many as this process may use;
+// normal: at normal priority instead of the render's).
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "mandel/DIB.h"
 #include "mandel/FillPool.h"
 #include "mandel/MandelFillParts.h"
+#include "mandel/ThreadPriority.h"
 #include "mandel/ViewerWindow.h"
 
 namespace {
@@ -133,10 +136,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     const unsigned threads = argc > 2 ? unsigned(std::max(1, std::atoi(argv[2]))) : 0;
-    dib::TFillPool pool(threads);
+    // Every fill runs as the viewer's do: at the render's priority, on all threads or one.
+    const bool normalPriority = argc > 3 && std::strcmp(argv[3], "normal") == 0;
+    std::optional<TRenderPriority> raised;
+    if (!normalPriority) raised.emplace();
+    dib::TFillPool pool(threads, normalPriority ? dib::TFillPool::TPriority::Normal
+                                                : dib::TFillPool::TPriority::Render);
 
-    std::printf("%s; MandelFill runs the %s lanes\n", ProcessorName().c_str(),
-                dib::LanesPathName(dib::BestLanesPath()));
+    std::printf("%s; MandelFill runs the %s lanes; %s priority\n", ProcessorName().c_str(),
+                dib::LanesPathName(dib::BestLanesPath()),
+                raised && raised->Raised() ? "the render's raised" : "normal");
     const TView views[] = {
         {"default view", -2, -1, 1, 1},
         {"zoom 2", -1.25, -0.5, 0.25, 0.5},

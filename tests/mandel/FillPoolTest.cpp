@@ -100,6 +100,14 @@ TEST(FillPool, JobAfterJobNoPieceLostOrRepeated) {
     EXPECT_GT(byPool, 0);
 }
 
+TEST(FillPool, EndsRightAfterAJob) {
+    // Threads still being woken for the last job when the pool ends must end too.
+    for (int i = 0; i < 200 && !HasFailure(); ++i) {
+        dib::TFillPool pool(4);
+        ExpectEveryPieceOnce(pool, 2 + i % 3, "pool " + std::to_string(i));
+    }
+}
+
 TEST(FillPool, PiecesRunSideBySide) {
     dib::TFillPool pool(4);
     std::atomic<int> calls{0};
