@@ -103,8 +103,9 @@ void CompareWithLoop(const TView& view, dib::TLanesPath path, int rounds) {
                 Median(loopTimes.cpuMs), Median(fastTimes.cpuMs), Median(cpuRatios));
 }
 
-// One thread and the whole pool alternate, each fill starting with the pool asleep as it is
-// when the viewer renders; the bytes of both are checked against the loop's.
+// One thread and the whole pool, timed two ways: alternating, so that every fill starts with
+// the pool asleep as when the viewer renders after the user's action; and each many times in a
+// row, as when the view changes picture after picture. The bytes are checked against the loop's.
 void CompareThreads(const TView& view, int32_t width, int32_t height, dib::TFillPool& pool,
                     int rounds) {
     dib::TFillPool alone(1);
@@ -112,20 +113,28 @@ void CompareThreads(const TView& view, int32_t width, int32_t height, dib::TFill
     dib::TDIB8 one, all, loop;
     Size(width, height, {&one, &all, &loop});
     dib::MandelFillReference(loop, view.x1, view.y1, view.x2, view.y2);
-    TTimes oneTimes, allTimes;
+    auto fillOne = [&] {
+        dib::MandelFillWith(alone, path, one, view.x1, view.y1, view.x2, view.y2);
+    };
+    auto fillAll = [&] {
+        dib::MandelFillWith(pool, path, all, view.x1, view.y1, view.x2, view.y2);
+    };
+    TTimes oneTimes, allTimes, oneInRow, allInRow;
     std::vector<double> ratios;
     for (int i = 0; i < rounds; ++i) {
-        Time(oneTimes,
-             [&] { dib::MandelFillWith(alone, path, one, view.x1, view.y1, view.x2, view.y2); });
-        Time(allTimes,
-             [&] { dib::MandelFillWith(pool, path, all, view.x1, view.y1, view.x2, view.y2); });
+        Time(oneTimes, fillOne);
+        Time(allTimes, fillAll);
         ratios.push_back(oneTimes.ms.back() / allTimes.ms.back());
     }
-    const double ratio = Median(ratios);
+    for (int i = 0; i < rounds; ++i) Time(oneInRow, fillOne);
+    for (int i = 0; i < rounds; ++i) Time(allInRow, fillAll);
+    const double n = pool.Threads(), ratio = Median(ratios);
+    const double inRow = Median(oneInRow.ms) / Median(allInRow.ms);
     std::printf(
-        "%-21s %4d x %-4d 1 thread %7.3f ms  %2u threads %7.3f ms  ratio %5.2f  = %4.2f N  %s\n",
+        "%-21s %4d x %-4d 1 thread %7.3f ms  %2u threads %7.3f ms  ratio %5.2f = %4.2f N"
+        "  in a row %7.3f / %7.3f ms  ratio %5.2f = %4.2f N  %s\n",
         view.name, width, height, Median(oneTimes.ms), pool.Threads(), Median(allTimes.ms), ratio,
-        ratio / pool.Threads(),
+        ratio / n, Median(oneInRow.ms), Median(allInRow.ms), inRow, inRow / n,
         SameBytes(one, loop) && SameBytes(all, loop) ? "identical" : "DIFFERENT");
 }
 
