@@ -32,9 +32,9 @@ double Ms(Clock::time_point from) {
 }
 
 // Processor time of this thread: what the machine's other work does not inflate.
-double CpuMs() {
+double CpuMs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -57,16 +57,18 @@ struct TView {
 };
 
 struct TTimes {
-    std::vector<double> ms, cpuMs;
+    // Wall time, this thread's processor time, and that of all the process's threads.
+    std::vector<double> ms, cpuMs, allCpuMs;
 };
 
 template <typename Fill>
 void Time(TTimes& times, Fill fill) {
     const auto t = Clock::now();
-    const double c = CpuMs();
+    const double c = CpuMs(), all = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     fill();
     times.ms.push_back(Ms(t));
     times.cpuMs.push_back(CpuMs() - c);
+    times.allCpuMs.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - all);
 }
 
 void Size(int32_t width, int32_t height, std::initializer_list<dib::TDIB8*> surfaces) {
@@ -136,6 +138,9 @@ void CompareThreads(const TView& view, int32_t width, int32_t height, dib::TFill
         view.name, width, height, Median(oneTimes.ms), pool.Threads(), Median(allTimes.ms), ratio,
         ratio / n, Median(oneInRow.ms), Median(allInRow.ms), inRow, inRow / n,
         SameBytes(one, loop) && SameBytes(all, loop) ? "identical" : "DIFFERENT");
+    // What the pool costs in work, whatever share of the machine it got.
+    std::printf("%-31s processor time of all threads %7.3f ms = %4.2f x one thread's\n", "",
+                Median(allTimes.allCpuMs), Median(allTimes.allCpuMs) / Median(oneTimes.cpuMs));
 }
 
 }  // namespace
