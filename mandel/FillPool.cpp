@@ -1,6 +1,7 @@
 #include "mandel/FillPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <system_error>
 
@@ -14,9 +15,9 @@ namespace dib {
 
 namespace {
 
-// How long the caller spins on the last pieces before it sleeps: they are being worked on, and
-// most end within a few microseconds.
-constexpr int kFinishSpins = 20000;
+// How long the caller spins on the last pieces before it sleeps: they are being worked on and
+// most end within microseconds, while waking a sleeping thread can take far longer.
+constexpr std::chrono::microseconds kFinishSpin{500};
 // The low half of a ticket that no count of pieces reaches.
 constexpr uint32_t kClosed = 0xFFFFFFFF;
 
@@ -128,10 +129,13 @@ void TFillPool::RunPieces(int32_t Pieces, TPieceCall Call, void* Piece) {
     WakeMore();
 
     TakePieces();
-    for (int spins = 0;; ++spins) {
+    const auto spinUntil = std::chrono::steady_clock::now() + kFinishSpin;
+    bool spinning = true;
+    for (int spins = 1;; ++spins) {
         const int32_t finished = finished_.load(std::memory_order_acquire);
         if (finished == Pieces) return;
-        if (spins < kFinishSpins)
+        if (spinning && spins % 64 == 0) spinning = std::chrono::steady_clock::now() < spinUntil;
+        if (spinning)
             SpinPause();
         else
             finished_.wait(finished, std::memory_order_acquire);

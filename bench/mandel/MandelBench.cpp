@@ -38,6 +38,10 @@ double CpuMs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -138,9 +142,14 @@ void CompareThreads(const TView& view, int32_t width, int32_t height, dib::TFill
         view.name, width, height, Median(oneTimes.ms), pool.Threads(), Median(allTimes.ms), ratio,
         ratio / n, Median(oneInRow.ms), Median(allInRow.ms), inRow, inRow / n,
         SameBytes(one, loop) && SameBytes(all, loop) ? "identical" : "DIFFERENT");
-    // What the pool costs in work, whatever share of the machine it got.
-    std::printf("%-31s processor time of all threads %7.3f ms = %4.2f x one thread's\n", "",
-                Median(allTimes.allCpuMs), Median(allTimes.allCpuMs) / Median(oneTimes.cpuMs));
+    // The fastest rounds, the least disturbed by the machine's other work; and what the pool
+    // costs in work, whatever share of the machine it got.
+    const double fastestOne = Fastest(oneTimes.ms), fastestAll = Fastest(allTimes.ms);
+    std::printf(
+        "%-31s fastest %7.3f / %7.3f ms  ratio %5.2f = %4.2f N  processor time of all"
+        " threads %7.3f ms = %4.2f x one thread's\n",
+        "", fastestOne, fastestAll, fastestOne / fastestAll, fastestOne / fastestAll / n,
+        Median(allTimes.allCpuMs), Median(allTimes.allCpuMs) / Median(oneTimes.cpuMs));
 }
 
 }  // namespace
