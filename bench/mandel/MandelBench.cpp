@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,34 @@ void CompareThreads(const TView& view, int32_t width, int32_t height, dib::TFill
         Median(allTimes.allCpuMs), Median(allTimes.allCpuMs) / Median(oneTimes.cpuMs));
 }
 
+// What the machine gives now, whatever the pool does: Threads fills of the deepest view at once,
+// each alone on a thread of its own started for it, against one such fill by itself.
+void MachineShare(const TView& view, int32_t width, int32_t height, unsigned threads, bool raised) {
+    auto fills = [&](int count) {
+        std::optional<TRenderPriority> priority;
+        if (raised) priority.emplace();
+        dib::TFillPool alone(1);
+        dib::TDIB8 surface;
+        Size(width, height, {&surface});
+        for (int i = 0; i < count; ++i)
+            dib::MandelFillWith(alone, dib::BestLanesPath(), surface, view.x1, view.y1, view.x2,
+                                view.y2);
+    };
+    constexpr int kFills = 8;
+    auto start = Clock::now();
+    fills(kFills);
+    const double oneMs = Ms(start);
+    start = Clock::now();
+    std::vector<std::thread> all;
+    for (unsigned i = 0; i < threads; ++i) all.emplace_back(fills, kFills);
+    for (auto& t : all) t.join();
+    const double allMs = Ms(start);
+    std::printf(
+        "%-21s %4d x %-4d %2u fills side by side, each on its own thread: %5.2f = %4.2f N"
+        " of one fill's speed (what the machine gives now)\n",
+        view.name, width, height, threads, threads * oneMs / allMs, oneMs / allMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +220,7 @@ int main(int argc, char** argv) {
     for (const auto& [width, height] : {std::pair{320, 200}, std::pair{640, 400}}) {
         for (const TView& v : views) CompareThreads(v, width, height, pool, rounds * 4);
     }
+    MachineShare(views[3], 640, 400, pool.Threads(), raised.has_value());
 
     ViewerWindow form;
     form.show();
