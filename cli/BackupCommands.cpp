@@ -12,6 +12,7 @@
 #include "backup/Backup.h"
 #include "backup/JobText.h"
 #include "cli/Await.h"
+#include "cli/ControlEscapes.h"
 #include "cli/DirectoryPath.h"
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
@@ -113,8 +114,8 @@ void Summarize(CliContext& ctx, const TJobResult& r, const char* verb) {
 // Each difference on a line of standard output, then the count; any difference is a failure.
 int ReportDifferences(CliContext& ctx, const TJobResult& r) {
     for (const TDifference& d : r.differences) {
-        ctx.out << d.path << ": " << KindText(d.kind);
-        if (!d.detail.empty()) ctx.out << " (" << d.detail << ')';
+        ctx.out << EscapeControls(d.path) << ": " << KindText(d.kind);
+        if (!d.detail.empty()) ctx.out << " (" << EscapeControls(d.detail) << ')';
         ctx.out << '\n';
     }
     ctx.out << r.objects << " objects, " << r.transferred << " fetched and compared: ";

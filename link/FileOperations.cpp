@@ -43,6 +43,29 @@ TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::stri
                                         int size, const TTransferWatch& watch,
                                         const TCaptionEvent& started) {
     Exchange exchange(*this);
+    TTransferOutcome outcome = FetchOnce(name, pcPath, size, watch, started);
+    if (!outcome.sentMoreThanAsked) return outcome;
+    // The size came from a listing the object has outgrown (it was edited on the calculator
+    // since): fetched again, once, at the size a fresh listing gives; never cut to the old one.
+    const std::string shown = Latin1ToUtf8(FilePart(name));
+    const std::optional<std::int32_t> now = ListedSizeOf(name);
+    if (!now) {
+        outcome.failure = ErrorText(shown + " is no longer on the calculator");
+        return outcome;
+    }
+    if (*now != size) {
+        outcome = FetchOnce(name, pcPath, *now, watch, started);
+        outcome.listedAgain = now;
+        if (!outcome.sentMoreThanAsked) return outcome;
+    }
+    outcome.failure = ErrorText("The calculator sent more of " + shown + " than the " +
+                                std::to_string(*now) + " bytes it lists");
+    return outcome;
+}
+
+TTransferOutcome TXModemServer::FetchOnce(const std::string& name, const std::string& pcPath,
+                                          int size, const TTransferWatch& watch,
+                                          const TCaptionEvent& started) {
     CheckNameForCommandText(name);
     CheckConnected();
     ReportStatus("Requesting file " + Latin1ToUtf8(FilePart(name)));

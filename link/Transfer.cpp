@@ -61,6 +61,8 @@ void TTransfer::Fail(const std::exception_ptr& error, TTransferOutcome& outcome)
         std::rethrow_exception(error);
     } catch (const platform::FileError&) {
         outcome.failedOnPc = true;
+    } catch (const SentMoreThanAsked&) {
+        outcome.sentMoreThanAsked = true;
     } catch (...) {
     }
     if (failure_.reportsConnectionError || !IsConnectionFailure(error))

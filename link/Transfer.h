@@ -21,6 +21,12 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check);
 struct TTransferOutcome {
     bool succeeded = false;
     bool stopped = false;  // a stop ended it (it failed as the line does, with the CANs)
+    // It failed because the calculator sent more than the receiver was asked for: the size
+    // came from a listing that is no longer true.
+    bool sentMoreThanAsked = false;
+    // The size a fresh listing gave when the first one was stale; the object was fetched again
+    // at that size.
+    std::optional<std::int32_t> listedAgain;
     // Set when it failed: the failure's text, and whether the PC's file rather than the line
     // failed.
     std::string failure;
@@ -102,6 +108,16 @@ class TFileSender final : public TTransfer {
     platform::FileSnapshot file_;
 };
 
+// What a receiver raises at the first block that holds more than it was asked for.
+class SentMoreThanAsked : public Exception {
+  public:
+    explicit SentMoreThanAsked(std::int64_t asked)
+        : Exception(
+              ErrorText("The calculator sent more than the " + std::to_string(asked) +
+                        " bytes asked for"),
+              "The calculator sent more than the " + std::to_string(asked) + " bytes asked for") {}
+};
+
 class TFileReceiver final : public TTransfer {
   public:
     TFileReceiver(TPortHandle& line, std::string fileName, TTransferWatch watch,
@@ -118,6 +134,7 @@ class TFileReceiver final : public TTransfer {
     };
     void Transfer() override;
     bool ReadBlock(State& s, int length);
+    void Keep(State& s, std::string_view data) const;
     // An end of file before the announced length arrived is a stray byte or a calculator that
     // gave up, never a whole object.
     void CheckWhole(const State& s) const;
