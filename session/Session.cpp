@@ -498,8 +498,10 @@ void Session::Worker::WalkStep(const std::shared_ptr<WalkState>& walk) {
             for (Folder above = folder; !above.empty();) {
                 above.pop_back();
                 const std::optional<Listing> kept = Cached(above);
-                if (kept && *kept == listing)
+                if (kept && *kept == listing) {
+                    Drop(folder);
                     throw Error(ErrorKind::Connection, RepeatsAFolderAboveText(folder));
+                }
             }
             for (const Entry& entry : listing) {
                 if (!entry.IsDirectory()) continue;

@@ -70,8 +70,12 @@ enum class Fault {
     // is acknowledged and recorded but not carried out, as a calculator that shows an error on
     // its own screen.
     IgnoreChange,
+    // Calculators that cannot be trusted, each on the next occasion:
+    EndlessBlocks,  // "G": after the object's blocks, more blocks of 0x55 bytes and no EOT
+    StayHome,       // "E": a directory change below HOME is taken, but HOME stays current
+    NameTwice,      // "L": the listing gives its first record twice
 };
-inline constexpr std::size_t kFaultKinds = 15;
+inline constexpr std::size_t kFaultKinds = 18;
 
 // An endless reply or bursts go on until the PC starts another command or closes the line, or
 // this long at most.
