@@ -162,6 +162,11 @@ void VirtualCalculator::Server::Run() {
     }
 }
 
+std::string VirtualCalculator::Server::Hostile(const std::string& text) {
+    if (!state_->Take(Fault::EscapeTexts)) return text;
+    return kEscapesBefore + text + kEscapesAfter;
+}
+
 bool VirtualCalculator::Server::Serve(std::uint8_t letter) {
     if (!state_->online || state_->Take(Fault::Silence)) return false;
     {
@@ -170,12 +175,12 @@ bool VirtualCalculator::Server::Serve(std::uint8_t letter) {
     }
     switch (letter) {
         case kalix::cmdVersion:
-            return SendFrame(state_->options.version);
+            return SendFrame(Hostile(state_->options.version));
         case kalix::cmdMemory: {
             std::unique_lock lock(state_->mutex);
             const std::string text = std::to_string(state_->tree.FreeMemory());
             lock.unlock();
-            return SendFrame(text);
+            return SendFrame(Hostile(text));
         }
         case kalix::cmdList: {
             std::unique_lock lock(state_->mutex);

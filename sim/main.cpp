@@ -66,6 +66,8 @@ Options:
                     stay-home     take the next change to a directory below HOME and stay
                                   in HOME, so that every folder lists as HOME does
                     name-twice    give the first record of the next listing twice
+                    escape-texts  send the next version or free-memory text among
+                                  terminal controls (a window title, a cleared screen)
                     offline       answer nothing at all, as a calculator whose XModem
                                   server is not running (no :N or @F)
                     With @calc=K only the K-th calculator of --count (from 1) has the
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
                                                       {"ignore-change", sim::Fault::IgnoreChange},
                                                       {"endless-blocks", sim::Fault::EndlessBlocks},
                                                       {"stay-home", sim::Fault::StayHome},
-                                                      {"name-twice", sim::Fault::NameTwice}};
+                                                      {"name-twice", sim::Fault::NameTwice},
+                                                      {"escape-texts", sim::Fault::EscapeTexts}};
     const std::map<std::string, char> starts = {
         {"nak", kalix::kStartSum}, {"crc", kalix::kStartCrc}, {"nibble", kalix::kStartNibbleCrc}};
 
