@@ -49,6 +49,7 @@ class TJobLine : public IJobProgress {
         if (!draw_) return;
         std::string text = JobLine(p);
         if (const std::string bytes = BytesLine(p); !bytes.empty()) text += ", " + bytes;
+        text = EscapeControls(text);  // it names the calculator's objects
         const std::size_t length = text.size();
         // A shorter line must not leave the end of the longer one.
         if (length < shown_) text.append(shown_ - length, ' ');
