@@ -111,12 +111,12 @@ class TXModemServer {
     void DropLostLine();
     bool ReadFrameBody(int length, int msLeft, ByteString& data);
     int WireMs(int bytes) const;
-    // Runs the transfer, then `afterwards`; the calculator then gets `settleMs` to settle, also
-    // when something raised. Neither the afterwards nor the settling can be cancelled: they are
-    // owed to the calculator whatever the user asked.
     // One request for the object and its transfer; GetFile decides what a stale size means.
     TTransferOutcome FetchOnce(const std::string& name, const std::string& pcPath, int size,
                                const TTransferWatch& watch, const TCaptionEvent& started);
+    // Runs the transfer, then `afterwards`; the calculator then gets `settleMs` to settle, also
+    // when something raised. Neither the afterwards nor the settling can be cancelled: they are
+    // owed to the calculator whatever the user asked.
     TTransferOutcome RunTransfer(const std::function<TTransferOutcome()>& transfer, int settleMs,
                                  const std::function<void()>& afterwards = nullptr);
 
