@@ -42,8 +42,23 @@ int PutOwedMs(std::optional<std::int64_t> length) {
 TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::string& pcPath,
                                         int size, const TTransferWatch& watch,
                                         const TCaptionEvent& started) {
+    return Get(name, pcPath, std::nullopt, size, watch, started);
+}
+
+TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::string& pcPath,
+                                        platform::ReplacementFile file, int size,
+                                        const TTransferWatch& watch, const TCaptionEvent& started) {
+    return Get(name, pcPath, std::move(file), size, watch, started);
+}
+
+TTransferOutcome TXModemServer::Get(const std::string& name, const std::string& pcPath,
+                                    std::optional<platform::ReplacementFile> file, int size,
+                                    const TTransferWatch& watch, const TCaptionEvent& started) {
     Exchange exchange(*this);
-    TTransferOutcome outcome = FetchOnce(name, pcPath, size, watch, started);
+    // The file the first transfer writes is gone once it fails; a second one is made as it was.
+    const std::function<platform::ReplacementFile()> remake =
+        file ? file->Remaker() : std::function<platform::ReplacementFile()>();
+    TTransferOutcome outcome = FetchOnce(name, pcPath, std::move(file), size, watch, started);
     if (!outcome.sentMoreThanAsked) return outcome;
     // The size came from a listing the object has outgrown (it was edited on the calculator
     // since): fetched again, once, at the size a fresh listing gives; never cut to the old one.
@@ -54,7 +69,15 @@ TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::stri
         return outcome;
     }
     if (*now != size) {
-        outcome = FetchOnce(name, pcPath, *now, watch, started);
+        std::optional<platform::ReplacementFile> again;
+        try {
+            if (remake) again.emplace(remake());
+        } catch (const platform::FileError& e) {
+            outcome.failure = ErrorText("Unable to open file " + pcPath + ": " + e.what());
+            outcome.failedOnPc = true;
+            return outcome;
+        }
+        outcome = FetchOnce(name, pcPath, std::move(again), *now, watch, started);
         outcome.listedAgain = now;
         if (!outcome.sentMoreThanAsked) return outcome;
     }
@@ -64,7 +87,8 @@ TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::stri
 }
 
 TTransferOutcome TXModemServer::FetchOnce(const std::string& name, const std::string& pcPath,
-                                          int size, const TTransferWatch& watch,
+                                          std::optional<platform::ReplacementFile> file, int size,
+                                          const TTransferWatch& watch,
                                           const TCaptionEvent& started) {
     CheckNameForCommandText(name);
     CheckConnected();
@@ -76,8 +100,9 @@ TTransferOutcome TXModemServer::FetchOnce(const std::string& name, const std::st
     const auto expected =
         static_cast<std::int32_t>(std::min<std::int64_t>(size + kGetExtraBytes, INT32_MAX));
     if (started) started("Copying " + Latin1ToUtf8(FilePart(name)));
-    return RunTransfer([&] { return ReceiveFile(PortHandle, pcPath, expected, watch); },
-                       kGetSettle);
+    return RunTransfer(
+        [&] { return ReceiveFile(PortHandle, pcPath, expected, watch, std::move(file)); },
+        kGetSettle);
 }
 
 TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::string& pcPath,
