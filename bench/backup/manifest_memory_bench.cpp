@@ -41,6 +41,21 @@ void WriteEmptyObjects(const fs::path& p) {
     out << "]";
 }
 
+// The costliest shapes still read: values spaced out to just under the bound.
+void WriteSpacedValues(const fs::path& p) {
+    std::ofstream out(p, std::ios::binary);
+    out << "[0";
+    for (std::size_t n = 0; n < kTarget / 4; ++n) out << "  ,0";
+    out << "]";
+}
+
+void WriteSpacedObjects(const fs::path& p) {
+    std::ofstream out(p, std::ios::binary);
+    out << "[{}";
+    for (std::size_t n = 0; n < kTarget / 10; ++n) out << "       ,{}";
+    out << "]";
+}
+
 // As a backup writes it: many objects in a few folders.
 void WriteReal(const fs::path& p) {
     TManifest m;
@@ -97,7 +112,9 @@ int main(int argc, char** argv) {
     const Case cases[] = {{"written by a backup (200000 objects)", WriteReal},
                           {"nested arrays", WriteNested},
                           {"tiny values", WriteTinyValues},
-                          {"empty objects", WriteEmptyObjects}};
+                          {"empty objects", WriteEmptyObjects},
+                          {"values, 4 bytes each", WriteSpacedValues},
+                          {"empty objects, 10 bytes each", WriteSpacedObjects}};
     std::printf("%-38s %10s %12s %8s  %s\n", "manifest", "size MB", "peak RSS MB", "ratio",
                 "result");
     for (const Case& c : cases) {
