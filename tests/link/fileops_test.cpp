@@ -177,8 +177,9 @@ TEST_F(FileOpsTest, GetFileOfAnObjectThatGrewSinceItsListingFetchesItWholeOrFail
     // The calculator's side of one "G": the name, then `grown` in blocks after the NAK; what
     // the PC answered to the first block.
     const auto serveGet = [&](PtyPeer& p) {
-        while (p.Take(1, 5s) != "G") {
-        }
+        // The letter after what the PC drains; nothing for 5 s ends the script.
+        for (std::string b; (b = p.Take(1, 5s)) != "G";)
+            if (b.empty()) return std::string();
         TakeFrame(p);
         if (p.Take(1) != kNak) return std::string();
         std::string first;
@@ -204,8 +205,8 @@ TEST_F(FileOpsTest, GetFileOfAnObjectThatGrewSinceItsListingFetchesItWholeOrFail
         std::string firstAnswer;
         Play([&](PtyPeer& p) {
             firstAnswer = serveGet(p);
-            while (p.Take(1, 5s) != "L") {
-            }
+            for (std::string b; (b = p.Take(1, 5s)) != "L";)
+                if (b.empty()) return;
             p.Send(Frame(ObjRecord(c.listedAgain)));
             p.Take(1);
             if (c.whole) serveGet(p);
