@@ -34,11 +34,16 @@ struct Box {
 // no smaller than a usable window, and its corner near it (where exactly the window goes on a
 // screen is the window's own rule).
 inline Box ClampedToScreens(Box stored, const Box& screens) {
+    // No screen known (none attached yet): a box some screen could still show.
+    constexpr int kMostWithoutScreens = 8192;
+    const Box area = screens.width > 0 && screens.height > 0
+                         ? screens
+                         : Box{0, 0, kMostWithoutScreens, kMostWithoutScreens};
     Box b = stored;
-    b.width = std::clamp(b.width, kMinWidth, std::max(kMinWidth, screens.width));
-    b.height = std::clamp(b.height, kMinHeight, std::max(kMinHeight, screens.height));
-    b.left = std::clamp(b.left, screens.left - b.width, screens.left + screens.width);
-    b.top = std::clamp(b.top, screens.top - b.height, screens.top + screens.height);
+    b.width = std::clamp(b.width, kMinWidth, std::max(kMinWidth, area.width));
+    b.height = std::clamp(b.height, kMinHeight, std::max(kMinHeight, area.height));
+    b.left = std::clamp(b.left, area.left - b.width, area.left + area.width);
+    b.top = std::clamp(b.top, area.top - b.height, area.top + area.height);
     return b;
 }
 
