@@ -72,8 +72,8 @@ void TFileReceiver::Transfer() {
 void TFileReceiver::CheckWhole(const State& s) const {
     // No block at all is how the calculator sends an empty object.
     if (s.received == 0 || s.received >= FileSize) return;
-    RaiseError("The transfer was cut short: " + std::to_string(s.received) + " of " +
-               std::to_string(FileSize) + " bytes arrived");
+    throw SizeNotAsAsked(false, "The transfer was cut short: " + std::to_string(s.received) +
+                                    " of " + std::to_string(FileSize) + " bytes arrived");
 }
 
 void TFileReceiver::Keep(State& s, std::string_view data) const {
@@ -84,7 +84,9 @@ void TFileReceiver::Keep(State& s, std::string_view data) const {
         std::clamp<std::int64_t>(FileSize - s.received, 0, static_cast<std::int64_t>(data.size()));
     const std::string_view beyond = data.substr(static_cast<std::size_t>(keep));
     const bool wholeBlockBeyond = s.received >= FileSize;
-    if (wholeBlockBeyond || !IsFill(beyond)) throw SentMoreThanAsked(FileSize);
+    if (wholeBlockBeyond || !IsFill(beyond))
+        throw SizeNotAsAsked(true, "The calculator sent more than the " + std::to_string(FileSize) +
+                                       " bytes asked for");
     s.file.Write(data.data(), static_cast<std::size_t>(keep));
 }
 

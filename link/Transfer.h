@@ -21,9 +21,10 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check);
 struct TTransferOutcome {
     bool succeeded = false;
     bool stopped = false;  // a stop ended it (it failed as the line does, with the CANs)
-    // It failed because the calculator sent more than the receiver was asked for: the size
-    // came from a listing that is no longer true.
-    bool sentMoreThanAsked = false;
+    // It failed because the calculator sent more than the receiver was asked for, or ended
+    // before: the size came from a listing that may no longer be true.
+    enum class TSizeMismatch { None, More, Less };
+    TSizeMismatch sizeMismatch = TSizeMismatch::None;
     // The size a fresh listing gave when the first one was stale; the object was fetched again
     // at that size.
     std::optional<std::int32_t> listedAgain;
@@ -108,14 +109,16 @@ class TFileSender final : public TTransfer {
     platform::FileSnapshot file_;
 };
 
-// What a receiver raises at the first block that holds more than it was asked for.
-class SentMoreThanAsked : public Exception {
+// What a receiver raises at the first block that holds more than it was asked for, or at an
+// end of file before that many bytes arrived.
+class SizeNotAsAsked : public Exception {
   public:
-    explicit SentMoreThanAsked(std::int64_t asked)
-        : Exception(
-              ErrorText("The calculator sent more than the " + std::to_string(asked) +
-                        " bytes asked for"),
-              "The calculator sent more than the " + std::to_string(asked) + " bytes asked for") {}
+    SizeNotAsAsked(bool more, const std::string& text)
+        : Exception(ErrorText(text), text), more_(more) {}
+    bool More() const { return more_; }
+
+  private:
+    bool more_;
 };
 
 class TFileReceiver final : public TTransfer {

@@ -220,7 +220,7 @@ TEST_F(ReceiverTest, AWholeBlockBeyondTheLengthIsNeverAcknowledged) {
     outcome = ReceiveFile(line_, target_.string(), 2048, {});
     sender.join();
     EXPECT_FALSE(outcome.succeeded);
-    EXPECT_TRUE(outcome.sentMoreThanAsked);
+    EXPECT_EQ(outcome.sizeMismatch, TTransferOutcome::TSizeMismatch::More);
     EXPECT_EQ(sent, 3);
     EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kAck + kCans);
     EXPECT_FALSE(fs::exists(target_));

@@ -25,23 +25,34 @@ std::size_t Sizeof(const Listing& listing, const std::string& name) {
     return e ? static_cast<std::size_t>(e->size) : 0;
 }
 
-// Edited on the calculator after the session kept its listing (70 bytes then, 3000 now): the
-// file holds the object as it is now, and the kept listing is not shown again.
+// Edited on the calculator after the session kept its listing (70 bytes then, 3000 now; or
+// the other way round, fewer blocks than the listing promised): the file holds the object as it
+// is now, and the kept listing is not shown again.
 TEST_F(BoundsTest, AnObjectEditedAfterItsListingIsFetchedWhole) {
-    const TempDir dir;
-    ASSERT_TRUE(List({}));
-    const std::size_t listedBefore = Sizeof(*session->CachedListing({}), "Hello");
-    const std::string edited = sim::ObjectBytes(sim::kProgramType, std::string(3000, 'e'));
-    calc->Put("", sim::Entry{"Hello", false, sim::kProgramType, edited, {}});
+    const struct {
+        const char* what;
+        std::size_t listed, now;
+    } cases[] = {{"grown", 70, 3000}, {"shrunk by blocks", 3000, 70}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        const auto object = [](std::size_t bytes) {
+            return sim::ObjectBytes(sim::kProgramType, std::string(bytes - 10, 'e'));
+        };
+        calc->Put("", sim::Entry{"Hello", false, sim::kProgramType, object(c.listed), {}});
+        ASSERT_TRUE(List({}, Freshness::Fresh));
+        EXPECT_EQ(Sizeof(*session->CachedListing({}), "Hello"), c.listed - 9);
+        const std::string edited = object(c.now);
+        calc->Put("", sim::Entry{"Hello", false, sim::kProgramType, edited, {}});
 
-    const Result<Nothing> got = GetInto("Hello", dir.path / "Hello");
-    ASSERT_TRUE(got) << got.Failure().Text();
-    EXPECT_EQ(ReadFile(dir.path / "Hello").size(), edited.size());
-    EXPECT_TRUE(ReadFile(dir.path / "Hello") == edited);
-    const Result<Listing> now = List({});
-    ASSERT_TRUE(now);
-    EXPECT_LT(listedBefore, edited.size() - 9);
-    EXPECT_EQ(Sizeof(now.Value(), "Hello"), edited.size() - 9);
+        const Result<Nothing> got = GetInto("Hello", dir.path / "Hello");
+        ASSERT_TRUE(got) << got.Failure().Text();
+        EXPECT_EQ(ReadFile(dir.path / "Hello").size(), edited.size());
+        EXPECT_TRUE(ReadFile(dir.path / "Hello") == edited);
+        const Result<Listing> now = List({});
+        ASSERT_TRUE(now);
+        EXPECT_EQ(Sizeof(now.Value(), "Hello"), edited.size() - 9);
+    }
 }
 
 // Blocks without end after the object's own: the get stops at the first block beyond what the
