@@ -26,35 +26,20 @@ void WriteNested(const fs::path& p) {
     out << std::string(kTarget / 2, '[') << std::string(kTarget / 2, ']');
 }
 
-void WriteTinyValues(const fs::path& p) {
-    std::ofstream out(p, std::ios::binary);
-    out << R"({"kind": "Kalix backup", "format": 1, "created": "", "top": [], "folders": [],)"
-        << R"( "objects": [], "x": [0)";
-    for (std::size_t n = 0; n < kTarget / 2; ++n) out << ",0";
-    out << "]}";
+// HEAD, then UNIT again and again up to about the target size, then TAIL.
+std::function<void(const fs::path&)> Repeated(std::string head, std::string unit,
+                                              std::string tail) {
+    return [=](const fs::path& p) {
+        std::ofstream out(p, std::ios::binary);
+        out << head;
+        for (std::size_t n = 0; n < kTarget / unit.size(); ++n) out << unit;
+        out << tail;
+    };
 }
 
-void WriteEmptyObjects(const fs::path& p) {
-    std::ofstream out(p, std::ios::binary);
-    out << "[{}";
-    for (std::size_t n = 0; n < kTarget / 3; ++n) out << ",{}";
-    out << "]";
-}
-
-// The costliest shapes still read: values spaced out to just under the bound.
-void WriteSpacedValues(const fs::path& p) {
-    std::ofstream out(p, std::ios::binary);
-    out << "[0";
-    for (std::size_t n = 0; n < kTarget / 4; ++n) out << "  ,0";
-    out << "]";
-}
-
-void WriteSpacedObjects(const fs::path& p) {
-    std::ofstream out(p, std::ios::binary);
-    out << "[{}";
-    for (std::size_t n = 0; n < kTarget / 10; ++n) out << "       ,{}";
-    out << "]";
-}
+const std::string kManifestHead =
+    R"({"kind": "Kalix backup", "format": 1, "created": "", "top": [], "folders": [],)"
+    R"( "objects": [], "x": [0)";
 
 // As a backup writes it: many objects in a few folders.
 void WriteReal(const fs::path& p) {
@@ -109,12 +94,15 @@ int main(int argc, char** argv) {
     char name[] = "/tmp/tethra-manifest-bench-XXXXXX";
     if (!::mkdtemp(name)) return 1;
     const fs::path dir = name;
-    const Case cases[] = {{"written by a backup (200000 objects)", WriteReal},
-                          {"nested arrays", WriteNested},
-                          {"tiny values", WriteTinyValues},
-                          {"empty objects", WriteEmptyObjects},
-                          {"values, 4 bytes each", WriteSpacedValues},
-                          {"empty objects, 10 bytes each", WriteSpacedObjects}};
+    const Case cases[] = {
+        {"written by a backup (200000 objects)", WriteReal},
+        {"nested arrays", WriteNested},
+        {"tiny values", Repeated(kManifestHead, ",0", "]}")},
+        {"empty objects", Repeated("[{}", ",{}", "]")},
+        // The costliest shapes that pass the reckoning: values spaced out to just under it.
+        {"values, 4 bytes each", Repeated("[0", "  ,0", "]")},
+        {"empty objects, 10 bytes each", Repeated("[{}", "       ,{}", "]")},
+    };
     std::printf("%-38s %10s %12s %8s  %s\n", "manifest", "size MB", "peak RSS MB", "ratio",
                 "result");
     for (const Case& c : cases) {
