@@ -55,7 +55,8 @@ class ConnectTest : public QObject {
         connect(form_.get(), &MainWindow::LinkStatus, this,
                 [this](const QString& text) { statuses_.append(text); });
         QCOMPARE(errors_.texts, QStringList());
-        QVERIFY(form_->Connected());
+        // A first attempt that fails says why only in the status bar.
+        QVERIFY2(form_->Connected(), qPrintable(form_->StatusText(0)));
     }
 
     void cleanupTestCase() {
