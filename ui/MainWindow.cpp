@@ -34,6 +34,7 @@
 #include "ui/OperationsPopup.h"
 #include "ui/PortList.h"
 #include "ui/TransferDialog.h"
+#include "window/CommandTable.h"
 
 using kalix::session::ListCommPorts;
 
@@ -142,8 +143,8 @@ void MainWindow::CreateComponents() {
     commandBar->setFloatable(false);
     commandBar->toggleViewAction()->setVisible(false);
     commandBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* action : {upAction, copyToFolderAction, sendFilesAction, newFolderAction})
-        commandBar->addAction(action);
+    for (const kalix::window::CommandRow& row : kalix::window::Commands())
+        if (row.onToolBar) commandBar->addAction(ActionOf(row.command));
     // A row of its own: beside the connection controls the last commands went behind the
     // overflow arrow at the first size.
     addToolBarBreak(Qt::TopToolBarArea);

@@ -305,6 +305,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
 
     void CreateComponents();
     void CreateActions();
+    // The action of a command of the core's table.
+    QAction* ActionOf(kalix::window::Command command) const;
     void CreateMenus();
     void ConnectHandlers();
     // A handler for a signal: it never lets an exception out.
@@ -317,6 +319,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     bool Guard(const std::function<void()>& command);
 
     void Connect();
+    // Connects with the port list's choice once the events of this key press are handled.
+    void ConnectSoon();
     kalix::session::LineSpeed SpeedChoice() const;
 
     // The node of a folder in the tree, or nullptr.
@@ -354,7 +358,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     static void SetNodeOpen(QTreeWidgetItem* node, bool open);
 
     std::unique_ptr<kalix::window::WindowCore> core_;
-    bool typedPortPending_ = false;
+    bool portChoicePending_ = false;
+    int connectAttempts_ = 0;
     // Where the file dialogs open: the last PC folder used, at first the home folder.
     QString lastPcFolder_;
     // Redraws the operations while a cancelled copy's time left counts down.

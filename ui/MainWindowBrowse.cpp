@@ -140,7 +140,6 @@ void MainWindow::prepareFileMenu() {
 }
 
 void MainWindow::onListKey(int key, Qt::KeyboardModifiers shift) {
-    if (key == Qt::Key_Delete && !objectList->IsEditing()) deleteSelected();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !objectList->IsEditing())
         openFolder(objectList->CurrentView()->currentIndex().row());
     if (key == Qt::Key_M && (shift & Qt::ControlModifier) && TheViewer) TheViewer->exec();

@@ -22,6 +22,7 @@
 #include "ui/OperationsPopup.h"
 #include "ui/ReplaceQuestion.h"
 #include "ui/TransferDialog.h"
+#include "window/CommandTable.h"
 
 namespace session = kalix::session;
 namespace window = kalix::window;
@@ -196,29 +197,12 @@ void MainWindow::ShowStatus() {
 }
 
 void MainWindow::ShowCommands() {
-    const std::pair<QAction*, window::Command> commands[] = {
-        {deleteAction, window::Command::Delete},
-        {propertiesAction, window::Command::Properties},
-        {reconnectAction, window::Command::Reconnect},
-        {backUpAction, window::Command::BackUp},
-        {restoreAction, window::Command::Restore},
-        {sendToAllAction, window::Command::SendToAll},
-        {backUpAllAction, window::Command::BackUpAll},
-        {copyToFolderAction, window::Command::CopyToFolder},
-        {sendFilesAction, window::Command::SendFiles},
-        {renameAction, window::Command::Rename},
-        {newFolderAction, window::Command::NewFolder},
-        {copyAction, window::Command::Copy},
-        {pasteAction, window::Command::Paste},
-        {upAction, window::Command::Up},
-        {refreshAction, window::Command::Refresh},
-    };
-    for (const auto& [action, command] : commands) {
-        const window::CommandState state = core_->State(command);
+    for (const window::CommandRow& row : window::Commands()) {
+        QAction* action = ActionOf(row.command);
+        const window::CommandState state = core_->State(row.command);
         action->setEnabled(state.enabled);
         // A greyed command says why in its tool tip.
-        action->setToolTip(state.enabled ? action->text().remove('&').remove(QChar(0x2026))
-                                         : Text(state.reason));
+        action->setToolTip(Text(state.enabled ? window::PlainLabel(row.label) : state.reason));
     }
 }
 

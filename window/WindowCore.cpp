@@ -584,6 +584,19 @@ CommandState WindowCore::State(Command command) const {
         case Command::Reconnect:
         case Command::SendToAll:
         case Command::BackUpAll:
+        case Command::CheckConnection:
+        case Command::Close:
+        case Command::SelectAll:
+        case Command::InvertSelection:
+        case Command::VerifyAfterCopy:
+        case Command::ToolBar:
+        case Command::StatusBar:
+        case Command::LargeIcons:
+        case Command::SmallIcons:
+        case Command::List:
+        case Command::Details:
+        case Command::Help:
+        case Command::About:
             return yes;
         case Command::Properties:
             return selected > 0 ? yes : no("Nothing is selected");

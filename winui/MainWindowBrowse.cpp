@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "winui/MainWindow.h"
+#include "winui/Menus.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
 
@@ -269,8 +270,8 @@ void MainWindow::OnContextMenu(HWND control, POINT at) {
         at = {r.left, r.bottom};
         ClientToScreen(list_, &at);
     }
-    OwnedMenu menu(LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_CONTEXT_MENU)));
-    HMENU popup = GetSubMenu(menu.get(), 0);
+    OwnedMenu menu(BuildContextMenu());
+    HMENU popup = menu.get();
     EnableCommands(popup);
     TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr);
 }
@@ -278,38 +279,21 @@ void MainWindow::OnContextMenu(HWND control, POINT at) {
 void MainWindow::EnableCommands(HMENU menu) {
     SyncSelection();
     core_->SetClipboardHasFiles(ClipboardHasFiles());
-    struct Rule {
-        int id;
-        window::Command command;
-    };
-    const Rule rules[] = {
-        {IDM_DELETE, window::Command::Delete},
-        {IDM_PROPERTIES, window::Command::Properties},
-        {IDM_RECONNECT, window::Command::Reconnect},
-        {IDM_COPY, window::Command::Copy},
-        {IDM_PASTE, window::Command::Paste},
-        {IDM_COPY_TO_FOLDER, window::Command::CopyToFolder},
-        {IDM_SEND_FILES, window::Command::SendFiles},
-        {IDM_RENAME, window::Command::Rename},
-        {IDM_NEW_FOLDER, window::Command::NewFolder},
-        {IDM_UP, window::Command::Up},
-        {IDM_REFRESH, window::Command::Refresh},
-        {IDM_SEND_TO_ALL, window::Command::SendToAll},
-        {IDM_BACK_UP_ALL, window::Command::BackUpAll},
-    };
-    for (const Rule& rule : rules)
-        EnableMenuItem(
-            menu, rule.id,
-            MF_BYCOMMAND | (core_->State(rule.command).enabled ? MF_ENABLED : MF_GRAYED));
+    for (const window::CommandRow& row : window::Commands()) {
+        const bool enabled = Handles(row.command) && core_->State(row.command).enabled;
+        EnableMenuItem(menu, CommandId(row.command),
+                       MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
     const DWORD view = ListView_GetView(list_);
-    CheckMenuItem(menu, IDM_TOOLBAR, MF_BYCOMMAND | (IsWindowVisible(toolBar_) ? MF_CHECKED : 0));
-    CheckMenuItem(menu, IDM_STATUS_BAR,
-                  MF_BYCOMMAND | (IsWindowVisible(statusBar_) ? MF_CHECKED : 0));
-    CheckMenuRadioItem(menu, IDM_SMALL_ICONS, IDM_DETAILS,
-                       view == LV_VIEW_SMALLICON ? IDM_SMALL_ICONS
-                       : view == LV_VIEW_LIST    ? IDM_LIST
-                                                 : IDM_DETAILS,
-                       MF_BYCOMMAND);
+    const std::pair<window::Command, bool> checks[] = {
+        {window::Command::ToolBar, IsWindowVisible(toolBar_) != FALSE},
+        {window::Command::StatusBar, IsWindowVisible(statusBar_) != FALSE},
+        {window::Command::SmallIcons, view == LV_VIEW_SMALLICON},
+        {window::Command::List, view == LV_VIEW_LIST},
+        {window::Command::Details, view == LV_VIEW_DETAILS},
+    };
+    for (const auto& [command, on] : checks)
+        CheckMenuItem(menu, CommandId(command), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 
 }  // namespace winui

@@ -6,6 +6,7 @@
 
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
+#include "winui/Menus.h"
 #include "winui/Questions.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
@@ -81,17 +82,10 @@ void MainWindow::ShowOperations() {
 }
 
 void MainWindow::ShowCommands() {
-    struct Button {
-        int id;
-        window::Command command;
-    };
-    const Button buttons[] = {{IDM_RECONNECT, window::Command::Reconnect},
-                              {IDM_UP, window::Command::Up},
-                              {IDM_COPY_TO_FOLDER, window::Command::CopyToFolder},
-                              {IDM_SEND_FILES, window::Command::SendFiles},
-                              {IDM_NEW_FOLDER, window::Command::NewFolder}};
-    for (const Button& b : buttons)
-        SendMessageW(toolBar_, TB_ENABLEBUTTON, b.id, MAKELONG(core_->State(b.command).enabled, 0));
+    for (const window::CommandRow& row : window::Commands())
+        if (row.onToolBar || row.command == window::Command::Reconnect)
+            SendMessageW(toolBar_, TB_ENABLEBUTTON, CommandId(row.command),
+                         MAKELONG(Handles(row.command) && core_->State(row.command).enabled, 0));
 }
 
 void MainWindow::AskPendingQuestion() {

@@ -9,31 +9,32 @@
 
 #include "session/Vocabulary.h"
 #include "winui/MainWindow.h"
+#include "winui/Menus.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
 
 namespace winui {
 namespace {
 
+namespace window = kalix::window;
+
 constexpr int kPortListWidth = 130;
 constexpr int kSpeedListWidth = 70;
 constexpr int kLabelWidth = 40;
 constexpr int kDropDownHeight = 200;
 
-struct ToolButton {
-    int command;
+// The picture of each command the tool bar offers (the core's table says which).
+struct ToolImage {
+    window::Command command;
     int image;  // STD_* of the standard bitmaps, or VIEW_* + the view bitmaps' offset
     bool view;
-    const wchar_t* text;
-    bool labelled;
 };
 
-const ToolButton kToolButtons[] = {
-    {IDM_RECONNECT, STD_REDOW, false, L"Reconnect", true},
-    {IDM_UP, VIEW_PARENTFOLDER, true, L"Up One Level", false},
-    {IDM_COPY_TO_FOLDER, STD_COPY, false, L"Copy to Folder\u2026", false},
-    {IDM_SEND_FILES, STD_FILEOPEN, false, L"Send Files\u2026", false},
-    {IDM_NEW_FOLDER, VIEW_NEWFOLDER, true, L"New Folder", false},
+const ToolImage kToolImages[] = {
+    {window::Command::Up, VIEW_PARENTFOLDER, true},
+    {window::Command::CopyToFolder, STD_COPY, false},
+    {window::Command::SendFiles, STD_FILEOPEN, false},
+    {window::Command::NewFolder, VIEW_NEWFOLDER, true},
 };
 
 const wchar_t kWelcomeText[] =
@@ -89,13 +90,28 @@ void MainWindow::CreateToolBar() {
     room(kLabelWidth + 8);
     room(kSpeedListWidth);
     room(8);
-    for (const ToolButton& tool : kToolButtons) {
+    // The cable first, labelled: the connection's control beside the lists.
+    static const std::wstring reconnect = L"Reconnect";
+    TBBUTTON cable{};
+    cable.iBitmap = STD_REDOW;
+    cable.idCommand = CommandId(window::Command::Reconnect);
+    cable.fsState = TBSTATE_ENABLED;
+    cable.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
+    cable.iString = reinterpret_cast<INT_PTR>(reconnect.c_str());
+    buttons.push_back(cable);
+    toolTips_.clear();
+    toolTips_.reserve(window::Commands().size());
+    for (const window::CommandRow& row : window::Commands()) {
+        if (!row.onToolBar) continue;
         TBBUTTON b{};
-        b.iBitmap = tool.image + (tool.view ? viewOffset : 0);
-        b.idCommand = tool.command;
+        for (const ToolImage& image : kToolImages)
+            if (image.command == row.command)
+                b.iBitmap = image.image + (image.view ? viewOffset : 0);
+        b.idCommand = CommandId(row.command);
         b.fsState = TBSTATE_ENABLED;
-        b.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | (tool.labelled ? BTNS_SHOWTEXT : 0);
-        b.iString = reinterpret_cast<INT_PTR>(tool.text);
+        b.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE;
+        toolTips_.push_back(Wide(window::PlainLabel(row.label)));
+        b.iString = reinterpret_cast<INT_PTR>(toolTips_.back().c_str());
         buttons.push_back(b);
     }
     SendMessageW(toolBar_, TB_ADDBUTTONSW, buttons.size(),
@@ -177,7 +193,7 @@ void MainWindow::CreateStatusBar() {
     // A sibling above the bar, so that its clicks come here.
     operationsButton_ =
         CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | BS_PUSHBUTTON | BS_LEFT, 0, 0, 0, 0, window_,
-                        reinterpret_cast<HMENU>(IDM_OPERATIONS), instance_, nullptr);
+                        reinterpret_cast<HMENU>(IDC_OPERATIONS), instance_, nullptr);
 }
 
 void MainWindow::CreatePanels() {
