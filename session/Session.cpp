@@ -705,6 +705,10 @@ void Session::Worker::TransferFailed(const TTransferOutcome& outcome, const std:
                                      const std::string& more) const {
     if (outcome.failedOnPc && !outcome.failure.empty())
         throw Error(ErrorKind::PcFile, what + ": " + outcome.failure, true);
+    // A device gone half way is no bad line: the link has closed it, and every front end
+    // shows the line as lost.
+    if (!server_.IsConnected())
+        throw Error(ErrorKind::LineLost, what + ": the line to the calculator was lost", true);
     std::string text = what;
     if (!outcome.failure.empty()) text += ": " + outcome.failure;
     for (const std::string& part : {BadLineText(outcome.counts), more})

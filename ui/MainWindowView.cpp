@@ -68,15 +68,11 @@ void MainWindow::ShowConnection() {
     objectList->setEnabled(connected);
     directoryTree->setEnabled(connected);
     portList->ShowFound(Text(core_->FoundPort()));
-    if (connected) {
+    ShowWelcome();
+    if (core_->Welcome().shown)
+        listArea->setCurrentWidget(noCalculatorHint);
+    else if (connected)
         listArea->setCurrentWidget(objectList);
-    } else if (core_->Connection() != window::ConnectionState::Connecting) {
-        // What was shown stays readable after "disconnect"; after a failure the list says what
-        // to do.
-        if (objectList->Count() == 0 ||
-            !std::holds_alternative<session::NoPort>(portList->Choice()))
-            listArea->setCurrentWidget(noCalculatorHint);
-    }
     setWindowTitle(Text(core_->Title()));
 }
 

@@ -10,6 +10,7 @@
 #include "backup/FileNames.h"
 #include "session/ObjectFile.h"
 #include "support/Latin1.h"
+#include "window/CommandTable.h"
 #include "window/Names.h"
 
 namespace kalix::window {
@@ -235,6 +236,7 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
     quiet_ = quiet;
     speed_ = speed;
     const bool closing = std::holds_alternative<session::NoPort>(port);
+    closedByChoice_ = closing;
     SetConnection(closing ? ConnectionState::NotConnected : ConnectionState::Connecting);
     SetWait(closing ? std::string("Disconnecting\u2026")
             : std::holds_alternative<session::AutoPort>(port)
@@ -286,6 +288,32 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
                               CheckAfterFailure(port, speed, error);
                               if (then) then();
                           }));
+}
+
+WelcomePanel WindowCore::Welcome() const {
+    WelcomePanel panel;
+    const bool lost = connection_ == ConnectionState::LineLost;
+    panel.shown = !Connected() && connection_ != ConnectionState::Connecting &&
+                  !(closedByChoice_ && !rows_.empty());
+    const std::string reconnect = "Press Reconnect (the cable button above, or File > " +
+                                  PlainLabel(RowOf(Command::Reconnect).label) + ").";
+    if (lost) {
+        panel.title = kLineLostText;
+        panel.steps = {"Check the cable between the calculator and this computer.",
+                       "On the calculator, check that its XModem server still runs, or start it "
+                       "again: press RShift then RightArrow.",
+                       reconnect};
+    } else {
+        panel.title = "No calculator is connected";
+        panel.steps = {"Connect the calculator's cable to this computer.",
+                       "On the calculator, start its XModem server: press RShift then RightArrow.",
+                       reconnect};
+    }
+    if (lastCheck_)
+        if (const session::Finding* problem = lastCheck_->FirstProblem()) panel.found = *problem;
+    panel.statusHint = "The status bar below says what the last attempt found.";
+    panel.checkHint = "looks for what stands in the way.";
+    return panel;
 }
 
 // ---- Why no calculator
@@ -480,6 +508,16 @@ void WindowCore::ClearFolder() {
 
 void WindowCore::Refresh() {
     if (!session_) return;
+    // Nothing to read on a line that is gone: the user hears so, and what helps.
+    if (connection_ == ConnectionState::LineLost) {
+        SetStatus(kLineLostText);
+        listener_.Failed(Error(ErrorKind::LineLost,
+                               std::string(kLineLostText) +
+                                   ". Check the cable and that the calculator's XModem server "
+                                   "runs, then press Reconnect",
+                               false));
+        return;
+    }
     // Without a line the session's own error says so: the view reports it.
     if (!shown_ || !Connected()) return ReadFreeMemory([this] { ShowConnectedState(); });
     SetWait("Reading " + ShownName(*shown_, options_.deviceName) + "\u2026");
@@ -604,6 +642,9 @@ CommandState WindowCore::State(Command command) const {
             break;
     }
     if (!session_) return no("The window is closing");
+    // On a lost line F5 is still there to say so.
+    if (connection_ == ConnectionState::LineLost && command == Command::Refresh) return yes;
+    if (connection_ == ConnectionState::LineLost) return no(kLineLostText);
     if (!Connected()) return no("No calculator is connected");
     switch (command) {
         case Command::Up:

@@ -49,6 +49,18 @@ struct SelectionFigures {
     int seconds = 0;
 };
 
+// What the list gives way to while no calculator is shown: what happened and what to do.
+struct WelcomePanel {
+    bool shown = false;
+    std::string title;               // "No calculator is connected"
+    std::vector<std::string> steps;  // in order, one sentence each
+    // The last attempt's first problem found, when the check found one; else `statusHint`.
+    std::optional<session::Finding> found;
+    std::string statusHint;  // "The status bar below says what the last attempt found."
+    // After a link to Check Connection…: what it does.
+    std::string checkHint;
+};
+
 class WindowCore {
   public:
     using Folder = session::Folder;
@@ -74,6 +86,9 @@ class WindowCore {
     bool Connected() const { return connection_ == ConnectionState::Connected; }
     const session::ConnectionInfo& Info() const { return info_; }
     session::LineSpeed Speed() const { return speed_; }
+    // Shown in the list's place while no calculator is: after a failed attempt, a lost line, or
+    // "disconnect" with nothing left to read.
+    WelcomePanel Welcome() const;
     // The port "Auto" found, shown beside the port list; empty otherwise.
     const std::string& FoundPort() const { return foundPort_; }
 
@@ -238,6 +253,8 @@ class WindowCore {
     session::LineSpeed speed_ = session::kDefaultSpeed;
     std::string foundPort_;
     bool quiet_ = false;
+    // The line was closed on purpose ("disconnect"): what was shown stays readable.
+    bool closedByChoice_ = false;
 
     std::optional<Folder> shown_;
     FolderState state_ = FolderState::None;

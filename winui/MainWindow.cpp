@@ -450,12 +450,25 @@ void MainWindow::ShowWaitPanel(const std::wstring& doing) {
     SetWindowPos(waitPanel_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void MainWindow::ShowWelcome(bool shown) {
-    // The list's old contents stay readable after "disconnect": the panel only replaces an
-    // empty list.
-    if (shown && !core_->Rows().empty()) shown = false;
-    ShowWindow(welcome_, shown ? SW_SHOWNA : SW_HIDE);
-    ShowWindow(list_, shown ? SW_HIDE : SW_SHOWNA);
+void MainWindow::ShowWelcome() {
+    const kalix::window::WelcomePanel panel = core_->Welcome();
+    std::wstring text = Wide(panel.title) + L"\r\n\r\n";
+    for (std::size_t i = 0; i < panel.steps.size(); ++i)
+        text += std::to_wstring(i + 1) + L".  " + Wide(panel.steps[i]) + L"\r\n";
+    text += L"\r\n";
+    if (panel.found) {
+        text += L"Found: " + Wide(panel.found->text);
+        if (!panel.found->fix.empty()) text += L"\r\nFix: " + Wide(panel.found->fix);
+    } else {
+        text += Wide(panel.statusHint);
+    }
+    text += L"\r\n\r\n" +
+            Wide(kalix::window::PlainLabel(
+                kalix::window::RowOf(kalix::window::Command::CheckConnection).label)) +
+            L"\u2026 " + Wide(panel.checkHint);
+    SetWindowTextW(welcome_, text.c_str());
+    ShowWindow(welcome_, panel.shown ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(list_, panel.shown ? SW_HIDE : SW_SHOWNA);
 }
 
 void MainWindow::ReportException() {

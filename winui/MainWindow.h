@@ -86,7 +86,7 @@ class MainWindow : public kalix::window::Listener {
     void ShowState(const std::wstring& text);
     void ShowFreeMemory(const std::wstring& text);
     void ShowWaitPanel(const std::wstring& doing);
-    void ShowWelcome(bool shown);
+    void ShowWelcome();
     void ReportException();
 
     // MainWindowControls.cpp: building the controls.

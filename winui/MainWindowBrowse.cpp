@@ -115,7 +115,7 @@ void MainWindow::ShowRows() {
     ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(list_, order_.size(), 0);
     InvalidateRect(list_, nullptr, TRUE);
-    ShowWelcome(!connected_);
+    ShowWelcome();
     SetWindowTextW(window_, Wide(core_->Title()).c_str());
     // The tree follows the folder shown, wherever the core went (Up, a row opened).
     if (const std::optional<Folder>& shown = core_->Shown()) {

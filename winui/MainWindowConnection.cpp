@@ -48,6 +48,7 @@ void MainWindow::Changed(unsigned what) {
     if (what & window::changed::kFolder) ShowRows();
     if (what & window::changed::kStatus) ShowTexts();
     if (what & window::changed::kOperations) ShowOperations();
+    if (what & window::changed::kCheck) ShowWelcome();
     if (what & (window::changed::kCommands | window::changed::kConnection)) ShowCommands();
     // Asked once the core's call has returned: the question's box runs a message loop.
     if ((what & window::changed::kQuestion) && core_->PendingQuestion())
@@ -60,7 +61,7 @@ void MainWindow::ShowConnection() {
     connected_ = connected;
     EnableWindow(tree_, connected);
     EnableWindow(list_, connected);
-    ShowWelcome(!connected);
+    ShowWelcome();
     SetWindowTextW(window_, Wide(core_->Title()).c_str());
 }
 

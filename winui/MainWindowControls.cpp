@@ -37,13 +37,6 @@ const ToolImage kToolImages[] = {
     {window::Command::NewFolder, VIEW_NEWFOLDER, true},
 };
 
-const wchar_t kWelcomeText[] =
-    L"No calculator is connected\r\n\r\n"
-    L"1.  Connect the calculator's cable to this computer.\r\n"
-    L"2.  On the calculator, start its XModem server: press RShift then RightArrow.\r\n"
-    L"3.  Press Reconnect (the button above, or File > (Re)Connect).\r\n\r\n"
-    L"The status bar below says what the last attempt found.";
-
 // The icon the shell shows for a file of that name, as an index into its image list.
 int ShellIcon(const wchar_t* name, DWORD attributes, UINT extra = 0) {
     SHFILEINFOW info{};
@@ -197,7 +190,7 @@ void MainWindow::CreateStatusBar() {
 }
 
 void MainWindow::CreatePanels() {
-    welcome_ = CreateWindowExW(0, WC_STATICW, kWelcomeText, WS_CHILD | SS_LEFT, 0, 0, 0, 0, window_,
+    welcome_ = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | SS_LEFT, 0, 0, 0, 0, window_,
                                reinterpret_cast<HMENU>(IDC_WELCOME), instance_, nullptr);
     waitPanel_ = CreateWindowExW(WS_EX_DLGMODALFRAME, WC_STATICW, L"",
                                  WS_CHILD | SS_CENTER | SS_CENTERIMAGE, 0, 0, 0, 0, window_,
