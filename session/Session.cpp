@@ -355,12 +355,14 @@ OperationHandle Session::Worker::Enqueue(std::string what, std::function<T()> bo
         }
         if (done) Post([done, r = std::move(*result)] { done(r); });
     };
-    OperationHandle handle(job.stop);
+    std::stop_source handleStop = job.stop;
+    std::uint64_t id = 0;
     {
         std::lock_guard lock(queueMutex_);
-        job.id = ++lastId_;
+        id = job.id = ++lastId_;
         jobs_.push_back(std::move(job));
     }
+    OperationHandle handle(std::move(handleStop), id);
     queued_.notify_all();
     ReportQueue();
     return handle;
@@ -1075,7 +1077,7 @@ OperationHandle Session::Walk(Folder top, std::function<void(const WalkReport&)>
     walk->listed_ = std::move(listed);
     walk->done = std::move(done);
     worker_->WalkStep(walk);
-    return OperationHandle(walk->stop);
+    return OperationHandle(walk->stop, 0);
 }
 
 void Session::CancelAll() {

@@ -31,6 +31,7 @@
 #include "window/WindowCore.h"
 
 class QAction;
+class QMessageBox;
 class QActionGroup;
 class QComboBox;
 class QDrag;
@@ -370,6 +371,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     QString nextJobTitle_;
     // The question shown now, so that a change does not show it twice.
     std::uint64_t questionShown_ = 0;
+    // The box of the question shown, while it is up.
+    QPointer<QMessageBox> questionBox_;
     // Watches for the drag's button while its objects are fetched.
     std::unique_ptr<TButtonReleaseWatch> releaseWatch_;
     int busy_ = 0;

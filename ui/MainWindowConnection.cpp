@@ -28,6 +28,7 @@
 #include "ui/MainWindowOperation.h"
 #include "ui/OperationsPopup.h"
 #include "ui/PortList.h"
+#include "ui/QuestionBox.h"
 #include "ui/TransferDialog.h"
 
 namespace session = kalix::session;
@@ -137,17 +138,10 @@ void MainWindow::closeWindow() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // While operations are under way the user says whether they end with the window.
-    if (Busy()) {
-        QMessageBox box(QMessageBox::Question, ui::ApplicationTitle(),
-                        "Operations on the calculator are under way. Cancel them and close?",
-                        QMessageBox::NoButton, this);
-        box.setObjectName("closeQuestion");
-        QPushButton* close = box.addButton("Cancel Them and &Close", QMessageBox::AcceptRole);
-        QPushButton* keep = box.addButton("&Keep Working", QMessageBox::RejectRole);
-        box.setDefaultButton(keep);
-        box.setEscapeButton(keep);
-        box.exec();
-        if (box.clickedButton() != close) {
+    if (const std::optional<kalix::window::Question> question = core_->CloseQuestion()) {
+        std::unique_ptr<QMessageBox> box(ui::NewQuestionBox(*question, this));
+        box->exec();
+        if (ui::ChoiceOf(*box, *question).kind != kalix::window::ChoiceKind::CloseAnyway) {
             event->ignore();
             return;
         }

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "ui/DeleteQuestion.h"
 #include "ui/EntryData.h"
 #include "ui/ErrorReport.h"
 #include "ui/ImageList.h"
@@ -20,7 +19,7 @@
 #include "ui/MainWindow.h"
 #include "ui/NameQuestion.h"
 #include "ui/OperationsPopup.h"
-#include "ui/ReplaceQuestion.h"
+#include "ui/QuestionBox.h"
 #include "ui/TransferDialog.h"
 #include "window/CommandTable.h"
 
@@ -216,6 +215,8 @@ void MainWindow::ShowOperations() {
 
 void MainWindow::ShowQuestion() {
     const std::optional<window::Question>& question = core_->PendingQuestion();
+    // A box still up for a question the core has withdrawn goes.
+    if (questionBox_ && (!question || question->id != questionShown_)) questionBox_->reject();
     if (!question || question->id == questionShown_) return;
     questionShown_ = question->id;
     // Asked at once, as the command that raised it runs; the core asks as its last step.
@@ -224,71 +225,21 @@ void MainWindow::ShowQuestion() {
 
 void MainWindow::AnswerQuestion(const window::Question& question) {
     window::Choice choice;
-    const QString name = question.names.empty() ? QString() : Text(question.names.front());
-    const auto offered = [&](window::ChoiceKind kind) {
-        return std::find(question.choices.begin(), question.choices.end(), kind) !=
-               question.choices.end();
-    };
-    const auto replaceChoice = [&](const ui::TReplaceChoice& asked) {
-        switch (asked.answer) {
-            case ui::ReplaceAnswer::Replace:
-                choice.kind = window::ChoiceKind::Replace;
-                break;
-            case ui::ReplaceAnswer::Skip:
-                choice.kind = window::ChoiceKind::Skip;
-                break;
-            case ui::ReplaceAnswer::KeepBoth:
-                choice.kind = window::ChoiceKind::KeepBoth;
-                break;
-            case ui::ReplaceAnswer::Cancel:
-                choice.kind = window::ChoiceKind::Cancel;
-                break;
-        }
-        choice.forAll = asked.forAll;
-    };
-    switch (question.kind) {
-        case window::QuestionKind::NameInUse:
-            replaceChoice(ui::AskToReplace(name, question.later, this,
-                                           offered(window::ChoiceKind::KeepBoth)));
-            break;
-        case window::QuestionKind::PcNameInUse:
-            replaceChoice(ui::AskToReplace(name, question.later, this,
-                                           offered(window::ChoiceKind::KeepBoth),
-                                           Text(question.place)));
-            break;
-        case window::QuestionKind::NameRefused: {
-            const std::optional<std::string> typed =
-                ui::AskForName(name, Text(question.reason), question.taken, this);
-            choice.kind = typed ? window::ChoiceKind::UseName : window::ChoiceKind::Cancel;
-            // The dialog gives the calculator's bytes; the core takes what the user typed.
-            if (typed) choice.name = QString::fromLatin1(typed->c_str()).toStdString();
-            break;
-        }
-        case window::QuestionKind::Delete: {
-            ui::TDeletion deletion;
-            for (const std::string& each : question.names) deletion.names.append(Text(each));
-            for (const std::string& each : question.folders) deletion.folders.append(Text(each));
-            choice.kind = ui::AskToDelete(deletion, this) ? window::ChoiceKind::Delete
-                                                          : window::ChoiceKind::Cancel;
-            break;
-        }
-        case window::QuestionKind::CancelJob: {
-            QMessageBox box(
-                QMessageBox::Question, ui::ApplicationTitle(),
-                "Cancel \u201C" + name + "\u201D? What has arrived whole so far is kept.",
-                QMessageBox::NoButton, this);
-            box.setObjectName("cancelJobQuestion");
-            QPushButton* end = box.addButton("Cancel the &Job", QMessageBox::DestructiveRole);
-            QPushButton* keep = box.addButton("&Keep Running", QMessageBox::RejectRole);
-            box.setDefaultButton(keep);
-            box.setEscapeButton(keep);
-            box.exec();
-            choice.kind = box.clickedButton() == end ? window::ChoiceKind::EndJob
-                                                     : window::ChoiceKind::KeepRunning;
-            break;
-        }
+    if (question.kind == window::QuestionKind::NameRefused) {
+        ui::NameQuestion dialog(question, this);
+        const std::optional<std::string> typed =
+            dialog.exec() == QDialog::Accepted ? dialog.Name() : std::nullopt;
+        choice.kind = typed ? window::ChoiceKind::UseName : window::ChoiceKind::Cancel;
+        if (typed) choice.name = *typed;
+    } else {
+        std::unique_ptr<QMessageBox> box(ui::NewQuestionBox(question, this));
+        questionBox_ = box.get();
+        box->exec();
+        choice = ui::ChoiceOf(*box, question);
     }
-    core_->Answer(choice);
+    // Withdrawn meanwhile (the job it was about has ended): nothing to answer.
+    const std::optional<window::Question>& pending = core_->PendingQuestion();
+    if (pending && pending->id == question.id) core_->Answer(choice);
 }
 
 void MainWindow::Failed(const Error& error) {
@@ -331,9 +282,13 @@ void MainWindow::JobStarted(std::uint64_t id, const std::string& what) {
     nextJobTitle_.clear();
     dialog->setWindowModality(Qt::NonModal);
     jobDialogs_[id] = dialog;
-    connect(dialog, &JobDialog::CancelRequested, this, [this, id] {
-        if (kalix::session::Session* session = core_->Session()) session->Cancel(id);
-    });
+    // Its Cancel button is the answer; Escape and the close box ask the core's question.
+    connect(dialog, &JobDialog::CancelRequested, this,
+            [this, id] { core_->CancelOperation(id, true); });
+    // Queued: the key that asked has been handled before the question's box runs.
+    connect(
+        dialog, &JobDialog::CancelAsked, this, [this, id] { core_->CancelOperation(id); },
+        Qt::QueuedConnection);
     dialog->Start();
 }
 
@@ -341,7 +296,6 @@ void MainWindow::JobEnded(std::uint64_t id) {
     const auto found = jobDialogs_.find(id);
     if (found == jobDialogs_.end()) return;
     if (JobDialog* dialog = found->second) {
-        dialog->Finish();
         dialog->hide();
         dialog->deleteLater();
     }

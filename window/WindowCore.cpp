@@ -180,6 +180,7 @@ bool WindowCore::NoteFailure(const Error& error) {
 
 void WindowCore::Ask(Question question, std::function<void(const Choice&)> answered) {
     question.id = ++questions_;
+    Word(question);
     question_ = std::move(question);
     answered_ = std::move(answered);
     Post(changed::kQuestion);
@@ -711,14 +712,23 @@ std::string WindowCore::OperationsText() const {
     return runs + " (" + std::to_string(asked - 1) + " more waiting)";
 }
 
-void WindowCore::CancelOperation(std::uint64_t id) {
+std::optional<Question> WindowCore::CloseQuestion() const {
+    if (!Busy() && Operations().empty()) return std::nullopt;
+    Question question;
+    question.kind = QuestionKind::Close;
+    question.choices = {ChoiceKind::KeepWorking, ChoiceKind::CloseAnyway};
+    Word(question);
+    return question;
+}
+
+void WindowCore::CancelOperation(std::uint64_t id, bool confirmed) {
     if (!session_) return;
     const std::vector<session::OperationInfo> operations = session_->Operations();
     const auto it = std::find_if(operations.begin(), operations.end(),
                                  [id](const session::OperationInfo& o) { return o.id == id; });
     if (it == operations.end()) return;
     const bool job = std::find(jobIds_.begin(), jobIds_.end(), id) != jobIds_.end();
-    if (!job || !it->running) {
+    if (!job || !it->running || confirmed) {
         session_->Cancel(id);
         Post(changed::kOperations);
         return;
@@ -728,6 +738,7 @@ void WindowCore::CancelOperation(std::uint64_t id) {
     question.kind = QuestionKind::CancelJob;
     question.names = {it->what};
     question.choices = {ChoiceKind::KeepRunning, ChoiceKind::EndJob};
+    askedJob_ = id;
     Ask(std::move(question), [this, id](const Choice& choice) {
         if (choice.kind != ChoiceKind::EndJob || !session_) return;
         session_->Cancel(id);
@@ -929,12 +940,9 @@ void WindowCore::AskNames(std::shared_ptr<Put> put, std::size_t from) {
         question.taken = taken;
         Ask(std::move(question), [this, put, i, taken](const Choice& choice) {
             if (choice.kind != ChoiceKind::UseName) return;
-            const std::optional<std::string> calcName = CalcNameOf(choice.name);
             // A name that still cannot go is asked for again.
-            if (!calcName || WhyNotStorable(*calcName) ||
-                std::find(taken.begin(), taken.end(), *calcName) != taken.end())
-                return AskNames(put, i);
-            put->items[i].calcName = *calcName;
+            if (WhyNotTheName(choice.name, taken)) return AskNames(put, i);
+            put->items[i].calcName = *CalcNameOf(choice.name);
             AskNames(put, i + 1);
         });
         return;
@@ -1156,26 +1164,28 @@ void WindowCore::RunJob(const std::string& what, JobStart start,
                         std::function<void(backup::TJobResult&)> done,
                         std::function<void(const Error&)> failed) {
     if (!session_) return;
-    std::uint64_t newest = 0;
-    for (const session::OperationInfo& operation : session_->Operations())
-        newest = std::max(newest, operation.id);
     auto id = std::make_shared<std::uint64_t>(0);
     const auto ended = [this, id] {
         std::erase(jobIds_, *id);
+        // Whether to end it is asked no more.
+        if (question_ && question_->kind == QuestionKind::CancelJob && askedJob_ == *id) {
+            question_.reset();
+            answered_ = nullptr;
+            Post(changed::kQuestion);
+        }
         listener_.JobEnded(*id);
     };
-    start(*session_, Ended<backup::TJobResult>(
-                         [ended, done = std::move(done)](backup::TJobResult& result) {
-                             ended();
-                             if (done) done(result);
-                         },
-                         [ended, failed = std::move(failed)](const Error& error) {
-                             ended();
-                             if (failed) failed(error);
-                         }));
-    // The session numbers its operations in order: the job is the one after the newest.
-    for (const session::OperationInfo& operation : session_->Operations())
-        if (operation.id > newest) *id = operation.id;
+    const session::OperationHandle handle =
+        start(*session_, Ended<backup::TJobResult>(
+                             [ended, done = std::move(done)](backup::TJobResult& result) {
+                                 ended();
+                                 if (done) done(result);
+                             },
+                             [ended, failed = std::move(failed)](const Error& error) {
+                                 ended();
+                                 if (failed) failed(error);
+                             }));
+    *id = handle.Id();
     jobIds_.push_back(*id);
     listener_.JobStarted(*id, what);
 }

@@ -186,8 +186,12 @@ class WindowCore {
     void FetchSelected(const std::string& pcFolder, bool ask,
                        std::function<void(std::optional<std::vector<std::string>>)> done,
                        bool wait = false);
-    // Cancels an operation of the queue; a job asks first (what arrived stays).
-    void CancelOperation(std::uint64_t id);
+    // Cancels an operation of the queue; a job under way asks first (what arrived stays),
+    // unless `confirmed`: the user pressed its window's own Cancel.
+    void CancelOperation(std::uint64_t id, bool confirmed = false);
+    // Closing while operations are under way asks first: the question, or nothing when the
+    // window may close now. The view asks it there and then, as the close waits on it.
+    std::optional<Question> CloseQuestion() const;
     void CancelRunning();
 
     // The backup layer's jobs: each starts through `start` with the core's failure handling;
@@ -281,6 +285,8 @@ class WindowCore {
     int busy_ = 0;
     // Operations that are jobs: Cancel asks first.
     std::vector<std::uint64_t> jobIds_;
+    // The job the CancelJob question that is up asks about.
+    std::uint64_t askedJob_ = 0;
 
     std::optional<session::CheckReport> lastCheck_;
     int checkGeneration_ = 0;

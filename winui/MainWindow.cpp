@@ -11,6 +11,7 @@
 #include "winui/KitText.h"
 #include "winui/Menus.h"
 #include "winui/Placement.h"
+#include "winui/Questions.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
 
@@ -396,10 +397,10 @@ bool MainWindow::Handles(kalix::window::Command command) {
 }
 
 void MainWindow::OnClose() {
-    const bool busy = core_ && !core_->Operations().empty();
-    if (busy &&
-        MessageBoxW(window_, L"Operations on the calculator are under way. Cancel them and close?",
-                    kTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+    if (const std::optional<kalix::window::Question> question =
+            core_ ? core_->CloseQuestion() : std::nullopt;
+        question &&
+        AskQuestion(instance_, window_, *question).kind != kalix::window::ChoiceKind::CloseAnyway)
         return;
     WINDOWPLACEMENT where{};
     where.length = sizeof where;

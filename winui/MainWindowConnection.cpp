@@ -126,9 +126,10 @@ JobWindow* MainWindow::RunningJob() const {
 
 void MainWindow::JobStarted(std::uint64_t id, const std::string& what) {
     // A window of its own, not modal: the main window goes on answering while the job runs.
-    // Its Cancel goes to the core, which asks first.
-    jobs_[id] = std::make_unique<JobWindow>(instance_, window_, Wide(what),
-                                            [this, id] { core_->CancelOperation(id); });
+    // Its Cancel goes to the core, which asks first unless the button said it.
+    jobs_[id] = std::make_unique<JobWindow>(
+        instance_, window_, Wide(what),
+        [this, id](bool confirmed) { core_->CancelOperation(id, confirmed); });
 }
 
 void MainWindow::JobProgress(const kalix::backup::TJobProgress& progress) {
