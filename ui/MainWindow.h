@@ -58,6 +58,10 @@ namespace ui {
 struct TFileList;
 }
 
+namespace kalix::mount {
+class FolderMount;
+}
+
 class MainWindow : public QMainWindow, private kalix::window::Listener {
     Q_OBJECT
   public:
@@ -74,6 +78,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     static bool WalkAfterConnect;
     // A port to choose at start-up instead of "Auto" (tethrakit --port PATH).
     static QString StartPort;
+    // Opens a PC folder in the desktop's file manager; false when none could be started.
+    static std::function<bool(const QString& folder)> FolderOpener;
 
     static QString DeviceName() { return QStringLiteral("Corvane Kalix"); }
 
@@ -106,6 +112,12 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void onSpeedChosen();
     void reconnect();
     void closeWindow();
+
+    // The calculator as a folder (MainWindowFolder.cpp): mounted under the user's runtime
+    // folder, served by the window's own session, opened in the file manager.
+    void openAsFolder();
+    // Where Open as Folder mounts the calculator; empty while it is not mounted.
+    QString MountedFolder() const { return mountedFolder_; }
 
     // Tree, list and menus (MainWindowBrowse.cpp)
     void showDirectory(QTreeWidgetItem* node);
@@ -230,6 +242,7 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     QAction* sendToAllAction;
     QAction* backUpAllAction;
     QAction* checkConnectionAction;
+    QAction* openAsFolderAction;
     QAction* copyToFolderAction;
     QAction* sendFilesAction;
     // "Verify after Copy": each object copied to this computer is fetched twice and compared;
@@ -358,9 +371,15 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void PlaceOnScreen();
     static void SetNodeOpen(QTreeWidgetItem* node, bool open);
 
+    // Ends the mount of Open as Folder, if there is one.
+    void EndFolderMount();
+
     std::unique_ptr<kalix::window::WindowCore> core_;
     bool portChoicePending_ = false;
     int connectAttempts_ = 0;
+    // After the core, so that it ends first: it is served by the core's session.
+    std::unique_ptr<kalix::mount::FolderMount> folderMount_;
+    QString mountedFolder_;
     // Where the file dialogs open: the last PC folder used, at first the home folder.
     QString lastPcFolder_;
     // Redraws the operations while a cancelled copy's time left counts down.

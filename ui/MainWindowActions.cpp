@@ -30,6 +30,7 @@ const std::vector<ActionEntry>& Actions() {
         {Command::Delete, &W::deleteAction, "deleteAction", &W::deleteSelected},
         {Command::Properties, &W::propertiesAction, "propertiesAction", &W::showProperties},
         {Command::Reconnect, &W::reconnectAction, "reconnectAction", &W::reconnect},
+        {Command::OpenAsFolder, &W::openAsFolderAction, "openAsFolderAction", &W::openAsFolder},
         {Command::BackUp, &W::backUpAction, "backUpAction", &W::backUp},
         {Command::Restore, &W::restoreAction, "restoreAction", &W::restore},
         {Command::SendToAll, &W::sendToAllAction, "sendToAllAction", &W::sendFilesToAll},

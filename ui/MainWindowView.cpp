@@ -66,6 +66,8 @@ void MainWindow::ShowConnection() {
     }
     objectList->setEnabled(connected);
     directoryTree->setEnabled(connected);
+    // The folder is a view of this line: it goes with it.
+    if (!connected) EndFolderMount();
     portList->ShowFound(Text(core_->FoundPort()));
     ShowWelcome();
     if (core_->Welcome().shown)

@@ -9,6 +9,7 @@ namespace kalix::window {
 enum class Command {
     Delete,
     Properties,
+    OpenAsFolder,  // the calculator as a folder of the PC, for every program
     BackUp,
     Restore,
     SendToAll,

@@ -61,6 +61,7 @@ const std::vector<CommandRow>& Commands() {
     static const std::vector<CommandRow> rows = {
         {C::Delete, "&Delete", {Plain(Key::Delete)}, Style::Plain, true},
         {C::Properties, "P&roperties", {}, Style::Plain, false},
+        {C::OpenAsFolder, "&Open as Folder", {}, Style::Plain, false},
         {C::BackUp, "&Back Up\u2026", {}, Style::Plain, true},
         {C::Restore, "Re&store\u2026", {}, Style::Plain, true},
         {C::SendToAll, "Send Files to &All Calculators\u2026", {}, Style::Plain, true},
@@ -119,8 +120,8 @@ const std::vector<MenuRow>& MenuBar() {
     const std::nullopt_t separator = std::nullopt;
     static const std::vector<MenuRow> menus = {
         {"&File",
-         {C::Delete, C::Properties, separator, C::BackUp, C::Restore, separator, C::SendToAll,
-          C::BackUpAll, separator, C::Reconnect, separator, C::Close}},
+         {C::Delete, C::Properties, separator, C::OpenAsFolder, separator, C::BackUp, C::Restore,
+          separator, C::SendToAll, C::BackUpAll, separator, C::Reconnect, separator, C::Close}},
         {"&Edit",
          {C::Copy, C::Paste, C::CopyToFolder, C::SendFiles, C::Rename, C::NewFolder, separator,
           C::SelectAll, C::InvertSelection, separator, C::VerifyAfterCopy}},

@@ -391,9 +391,10 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
 
 bool MainWindow::Handles(kalix::window::Command command) {
     using C = kalix::window::Command;
-    // Not in this window yet: shown, greyed.
+    // Not in this window yet: shown, greyed. Open as Folder needs a file system in user space,
+    // which this system does not give.
     return command != C::BackUp && command != C::Restore && command != C::VerifyAfterCopy &&
-           command != C::CheckConnection;
+           command != C::CheckConnection && command != C::OpenAsFolder;
 }
 
 void MainWindow::OnClose() {

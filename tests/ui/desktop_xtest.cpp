@@ -99,12 +99,11 @@ class DesktopTest : public QObject {
         owner.process.start("xclip",
                             {"-quiet", "-selection", "clipboard", "-t", target, "-i", list});
         QVERIFY(owner.process.waitForStarted(5000));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                emit w_->form->editMenu->aboutToShow();
-                return ui::ClipboardFileList() == QStringList{file};
-            },
-            10000));
+        // The other process's list is there first; only then does the menu look, once: a look
+        // before it arrived and a read after it would pass without Paste ever seeing it.
+        QVERIFY(
+            QTest::qWaitFor([&] { return ui::ClipboardFileList() == QStringList{file}; }, 10000));
+        emit w_->form->editMenu->aboutToShow();
         QVERIFY(w_->form->pasteAction->isEnabled());
         if (!send) return;
 

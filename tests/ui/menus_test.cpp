@@ -69,6 +69,8 @@ class MenusTest : public QObject {
                               << QStringList{"&Delete\tDel",
                                              "P&roperties",
                                              "-",
+                                             "&Open as Folder",
+                                             "-",
                                              "&Back Up\u2026",
                                              "Re&store\u2026",
                                              "-",
