@@ -163,13 +163,12 @@ void MainWindow::goUp() {
 
 void MainWindow::showProperties() {
     if (core_->SelectedCount() == 0 || !ThePropertiesDialog) return;
-    const kalix::window::SelectionFigures figures = core_->Figures();
+    // At the speed the list shows, also one not connected with yet.
+    const kalix::window::SelectionFigures figures = core_->Figures(SpeedChoice());
     QString names;
     for (const std::string& name : figures.names) names += QString::fromStdString(name) + '\n';
-    const int speed = static_cast<int>(SpeedChoice());
-    const auto bytes = static_cast<std::int32_t>(
-        std::min<std::int64_t>(figures.bytes, std::numeric_limits<std::int32_t>::max()));
-    ThePropertiesDialog->ShowProperties(names, bytes, EstimatedSeconds(bytes, speed));
+    ThePropertiesDialog->ShowProperties(names, QString::fromStdString(figures.sizeText),
+                                        QString::fromStdString(figures.timeText));
 }
 
 void MainWindow::openHelp() {

@@ -599,17 +599,36 @@ std::vector<Entry> WindowCore::SelectedEntries() const {
     return entries;
 }
 
-SelectionFigures WindowCore::Figures() const {
+std::string SizeText(std::int32_t totalBytes) {
+    constexpr std::int32_t kKilo = 1024;
+    if (totalBytes > kKilo) return std::to_string(totalBytes / kKilo) + "KB";
+    return std::to_string(totalBytes) + "B";
+}
+
+std::string TimeText(std::int32_t seconds) {
+    constexpr std::int32_t kShortest = 60;
+    seconds = std::max(seconds, kShortest);
+    return std::to_string(seconds / 60) + "mn : " + std::to_string(seconds % 60) + "s";
+}
+
+std::int32_t EstimatedSeconds(std::int32_t totalBytes, int bitsPerSecond) {
+    constexpr int kBitsPerByte = 10;  // 8 data bits with a start and a stop bit
+    const int bytesPerSecond = bitsPerSecond / kBitsPerByte;
+    return bytesPerSecond > 0 ? totalBytes / bytesPerSecond : 0;
+}
+
+SelectionFigures WindowCore::Figures(session::LineSpeed speed) const {
     SelectionFigures figures;
     for (const Entry& entry : SelectedEntries()) {
         figures.names.push_back(entry.displayName);
         figures.bytes += entry.size;
     }
-    // Ten bits a byte on the line.
-    const std::int64_t bytesPerSecond = static_cast<int>(speed_) / 10;
-    const std::int64_t bytes =
-        std::min<std::int64_t>(figures.bytes, std::numeric_limits<std::int32_t>::max());
-    figures.seconds = static_cast<int>(bytes / bytesPerSecond);
+    // The dialog's figures are 32-bit, as they always were.
+    const auto bytes = static_cast<std::int32_t>(
+        std::min<std::int64_t>(figures.bytes, std::numeric_limits<std::int32_t>::max()));
+    figures.seconds = EstimatedSeconds(bytes, session::BitsPerSecond(speed));
+    figures.sizeText = SizeText(bytes);
+    figures.timeText = TimeText(figures.seconds);
     return figures;
 }
 

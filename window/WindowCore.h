@@ -42,12 +42,22 @@ struct CoreOptions {
     bool checkAfterFailure = true;
 };
 
-// What Properties shows: the selection's names, its total size and the time it takes.
+// What Properties shows: the selection's names, its total size and the time it takes, as
+// figures and in the dialog's words ("97KB", "6mn : 56s").
 struct SelectionFigures {
     std::vector<std::string> names;
     std::int64_t bytes = 0;
     int seconds = 0;
+    std::string sizeText;
+    std::string timeText;
 };
+
+// "97KB" above 1024 bytes, else "1024B"; kilobytes truncated.
+std::string SizeText(std::int32_t totalBytes);
+// "6mn : 56s"; under a minute shows as one minute; no hour part.
+std::string TimeText(std::int32_t seconds);
+// Bytes per second are a tenth of the bits (a start and a stop bit); both divisions truncate.
+std::int32_t EstimatedSeconds(std::int32_t totalBytes, int bitsPerSecond);
 
 // What the list gives way to while no calculator is shown: what happened and what to do.
 struct WelcomePanel {
@@ -132,7 +142,8 @@ class WindowCore {
     bool Selected(std::size_t row) const;
     std::size_t SelectedCount() const;
     std::vector<session::Entry> SelectedEntries() const;
-    SelectionFigures Figures() const;
+    // At the speed the speed list shows, which may not be the line's yet.
+    SelectionFigures Figures(session::LineSpeed speed) const;
 
     // ---- Commands
     CommandState State(Command command) const;
