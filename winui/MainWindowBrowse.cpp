@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "window/Sorting.h"
 #include "winui/MainWindow.h"
 #include "winui/Menus.h"
 #include "winui/Resource.h"
@@ -17,12 +18,6 @@ namespace window = kalix::window;
 namespace {
 
 constexpr const wchar_t* kDeviceName = L"Corvane Kalix";
-
-int CompareText(const std::wstring& a, const std::wstring& b) {
-    return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE | SORT_DIGITSASNUMBERS,
-                           a.c_str(), -1, b.c_str(), -1, nullptr, nullptr, 0) -
-           CSTR_EQUAL;
-}
 
 // The clipboard holds files to send.
 bool ClipboardHasFiles() {
@@ -207,19 +202,10 @@ void MainWindow::SortRows() {
     if (sortColumn_ < 0) return;  // the calculator's own order
     const int column = sortColumn_;
     const bool descending = sortDescending_;
-    const Listing& rows = core_->Rows();
-    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t i, std::size_t j) {
-        const session::Entry& a = rows[i];
-        const session::Entry& b = rows[j];
-        // Folders first, whichever way the column sorts.
-        if (a.IsDirectory() != b.IsDirectory()) return a.IsDirectory();
-        int order = 0;
-        if (column == 1) order = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0);
-        if (column == 2)
-            order = CompareText(Wide(session::KindName(a.kind)), Wide(session::KindName(b.kind)));
-        if (order == 0) order = CompareText(Wide(a.displayName), Wide(b.displayName));
-        return descending ? order > 0 : order < 0;
-    });
+    const window::SortColumn by = column == 1   ? window::SortColumn::Size
+                                  : column == 2 ? window::SortColumn::Type
+                                                : window::SortColumn::Name;
+    order_ = window::SortedRows(core_->Rows(), by, descending);
     // The header shows the order.
     const HWND header = ListView_GetHeader(list_);
     for (int i = 0; i < Header_GetItemCount(header); ++i) {
