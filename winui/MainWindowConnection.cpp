@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cwctype>
+#include <variant>
 
+#include "window/PortEntries.h"
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
 #include "winui/Menus.h"
@@ -22,8 +24,8 @@ session::PortChoice MainWindow::ChosenPort() const {
     std::wstring port = text;
     while (!port.empty() && std::iswspace(port.back())) port.pop_back();
     while (!port.empty() && std::iswspace(port.front())) port.erase(port.begin());
-    if (port.empty() || lstrcmpiW(port.c_str(), L"Auto") == 0) return session::AutoPort{};
-    if (lstrcmpiW(port.c_str(), L"disconnect") == 0) return session::NoPort{};
+    const session::PortChoice choice = window::PortChoiceOf(Utf8(port));
+    if (!std::holds_alternative<std::string>(choice)) return choice;
     // Windows port names ignore case.
     CharUpperW(port.data());
     return Utf8(port);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "session/Vocabulary.h"
+#include "window/PortEntries.h"
 #include "winui/MainWindow.h"
 #include "winui/Menus.h"
 #include "winui/Resource.h"
@@ -200,21 +201,12 @@ void MainWindow::CreatePanels() {
 void MainWindow::FillPortList() {
     wchar_t typed[MAX_PATH] = L"";
     GetWindowTextW(portList_, typed, MAX_PATH);
-    std::vector<std::wstring> ports;
-    for (const kalix::session::PortRecord& port : kalix::session::ListCommPorts())
-        if (!port.path.empty()) ports.push_back(Wide(port.path));
-    // The user's locale, without regard to case, one character after another: COM10 before COM2.
-    std::sort(ports.begin(), ports.end(), [](const std::wstring& a, const std::wstring& b) {
-        return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(),
-                               -1, nullptr, nullptr, 0) == CSTR_LESS_THAN;
-    });
     SendMessageW(portList_, CB_RESETCONTENT, 0, 0);
-    SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Auto"));
-    for (const std::wstring& port : ports)
-        SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(port.c_str()));
-    SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"disconnect"));
+    for (const window::PortEntry& entry : window::PortEntries(kalix::session::ListCommPorts()))
+        SendMessageW(portList_, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(Wide(entry.text).c_str()));
     std::wstring shown = typed;
-    if (shown.empty()) shown = options_.port.empty() ? L"Auto" : options_.port;
+    if (shown.empty()) shown = options_.port.empty() ? Wide(window::kAutoEntry) : options_.port;
     const LRESULT found = SendMessageW(portList_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(shown.c_str()));
     if (found != CB_ERR)
