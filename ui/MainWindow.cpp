@@ -276,6 +276,14 @@ std::function<void()> MainWindow::Handler(void (MainWindow::*handler)(), bool ne
     };
 }
 
+std::function<void()> MainWindow::CoreHandler(kalix::window::Command command, bool needsLine) {
+    return [this, command, needsLine] {
+        objectList->CancelPendingEdit();
+        if (needsLine && !core_->Session()) return;
+        Guard([&] { core_->Run(command); });
+    };
+}
+
 void MainWindow::ConnectHandlers() {
     // An entry chosen; Enter in the list's field with a path typed comes as that path alone
     // (MainWindowConnection.cpp), not as the entry the field stood on.
@@ -373,7 +381,7 @@ void MainWindow::cancelRunning() {
 }
 
 void MainWindow::showOperations() {
-    operationsPopup->SetOperations(core_->Operations());
+    operationsPopup->SetOperations(core_->OperationRows());
     operationsPopup->PopUpAbove(operationsButton->mapToGlobal(QPoint(0, 0)));
 }
 

@@ -139,7 +139,6 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void onListDoubleClicked(int item);
     // Shows the folder of the list's item in the tree and the list.
     void openFolder(int item);
-    void goUp();
     void showProperties();
     void openHelp();
     // Objects and folders of the selection into a PC folder the user picks.
@@ -160,7 +159,6 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     // `wait`: the wait panel names the copy while it runs.
     void sendPcFiles(const QStringList& files, const QStringList& foreign = {}, bool wait = true);
     // Asks first; nothing goes out before the answer.
-    void deleteSelected();
     // Opens the editor on the one selected object's name.
     void renameSelected();
     void copySelected();
@@ -168,7 +166,6 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void pasteFiles();
     void renameObject(int item, const QString& oldCaption, const QString& newCaption);
     // Makes a folder under a free name in the shown directory, then opens its name's editor.
-    void newFolder();
 
     // The whole calculator and back (MainWindowBackup.cpp)
     void backUp();
@@ -325,6 +322,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void ConnectHandlers();
     // A handler for a signal: it never lets an exception out.
     std::function<void()> Handler(void (MainWindow::*handler)(), bool needsLine);
+    // The same for a command the core runs itself.
+    std::function<void()> CoreHandler(kalix::window::Command command, bool needsLine);
 
     // The window's own busy scopes (a drop being taken, a class set's dialog).
     void BeginOperation();

@@ -27,7 +27,8 @@ struct ActionEntry {
 
 const std::vector<ActionEntry>& Actions() {
     static const std::vector<ActionEntry> actions = {
-        {Command::Delete, &W::deleteAction, "deleteAction", &W::deleteSelected},
+        // No handler: the core's own command (WindowCore::Run).
+        {Command::Delete, &W::deleteAction, "deleteAction", nullptr},
         {Command::Properties, &W::propertiesAction, "propertiesAction", &W::showProperties},
         {Command::Reconnect, &W::reconnectAction, "reconnectAction", &W::reconnect},
         {Command::OpenAsFolder, &W::openAsFolderAction, "openAsFolderAction", &W::openAsFolder},
@@ -39,7 +40,7 @@ const std::vector<ActionEntry>& Actions() {
         {Command::CopyToFolder, &W::copyToFolderAction, "copyToFolderAction", &W::copyToFolder},
         {Command::SendFiles, &W::sendFilesAction, "sendFilesAction", &W::sendFiles},
         {Command::Rename, &W::renameAction, "renameAction", &W::renameSelected},
-        {Command::NewFolder, &W::newFolderAction, "newFolderAction", &W::newFolder},
+        {Command::NewFolder, &W::newFolderAction, "newFolderAction", nullptr},
         {Command::Copy, &W::copyAction, "copyAction", &W::copySelected},
         {Command::Paste, &W::pasteAction, "pasteAction", &W::pasteFiles},
         {Command::SelectAll, &W::selectAllAction, "selectAllAction", &W::selectAll},
@@ -52,7 +53,7 @@ const std::vector<ActionEntry>& Actions() {
         {Command::SmallIcons, &W::smallIconsAction, "smallIconsAction", &W::showSmallIcons},
         {Command::List, &W::listAction, "listAction", &W::showList},
         {Command::Details, &W::detailsAction, "detailsAction", &W::showDetails},
-        {Command::Up, &W::upAction, "upAction", &W::goUp},
+        {Command::Up, &W::upAction, "upAction", nullptr},
         {Command::Refresh, &W::refreshAction, "refreshAction", &W::refresh},
         {Command::Help, &W::helpAction, "helpAction", &W::openHelp},
         {Command::CheckConnection, &W::checkConnectionAction, "checkConnectionAction",
@@ -102,7 +103,9 @@ void MainWindow::CreateActions() {
         action->setVisible(!row.hidden);
         // A shortcut shows beside its command in the menu bar's menus only.
         action->setShortcutVisibleInContextMenu(false);
-        connect(action, &QAction::triggered, this, Handler(entry.handler, row.usesLine));
+        connect(action, &QAction::triggered, this,
+                entry.handler ? Handler(entry.handler, row.usesLine)
+                              : CoreHandler(entry.command, row.usesLine));
         this->*entry.member = action;
     }
     detailsAction->setChecked(true);

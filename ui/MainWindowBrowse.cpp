@@ -157,10 +157,6 @@ void MainWindow::openFolder(int item) {
         if (rows[row].calcName == name) core_->OpenRow(row);
 }
 
-void MainWindow::goUp() {
-    core_->GoUp();
-}
-
 void MainWindow::showProperties() {
     if (core_->SelectedCount() == 0 || !ThePropertiesDialog) return;
     // At the speed the list shows, also one not connected with yet.

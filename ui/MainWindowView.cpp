@@ -207,7 +207,7 @@ void MainWindow::ShowOperations() {
     const QString text = Text(core_->OperationsText());
     operationsButton->setText(text);
     operationsButton->setVisible(!text.isEmpty());
-    if (operationsPopup->isVisible()) operationsPopup->SetOperations(core_->Operations());
+    if (operationsPopup->isVisible()) operationsPopup->SetOperations(core_->OperationRows());
     // A cancelled copy's time left counts down by itself.
     if (core_->Counting())
         owedTimer_.start();

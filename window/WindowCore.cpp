@@ -686,6 +686,25 @@ CommandState WindowCore::State(Command command) const {
     }
 }
 
+bool WindowCore::Run(Command command) {
+    switch (command) {
+        case Command::Delete:
+            DeleteSelected();
+            return true;
+        case Command::NewFolder:
+            NewFolder();
+            return true;
+        case Command::Up:
+            GoUp();
+            return true;
+        case Command::Refresh:
+            Refresh();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void WindowCore::SetClipboardHasFiles(bool has) {
     if (clipboardHasFiles_ == has) return;
     clipboardHasFiles_ = has;
@@ -707,6 +726,15 @@ std::string WindowCore::OperationState(const session::OperationInfo& operation,
                                                               operation.owed->length - now);
     return "cancelled, finishing: " + std::to_string(std::max<long long>(1, left.count())) +
            " s left";
+}
+
+std::vector<OperationRow> WindowCore::OperationRows() const {
+    std::vector<OperationRow> rows;
+    const auto now = std::chrono::steady_clock::now();
+    for (const session::OperationInfo& operation : Operations())
+        rows.push_back(
+            {operation.id, operation.what + " (" + OperationState(operation, now) + ")"});
+    return rows;
 }
 
 bool WindowCore::Counting() const {

@@ -52,6 +52,15 @@ struct SelectionFigures {
     std::string timeText;
 };
 
+// A row of the list of operations on the line: what it is and how it stands,
+// "Reading /GAMES (running)".
+struct OperationRow {
+    std::uint64_t id = 0;
+    std::string text;
+};
+inline constexpr char kOperationsTitle[] = "Operations on the line";
+inline constexpr char kNoOperationsText[] = "Nothing runs on the line";
+
 // "97KB" above 1024 bytes, else "1024B"; kilobytes truncated.
 std::string SizeText(std::int32_t totalBytes);
 // "6mn : 56s"; under a minute shows as one minute; no hour part.
@@ -147,6 +156,10 @@ class WindowCore {
 
     // ---- Commands
     CommandState State(Command command) const;
+    // Runs a command that is the core's alone (Delete, New Folder, Up, Refresh): a view sends
+    // every command it has no handler of its own for here. False for one the view carries out
+    // (a dialog, the clipboard, its own layout).
+    bool Run(Command command);
     // Whether the clipboard holds files; the view says so before it shows Paste.
     void SetClipboardHasFiles(bool has);
 
@@ -167,6 +180,8 @@ class WindowCore {
     // Whether an operation's state text changes with time alone (the view redraws it).
     bool Counting() const;
     std::vector<session::OperationInfo> Operations() const;
+    // The operations as a list shows them, in the queue's order.
+    std::vector<OperationRow> OperationRows() const;
     bool Walking() const { return walking_; }
     // An operation the core started has not ended yet, or a question is up.
     bool Busy() const { return busy_ > 0 || question_.has_value(); }

@@ -308,11 +308,10 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
     using C = kalix::window::Command;
     const std::optional<C> command = CommandOf(id);
     if (!command) return;
+    // An accelerator comes without the menu's look at the list: the core hears the selection.
+    SyncSelection();
+    if (core_->Run(*command)) return;
     switch (*command) {
-        case C::Delete:
-            SyncSelection();
-            core_->DeleteSelected();
-            break;
         case C::Properties:
             ShowProperties();
             break;
@@ -343,9 +342,6 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
         case C::Rename:
             RenameSelected();
             break;
-        case C::NewFolder:
-            core_->NewFolder();
-            break;
         case C::SelectAll:
             SelectAll(false);
             break;
@@ -371,12 +367,6 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
             break;
         case C::Details:
             SetView(LV_VIEW_DETAILS);
-            break;
-        case C::Up:
-            core_->GoUp();
-            break;
-        case C::Refresh:
-            core_->Refresh();
             break;
         case C::Help:
             OpenHelp();

@@ -152,15 +152,14 @@ void MainWindow::NameNewFolder(std::size_t row) {
 }
 
 void MainWindow::ShowOperationsMenu() {
-    const std::vector<session::OperationInfo> operations = core_->Operations();
+    const std::vector<window::OperationRow> operations = core_->OperationRows();
     OwnedMenu menu(CreatePopupMenu());
     UINT item = 1;
-    for (const session::OperationInfo& operation : operations) {
-        const std::wstring text =
-            L"Cancel " + Wide(operation.what) + (operation.running ? L" (running)" : L" (waiting)");
-        AppendMenuW(menu.get(), MF_STRING, item++, text.c_str());
-    }
-    if (operations.empty()) AppendMenuW(menu.get(), MF_STRING | MF_GRAYED, 0, L"Nothing runs");
+    const std::wstring cancel = Wide(window::ChoiceLabel(window::ChoiceKind::Cancel)) + L" ";
+    for (const window::OperationRow& operation : operations)
+        AppendMenuW(menu.get(), MF_STRING, item++, (cancel + Wide(operation.text)).c_str());
+    if (operations.empty())
+        AppendMenuW(menu.get(), MF_STRING | MF_GRAYED, 0, Wide(window::kNoOperationsText).c_str());
     RECT button{};
     GetWindowRect(operationsButton_, &button);
     const UINT chosen = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_LEFTALIGN,
