@@ -389,6 +389,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     QString nextJobTitle_;
     // The question shown now, so that a change does not show it twice.
     std::uint64_t questionShown_ = 0;
+    // Every command's action, made from the core's table.
+    std::map<kalix::window::Command, QAction*> actions_;
     // The box of the question shown, while it is up.
     QPointer<QMessageBox> questionBox_;
     // Watches for the drag's button while its objects are fetched.

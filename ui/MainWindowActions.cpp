@@ -18,49 +18,54 @@ using W = MainWindow;
 using ActionMember = QAction* W::*;
 using kalix::window::Command;
 
+// The commands the window names or handles itself; every other row of the core's table gets
+// an action too, which the core runs (WindowCore::Run).
 struct ActionEntry {
     Command command;
     ActionMember member;
-    const char* name;
     void (W::*handler)();
 };
 
 const std::vector<ActionEntry>& Actions() {
     static const std::vector<ActionEntry> actions = {
         // No handler: the core's own command (WindowCore::Run).
-        {Command::Delete, &W::deleteAction, "deleteAction", nullptr},
-        {Command::Properties, &W::propertiesAction, "propertiesAction", &W::showProperties},
-        {Command::Reconnect, &W::reconnectAction, "reconnectAction", &W::reconnect},
-        {Command::OpenAsFolder, &W::openAsFolderAction, "openAsFolderAction", &W::openAsFolder},
-        {Command::BackUp, &W::backUpAction, "backUpAction", &W::backUp},
-        {Command::Restore, &W::restoreAction, "restoreAction", &W::restore},
-        {Command::SendToAll, &W::sendToAllAction, "sendToAllAction", &W::sendFilesToAll},
-        {Command::BackUpAll, &W::backUpAllAction, "backUpAllAction", &W::backUpAll},
-        {Command::Close, &W::closeAction, "closeAction", &W::closeWindow},
-        {Command::CopyToFolder, &W::copyToFolderAction, "copyToFolderAction", &W::copyToFolder},
-        {Command::SendFiles, &W::sendFilesAction, "sendFilesAction", &W::sendFiles},
-        {Command::Rename, &W::renameAction, "renameAction", &W::renameSelected},
-        {Command::NewFolder, &W::newFolderAction, "newFolderAction", nullptr},
-        {Command::Copy, &W::copyAction, "copyAction", &W::copySelected},
-        {Command::Paste, &W::pasteAction, "pasteAction", &W::pasteFiles},
-        {Command::SelectAll, &W::selectAllAction, "selectAllAction", &W::selectAll},
-        {Command::InvertSelection, &W::invertSelectionAction, "invertSelectionAction",
-         &W::invertSelection},
-        {Command::VerifyAfterCopy, &W::verifyAction, "verifyAction", &W::toggleVerify},
-        {Command::ToolBar, &W::toolBarAction, "toolBarAction", &W::toggleToolBar},
-        {Command::StatusBar, &W::statusBarAction, "statusBarAction", &W::toggleStatusBar},
-        {Command::LargeIcons, &W::largeIconsAction, "largeIconsAction", &W::showLargeIcons},
-        {Command::SmallIcons, &W::smallIconsAction, "smallIconsAction", &W::showSmallIcons},
-        {Command::List, &W::listAction, "listAction", &W::showList},
-        {Command::Details, &W::detailsAction, "detailsAction", &W::showDetails},
-        {Command::Up, &W::upAction, "upAction", nullptr},
-        {Command::Refresh, &W::refreshAction, "refreshAction", &W::refresh},
-        {Command::Help, &W::helpAction, "helpAction", &W::openHelp},
-        {Command::CheckConnection, &W::checkConnectionAction, "checkConnectionAction",
-         &W::checkConnection},
-        {Command::About, &W::aboutAction, "aboutAction", &W::showAbout},
+        {Command::Delete, &W::deleteAction, nullptr},
+        {Command::Properties, &W::propertiesAction, &W::showProperties},
+        {Command::Reconnect, &W::reconnectAction, &W::reconnect},
+        {Command::OpenAsFolder, &W::openAsFolderAction, &W::openAsFolder},
+        {Command::BackUp, &W::backUpAction, &W::backUp},
+        {Command::Restore, &W::restoreAction, &W::restore},
+        {Command::SendToAll, &W::sendToAllAction, &W::sendFilesToAll},
+        {Command::BackUpAll, &W::backUpAllAction, &W::backUpAll},
+        {Command::Close, &W::closeAction, &W::closeWindow},
+        {Command::CopyToFolder, &W::copyToFolderAction, &W::copyToFolder},
+        {Command::SendFiles, &W::sendFilesAction, &W::sendFiles},
+        {Command::Rename, &W::renameAction, &W::renameSelected},
+        {Command::NewFolder, &W::newFolderAction, nullptr},
+        {Command::Copy, &W::copyAction, &W::copySelected},
+        {Command::Paste, &W::pasteAction, &W::pasteFiles},
+        {Command::SelectAll, &W::selectAllAction, &W::selectAll},
+        {Command::InvertSelection, &W::invertSelectionAction, &W::invertSelection},
+        {Command::VerifyAfterCopy, &W::verifyAction, &W::toggleVerify},
+        {Command::ToolBar, &W::toolBarAction, &W::toggleToolBar},
+        {Command::StatusBar, &W::statusBarAction, &W::toggleStatusBar},
+        {Command::LargeIcons, &W::largeIconsAction, &W::showLargeIcons},
+        {Command::SmallIcons, &W::smallIconsAction, &W::showSmallIcons},
+        {Command::List, &W::listAction, &W::showList},
+        {Command::Details, &W::detailsAction, &W::showDetails},
+        {Command::Up, &W::upAction, nullptr},
+        {Command::Refresh, &W::refreshAction, &W::refresh},
+        {Command::Help, &W::helpAction, &W::openHelp},
+        {Command::CheckConnection, &W::checkConnectionAction, &W::checkConnection},
+        {Command::About, &W::aboutAction, &W::showAbout},
     };
     return actions;
+}
+
+const ActionEntry* EntryOf(Command command) {
+    for (const ActionEntry& entry : Actions())
+        if (entry.command == command) return &entry;
+    return nullptr;
 }
 
 // The menu bar's menus in the core's order, then the context menu.
@@ -81,18 +86,17 @@ const MenuEntry kContextMenu = {&W::contextMenu, "contextMenu", &W::prepareEditC
 }  // namespace
 
 QAction* MainWindow::ActionOf(Command command) const {
-    for (const ActionEntry& entry : Actions())
-        if (entry.command == command) return this->*entry.member;
-    return nullptr;
+    const auto found = actions_.find(command);
+    return found == actions_.end() ? nullptr : found->second;
 }
 
 void MainWindow::CreateActions() {
     viewModes = new QActionGroup(this);
     viewModes->setExclusive(true);
-    for (const ActionEntry& entry : Actions()) {
-        const kalix::window::CommandRow& row = kalix::window::RowOf(entry.command);
+    for (const kalix::window::CommandRow& row : kalix::window::Commands()) {
+        const ActionEntry* entry = EntryOf(row.command);
         auto* action = new QAction(QString::fromStdString(row.label), this);
-        action->setObjectName(entry.name);
+        action->setObjectName(QString::fromStdString(row.name + "Action"));
         QList<QKeySequence> keys;
         for (const kalix::window::Shortcut& shortcut : row.shortcuts)
             keys.append(QKeySequence(QString::fromStdString(ShortcutText(shortcut)),
@@ -104,9 +108,10 @@ void MainWindow::CreateActions() {
         // A shortcut shows beside its command in the menu bar's menus only.
         action->setShortcutVisibleInContextMenu(false);
         connect(action, &QAction::triggered, this,
-                entry.handler ? Handler(entry.handler, row.usesLine)
-                              : CoreHandler(entry.command, row.usesLine));
-        this->*entry.member = action;
+                entry && entry->handler ? Handler(entry->handler, row.usesLine)
+                                        : CoreHandler(row.command, row.usesLine));
+        actions_[row.command] = action;
+        if (entry) this->*entry->member = action;
     }
     detailsAction->setChecked(true);
     verifyAction->setChecked(ui::LoadVerifyAfterCopy());

@@ -31,6 +31,7 @@ enum class Style {
 
 struct CommandRow {
     Command command;
+    std::string name;                 // "openAsFolder": what a view names its objects of it
     std::string label;                // UTF-8, '&' before the mnemonic
     std::vector<Shortcut> shortcuts;  // the first is the one a menu shows
     Style style = Style::Plain;
