@@ -263,6 +263,10 @@ std::optional<std::string> VirtualCalculator::Server::ReadFrame() {
                     line_.Write({NAK});
                     continue;
                 }
+                std::unique_lock lock(state_->mutex);
+                const auto heard = state_->frameHeard;
+                lock.unlock();
+                if (heard) heard(data);
                 line_.Write({ACK});
                 return data;
             }

@@ -40,6 +40,7 @@
 // virtual calculator lifts it each time the PC closes the terminal (a reopen at once may still
 // race it).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,6 +139,10 @@ class VirtualCalculator {
     std::string CurrentDirectory() const;                   // same form as the paths above
     void SetOnline(bool online);  // false: ignores everything, like a calculator not serving
     bool LineDropped() const;     // the terminal was closed by the LineDrop fault
+    // Called on the server thread with each good frame the PC sends, before it is acknowledged:
+    // the PC waits there, so a test can act at that point of an exchange (slow the clock to hold
+    // a short window open, say). An empty function ends it.
+    void OnFrameHeard(std::function<void(const std::string&)> heard);
 
     struct State;  // shared with the server thread
 

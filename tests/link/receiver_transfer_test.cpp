@@ -14,6 +14,7 @@
 
 #include "link/Transfer.h"
 #include "platform/Clock.h"
+#include "tests/common/ClockRate.h"
 #include "tests/common/PtyPeer.h"
 #include "tests/common/TestFiles.h"
 #include "tests/link/ReportLog.h"
@@ -370,8 +371,13 @@ TEST_F(ReceiverTest, PcSideFailuresSayWhyAndSendCans) {
             if (p.Take(1) != kNak) return;
             p.Send(Block(1, Pattern(1024)));
             if (p.Take(1) != kAck) return;
-            c.after1();
-            p.Send(Block(2, Pattern(1024, 2)));
+            {
+                // The receiver's wait for block 2 must outlast what the test does meanwhile on
+                // a loaded disk: the clock runs slow until that block is on the line.
+                const TClockRate slow(0.25);
+                c.after1();
+                p.Send(Block(2, Pattern(1024, 2)));
+            }
             if (p.Take(1) != kAck) return static_cast<void>(p.Take(kCans.size() - 1));
             p.Send(kEot);
             p.Take(kCans.size());
