@@ -7,8 +7,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
-#include "ui/WordedQuestion.h"
+#include "ui/QuestionBox.h"
 
 namespace session = kalix::session;
 namespace window = kalix::window;
@@ -124,10 +125,12 @@ void ClassSetDialog::AskPendingQuestion() {
     if (!question || question->id == questionShown_) return;
     questionShown_ = question->id;
     const window::Question asked = *question;
-    const window::ChoiceKind kind = ui::AskWorded(asked, this, "namesInUseQuestion");
+    std::unique_ptr<QMessageBox> box(ui::NewQuestionBox(asked, this));
+    box->exec();
+    window::Choice choice = ui::ChoiceOf(*box, asked);
+    choice.forAll = true;
     // The question may have gone meanwhile (every calculator that waited was cancelled).
-    if (set_->PendingQuestion() && set_->PendingQuestion()->id == asked.id)
-        set_->Answer({kind, true, {}});
+    if (set_->PendingQuestion() && set_->PendingQuestion()->id == asked.id) set_->Answer(choice);
 }
 
 void ClassSetDialog::cancelAll() {

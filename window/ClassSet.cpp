@@ -264,14 +264,10 @@ void ClassSet::AskInUse() {
     question.kind = QuestionKind::SetNamesInUse;
     question.names = names;
     question.choices = {ChoiceKind::Cancel, ChoiceKind::Skip, ChoiceKind::Replace};
-    question.labels = {"Cancel", "Skip on All", "Replace on All"};
+    question.holders = seats;
+    question.of = static_cast<int>(rows_.size());
     question.title = Title();
-    const std::string which =
-        names.size() == 1 ? "\u201C" + names.front() + "\u201D is" : Joined(names) + " are";
-    question.text = which + " already on " + std::to_string(seats.size()) + " of the " +
-                    std::to_string(rows_.size()) + " calculators (" + Joined(seats) +
-                    ").\n\nReplace them on every calculator, or skip them and send the rest? "
-                    "The calculator keeps no copy of what is stored over.";
+    Word(question);
     question_ = std::move(question);
     listener_.QuestionChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Questions the window asks before anything is sent, as values: a view shows one however it
-// draws (a message box, a task dialog) and answers it with a Choice. Names are UTF-8.
+// Questions the window asks before anything is sent, as values with their words: a view lays
+// one out however it draws (a message box, a task dialog) and answers it with a Choice. Names
+// and words are UTF-8.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@ enum class QuestionKind {
     Delete,       // the calculator keeps no copy of what it deletes
     PcNameInUse,  // an object would go under a PC file name that a PC folder holds
     CancelJob,    // a job under way would end with what has arrived so far
-    // The jobs' questions, which carry their own words (title, text, labels):
+    Close,        // the window would close while operations are under way
+    // The jobs' questions:
     SetNamesInUse,    // files of a class set's send are on some calculators already
     QuickBackup,      // a backup goes into a folder that holds one already
     RestoreExisting,  // objects of a backup are on the calculator already
@@ -28,9 +30,14 @@ enum class ChoiceKind {
     Delete,
     EndJob,
     KeepRunning,
+    CloseAnyway,
+    KeepWorking,
     FetchAll,  // a backup fetches every object again
     Quick,     // a backup fetches only what changed by its listing
 };
+
+// A choice's button, '&' before its mnemonic: "&Replace".
+std::string ChoiceLabel(ChoiceKind kind);
 
 struct Question {
     std::uint64_t id = 0;  // each question asked gets a new one
@@ -48,14 +55,26 @@ struct Question {
     std::string reason;
     std::string suggestion;
     std::vector<std::string> taken;
-    // PcNameInUse: the PC folder.
+    // PcNameInUse: the PC folder; QuickBackup: the folder that holds a backup, as shown.
     std::string place;
-    // The jobs' questions: the box's title, the question, and each choice's button (in the
-    // order of `choices`).
+    // SetNamesInUse: the calculators that hold any of the names, and how many the set has;
+    // RestoreExisting: how many objects the backup holds.
+    std::vector<std::string> holders;
+    int of = 0;
+    // The box's title, where it is a job's; empty: the window's own name.
     std::string title;
+
+    // Its words. `text` asks; `detail` says what the answers do (after the names, for a
+    // Delete of several); `forAllText` words the box for the questions that follow, when any
+    // do; NameRefused: `prompt` stands before the field for the name.
     std::string text;
-    std::vector<std::string> labels;
+    std::string detail;
+    std::string forAllText;
+    std::string prompt;
 };
+
+// Fills in a question's words from what it is about.
+void Word(Question& question);
 
 struct Choice {
     ChoiceKind kind = ChoiceKind::Cancel;

@@ -23,14 +23,6 @@ std::string ShownPath(const std::string& pcFolder) {
     return std::string(text.begin(), text.end());
 }
 
-std::string NamesText(const std::vector<std::string>& names, std::size_t most) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size() && i < most; ++i)
-        text += (i > 0 ? ", " : "") + names[i];
-    if (names.size() > most) text += ", and " + std::to_string(names.size() - most) + " more";
-    return text;
-}
-
 }  // namespace
 
 void WindowCore::BackUp(const std::string& pcFolder) {
@@ -41,14 +33,9 @@ void WindowCore::BackUp(const std::string& pcFolder) {
     Question question;
     question.kind = QuestionKind::QuickBackup;
     question.names = {pcFolder};
-    question.choices = {ChoiceKind::FetchAll, ChoiceKind::Quick, ChoiceKind::Cancel};
-    question.labels = {"Fetch All", "Quick", "Cancel"};
+    question.choices = {ChoiceKind::Cancel, ChoiceKind::FetchAll, ChoiceKind::Quick};
+    question.place = ShownPath(pcFolder);
     question.title = "Back Up";
-    question.text = "\u201C" + ShownPath(pcFolder) +
-                    "\u201D holds a backup already.\n\nFetch every object again, or only those "
-                    "whose listed size or type changed? A quick backup keeps the others without "
-                    "looking at their bytes: an object edited at the same size keeps its old "
-                    "bytes in the backup.";
     Ask(std::move(question), [this, options](const Choice& choice) mutable {
         if (choice.kind == ChoiceKind::Cancel) return;
         options.quick = choice.kind == ChoiceKind::Quick;
@@ -150,12 +137,8 @@ void WindowCore::AskExisting(
     question.kind = QuestionKind::RestoreExisting;
     question.names = existing;
     question.choices = {ChoiceKind::Cancel, ChoiceKind::Skip, ChoiceKind::Replace};
-    question.labels = {"Cancel", "Skip Existing", "Replace All"};
+    question.of = objects;
     question.title = "Restore";
-    question.text = std::to_string(existing.size()) + " of the backup's " +
-                    std::to_string(objects) +
-                    " objects are on the calculator already: " + NamesText(existing, 5) +
-                    ".\n\nReplace them with the backup's, or skip them and send the rest?";
     Ask(std::move(question), [answer](const Choice& choice) {
         answer->set_value(choice.kind == ChoiceKind::Replace
                               ? std::optional(backup::TExisting::Replace)

@@ -218,7 +218,7 @@ class ClassSetTest : public QObject {
     }
 
     // A file that two calculators hold already: the dialog asks once for the set, and Replace
-    // on All stores over it on both.
+    // stores over it on both.
     void aNameInUseIsAskedOnceAndReplacedOnEveryCalculator() {
         for (int i = 0; i < 2; ++i)
             calcs_[i]->Put("", sim::Entry{"Quiz", false, sim::kStringType, "old quiz", {}});
@@ -229,7 +229,7 @@ class ClassSetTest : public QObject {
         out.close();
         ClassSetJob job;
         job.files = {QFile::encodeName(file).toStdString()};
-        TQuestionAnswer replace("namesInUseQuestion", "Replace on All");
+        TQuestionAnswer replace("namesInUseQuestion", "&Replace");
         ClassSetDialog dialog(
             job,
             kalix::session::SeatsOf({calcs_[0]->TerminalPath(), calcs_[1]->TerminalPath()},

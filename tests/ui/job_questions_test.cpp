@@ -21,8 +21,8 @@ class JobQuestionsTest : public QObject {
     }
 
   private slots:
-    // Escape, pressed to close a menu as often as not, asks first: Enter keeps the job going
-    // (Continue is the default), and only "Cancel Job" ends it.
+    // Escape, pressed to close a menu as often as not, asks the core's question first: Enter
+    // keeps the job going (Keep Running is the default), and only "Cancel the Job" ends it.
     void escapeInTheJobAsksBeforeCancelling() {
         QTemporaryDir pc;
         sim::Options paced;
@@ -43,15 +43,16 @@ class JobQuestionsTest : public QObject {
                 (step == 2 && line.startsWith("Object 4 "))) {
                 QTest::keyClick(job, Qt::Key_Escape);
                 ++step;
-            } else if ((step == 1 || step == 3) && job->cancelQuestion &&
-                       job->cancelQuestion->isVisible()) {
-                asked = job->cancelQuestion->text();
+            } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                       (step == 1 || step == 3) && box && box->isVisible() &&
+                       box->objectName() == "cancelJobQuestion") {
+                asked = box->text();
                 cancelledWhileAsked = job->Cancelled();
                 if (step == 1) {
-                    QTest::keyClick(job->cancelQuestion, Qt::Key_Return);
+                    QTest::keyClick(box, Qt::Key_Return);
                 } else {
-                    for (QAbstractButton* b : job->cancelQuestion->buttons())
-                        if (b->text() == "Cancel Job") QTest::mouseClick(b, Qt::LeftButton);
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == "Cancel the &Job") QTest::mouseClick(b, Qt::LeftButton);
                 }
                 ++step;
             }
@@ -86,7 +87,7 @@ class JobQuestionsTest : public QObject {
         QVERIFY2(w.form->StatusText(0).startsWith("Backed up 2 objects (2 fetched)"),
                  qPrintable(w.form->StatusText(0)));
 
-        TQuestionAnswer quick("quickQuestion", "Quick");
+        TQuestionAnswer quick("quickQuestion", "&Quick");
         w.form->backUpAction->trigger();
         QVERIFY(w.WaitForIdle(300000));
         QCOMPARE(quick.texts.size(), 1);
@@ -101,9 +102,9 @@ class JobQuestionsTest : public QObject {
             const char* status;
             const char* memo;
         } answers[] = {
-            {"Skip Existing", "Restored 0 objects (2 skipped: on the calculator already)",
+            {"&Skip", "Restored 0 objects (2 skipped: on the calculator already)",
              "other memo text"},
-            {"Replace All", "Restored 2 objects", "first memo text"},
+            {"&Replace", "Restored 2 objects", "first memo text"},
         };
         for (const auto& a : answers) {
             TQuestionAnswer existing("existingQuestion", a.button);
