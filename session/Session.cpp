@@ -171,19 +171,21 @@ class Session::Worker {
 namespace {
 
 Listing EntriesOf(const ByteString& reply) {
-    const auto records = ParseListingRecords(reply);
-    if (!records)
-        throw Error(ErrorKind::Connection,
-                    "The listing the calculator sent does not hold whole records; list again");
+    std::vector<TListingRecord> records;
+    try {
+        records = CheckedListingRecords(reply);
+    } catch (const Exception& e) {
+        throw Error(ErrorKind::Connection, e.Plain());
+    }
     Listing listing;
-    listing.reserve(records->size());
-    for (const TListingRecord& r : *records) {
+    listing.reserve(records.size());
+    for (const TListingRecord& r : records) {
         Entry e;
         e.calcName = r.name;
         e.displayName = Latin1ToUtf8(r.name);
         e.kind = KindOfTypeCode(r.typeCode);
         e.typeCode = r.typeCode;
-        e.size = e.IsDirectory() ? 0 : static_cast<std::int64_t>((r.nibbles + 1) / 2);
+        e.size = e.IsDirectory() ? 0 : ListedBytes(r);
         listing.push_back(std::move(e));
     }
     return listing;
@@ -493,10 +495,20 @@ void Session::Worker::WalkStep(const std::shared_ptr<WalkState>& walk) {
                 // A folder deleted since its parent was listed is passed over.
                 if (e.Kind() != ErrorKind::Refused) throw;
             }
+            for (Folder above = folder; !above.empty();) {
+                above.pop_back();
+                const std::optional<Listing> kept = Cached(above);
+                if (kept && *kept == listing) {
+                    Drop(folder);
+                    throw Error(ErrorKind::Connection, RepeatsAFolderAboveText(folder));
+                }
+            }
             for (const Entry& entry : listing) {
                 if (!entry.IsDirectory()) continue;
                 Folder below = folder;
                 below.push_back(entry.calcName);
+                if (const auto why = WhyNotNameable(below))
+                    throw Error(ErrorKind::Connection, *why);
                 walk->left.push_back(std::move(below));
                 ++walk->known;
             }
@@ -736,6 +748,8 @@ void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std:
             return server_.GetFile(item.calcName, pcPath, static_cast<int>(size), watch, started);
         });
     Counted(outcome, false, item.calcName, fetch);
+    // The kept listing gave a size the object has outgrown: it is not shown again.
+    if (outcome.listedAgain) Drop(item.folder);
     if (!outcome)
         TransferFailed(outcome, !failed.empty()
                                     ? failed

@@ -71,8 +71,21 @@ enum class Fault {
     // is acknowledged and recorded but not carried out, as a calculator that shows an error on
     // its own screen.
     IgnoreChange,
+    // Calculators that cannot be trusted, each on the next occasion:
+    EndlessBlocks,  // "G": after the object's blocks, more blocks of 0x55 bytes and no EOT
+    StayHome,       // "E": a directory change below HOME is taken, but HOME stays current
+    NameTwice,      // "L": the listing gives its first record twice
+    // "V", "M": the text carries terminal controls around it: a window title, a cleared
+    // screen, a bell, and a C1 control as the calculator's Latin-1 has them.
+    EscapeTexts,
 };
-inline constexpr std::size_t kFaultKinds = 15;
+inline constexpr std::size_t kFaultKinds = 19;
+
+// What EscapeTexts puts before and after a text.
+inline constexpr char kEscapesBefore[] = "\x1b]0;owned\x07\x1b[2J";
+inline constexpr char kEscapesAfter[] =
+    "\x9b"
+    "31m\x07";
 
 // An endless reply or bursts go on until the PC starts another command or closes the line, or
 // this long at most.

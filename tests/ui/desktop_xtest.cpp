@@ -99,13 +99,15 @@ class DesktopTest : public QObject {
         owner.process.start("xclip",
                             {"-quiet", "-selection", "clipboard", "-t", target, "-i", list});
         QVERIFY(owner.process.waitForStarted(5000));
+        // The menu tells the core what the clipboard holds; the action follows when the core's
+        // change has been drawn, a moment after the clipboard itself was read.
         QVERIFY(QTest::qWaitFor(
             [&] {
                 emit w_->form->editMenu->aboutToShow();
-                return ui::ClipboardFileList() == QStringList{file};
+                return ui::ClipboardFileList() == QStringList{file} &&
+                       w_->form->pasteAction->isEnabled();
             },
             10000));
-        QVERIFY(w_->form->pasteAction->isEnabled());
         if (!send) return;
 
         w_->form->pasteAction->trigger();
