@@ -357,12 +357,14 @@ OperationHandle Session::Worker::Enqueue(std::string what, std::function<T()> bo
         }
         if (done) Post([done, r = std::move(*result)] { done(r); });
     };
-    OperationHandle handle(job.stop);
+    std::stop_source handleStop = job.stop;
+    std::uint64_t id = 0;
     {
         std::lock_guard lock(queueMutex_);
-        job.id = ++lastId_;
+        id = job.id = ++lastId_;
         jobs_.push_back(std::move(job));
     }
+    OperationHandle handle(std::move(handleStop), id);
     queued_.notify_all();
     ReportQueue();
     return handle;
@@ -717,6 +719,10 @@ void Session::Worker::TransferFailed(const TTransferOutcome& outcome, const std:
                                      const std::string& more) const {
     if (outcome.failedOnPc && !outcome.failure.empty())
         throw Error(ErrorKind::PcFile, what + ": " + outcome.failure, true);
+    // A device gone half way is no bad line: the link has closed it, and every front end
+    // shows the line as lost.
+    if (!server_.IsConnected())
+        throw Error(ErrorKind::LineLost, what + ": the line to the calculator was lost", true);
     std::string text = what;
     if (!outcome.failure.empty()) text += ": " + outcome.failure;
     for (const std::string& part : {BadLineText(outcome.counts), more})
@@ -1085,7 +1091,7 @@ OperationHandle Session::Walk(Folder top, std::function<void(const WalkReport&)>
     walk->listed_ = std::move(listed);
     walk->done = std::move(done);
     worker_->WalkStep(walk);
-    return OperationHandle(walk->stop);
+    return OperationHandle(walk->stop, 0);
 }
 
 void Session::CancelAll() {

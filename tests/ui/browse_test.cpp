@@ -346,8 +346,8 @@ class BrowseTest : public QObject {
         form_->speedList->setCurrentIndex(0);
         QCOMPARE(answer.times, 1);
         QCOMPARE(names, inListOrder);
-        QCOMPARE(size, SizeText(total));
-        QCOMPARE(time, TimeText(total / 120));
+        QCOMPARE(size, QString::fromStdString(kalix::window::SizeText(total)));
+        QCOMPARE(time, QString::fromStdString(kalix::window::TimeText(total / 120)));
 
         SelectOnly({});
         TModalAnswer none;
