@@ -59,6 +59,7 @@ void TXModemServer::OpenLine(const std::string& name) {
     if (line == LineName && (PortHandle || !Speed || LineName.empty())) return;
 
     ClosePort(PortHandle);
+    sendsCheck_.reset();
     LineName = line;
     if (IsWord(name, "disconnect")) {
         LineName.clear();

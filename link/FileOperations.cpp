@@ -47,14 +47,22 @@ TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::stri
     CheckConnected();
     ReportStatus("Requesting file " + Latin1ToUtf8(FilePart(name)));
     SendCommand(cmdGet);
+    // A garbled answer to the name: the transfer's start finds out whether it was taken.
     SendFramed(name);
     ReportStatus("Copying " + Latin1ToUtf8(FilePart(name)));
 
     const auto expected =
         static_cast<std::int32_t>(std::min<std::int64_t>(size + kGetExtraBytes, INT32_MAX));
     if (started) started("Copying " + Latin1ToUtf8(FilePart(name)));
-    return RunTransfer([&] { return ReceiveFile(PortHandle, pcPath, expected, watch); },
-                       kGetSettle);
+    // The calculator's CRC, unless it has shown that it sends the sum only.
+    const TBlockCheck ask = sendsCheck_.value_or(bcCrc);
+    return RunTransfer(
+        [&] {
+            TTransferOutcome outcome = ReceiveFile(PortHandle, pcPath, expected, watch, ask);
+            if (outcome.senderCheck) sendsCheck_ = outcome.senderCheck;
+            return outcome;
+        },
+        kGetSettle);
 }
 
 TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::string& pcPath,
@@ -73,6 +81,7 @@ TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::stri
     ReportStatus("Sending PUT command");
     const std::optional<std::int64_t> length = ReadableLength(file);
     SendCommand(cmdPut);
+    // A garbled answer to the name: the calculator's start signal shows whether it was taken.
     SendFramed(name);
     ReportStatus("Copying " + Latin1ToUtf8(FilePart(name)));
 
@@ -83,6 +92,7 @@ TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::stri
                            platform::Sleep(kPutPause);
                            // Also after a failed or cancelled transfer.
                            SendCommand(cmdExecute);
+                           // Not sent twice: the caller reads what it did in the listing.
                            SendFramed(PutCleanupText(FilePart(name)));
                            platform::Sleep(PutSettleWait(length));
                        });
@@ -104,6 +114,8 @@ TTransferOutcome TXModemServer::RunTransfer(const std::function<TTransferOutcome
     }
 }
 
+// A command text whose answer came garbled is not sent again (a rename made twice would fail on
+// the calculator's screen): the caller reads what it did in the next listing.
 void TXModemServer::DeleteObject(const std::string& name) {
     Exchange exchange(*this);
     CheckNameForCommandText(name);

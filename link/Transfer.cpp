@@ -138,7 +138,14 @@ namespace kalix {
 
 TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName,
                           platform::FileSnapshot file, TTransferWatch watch) {
-    return TFileSender(line, fileName, std::move(file), std::move(watch)).Run();
+    TFileSender sender(line, fileName, std::move(file), std::move(watch));
+    TTransferOutcome outcome = sender.Run();
+    if (outcome.succeeded && sender.EndUnconfirmed()) {
+        outcome.succeeded = false;
+        outcome.endUnconfirmed = true;
+        outcome.failure = "the calculator's answer to the end of the file never came";
+    }
+    return outcome;
 }
 
 TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTransferWatch watch) {
@@ -146,8 +153,11 @@ TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTrans
 }
 
 TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std::int32_t fileSize,
-                             TTransferWatch watch) {
-    return TFileReceiver(line, fileName, std::move(watch), fileSize).Run();
+                             TTransferWatch watch, TBlockCheck ask) {
+    TFileReceiver receiver(line, fileName, std::move(watch), fileSize, ask);
+    TTransferOutcome outcome = receiver.Run();
+    outcome.senderCheck = receiver.SenderCheck();
+    return outcome;
 }
 
 }  // namespace kalix

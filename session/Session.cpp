@@ -123,14 +123,30 @@ class Session::Worker {
     // off by a failure or a cancel, it leaves the folder otherwise than kept, so its listing
     // goes.
     Listing Changing(const Folder& folder, const std::function<void()>& send);
-    // After each transfer: what the line cost it goes to the front end.
+    // After each transfer: what the line cost it goes to the front end, and what it says of the
+    // line is noted.
     void Counted(const TTransferOutcome& outcome, bool toCalculator, const std::string& calcName,
                  int fetch);
+    // The line has shown itself noisy: later copies on it are checked, and the user hears of it
+    // once.
+    void NoisyLine();
+    bool Checks(Verify verify) const {
+        return verify == Verify::Always || (verify == Verify::WhenNoisy && noisy_);
+    }
+    // Whether a copy that failed on the line is tried again: on a noisy line, and no more than
+    // kCopyTries in all.
+    bool TriesAgain(int attempt) const;
+    void Fetched(const GetItem& item, const std::string& pcPath, std::int64_t size);
     // A failed transfer as the session's error, with how bad the line was.
     [[noreturn]] void TransferFailed(const TTransferOutcome& outcome, const std::string& what,
                                      const std::string& more = {}) const;
-    // After a put that failed: what the calculator holds under that name now, for the error.
-    std::string WhatWasStored(const Folder& folder, const std::string& name, bool existed);
+    // After a put that failed: whether the calculator holds an object of that name now; none
+    // when the folder cannot be listed.
+    std::optional<bool> StoredNow(const Folder& folder, const std::string& name);
+    // Sends one file of a put, again where a failure on a noisy line left nothing or only its
+    // own object; the bytes sent when the object is to be read back.
+    std::optional<std::string> Sent(const Folder& folder, const PutItem& item,
+                                    const std::string& name, bool existed);
     // A fetch that fails raises `failed` (by default "Copying ... from the calculator failed").
     void Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size, int fetch,
                const std::string& failed = {});
@@ -146,6 +162,11 @@ class Session::Worker {
     Observer observer_;
     TXModemServer server_;
     std::optional<Folder> current_;  // the calculator's current folder, when known
+    // What the open line has shown of itself: blocks sent again, an end never answered, copies
+    // that differed. A new line starts clean.
+    bool noisy_ = false;
+    bool toldNoisy_ = false;
+    int attempt_ = 1;  // the session's try at the copy under way
 
     mutable std::mutex cacheMutex_;
     std::map<Folder, Listing> cache_;
@@ -254,6 +275,20 @@ std::string BadLineText(const TLineCounts& counts) {
            (counts.naks == 1 ? " NAK)." : " NAKs).");
 }
 
+// A copy that failed on a noisy line is made at most this often: a get changes nothing on the
+// calculator, and a put is tried again only where it left nothing, or only its own object.
+constexpr int kCopyTries = 3;
+
+// What the user reads when a put failed, from what the calculator holds under its name now.
+std::string StoredText(const std::string& shown, std::optional<bool> stored, bool existed) {
+    if (!stored)
+        return "Whether the calculator stored " + shown + " is not known: list the folder again.";
+    if (!*stored) return {};
+    if (existed)
+        return shown + " on the calculator may be the earlier object or an incomplete new one.";
+    return shown + " is on the calculator now but may be incomplete: copy it again or delete it.";
+}
+
 // A verified get fetches at most this often: two copies that agree, or a third that sides with
 // one of them.
 constexpr int kMostFetches = 3;
@@ -290,7 +325,8 @@ class FetchedCopies {
 std::string LineStatusText(const TransferCounts& counts) {
     if (counts.blocksSentAgain == 0) return {};
     return "Line: " + std::to_string(counts.blocksSentAgain) +
-           (counts.blocksSentAgain == 1 ? " block" : " blocks") + " sent again";
+           (counts.blocksSentAgain == 1 ? " block" : " blocks") + " sent again" +
+           (counts.attempt > 1 ? ", copy tried " + std::to_string(counts.attempt) + " times" : "");
 }
 
 Session::Worker::Worker(Deliver deliver, Observer observer)
@@ -609,6 +645,8 @@ Entry Session::Worker::FindObject(const Folder& folder, const std::string& name)
 
 ConnectionInfo Session::Worker::Connect(const PortChoice& port, LineSpeed speed) {
     ForgetEverything();
+    noisy_ = false;
+    toldNoisy_ = false;
     server_.PortLister = portLister ? portLister : ListCommPorts;
     // A new speed reopens the line that is open; the port then opens at that speed.
     server_.OpenLine("disconnect");
@@ -661,13 +699,36 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const GetItem& item = items[i];
-        const std::int64_t size = FindObject(item.folder, item.calcName).size;
-        if (item.verify)
-            FetchVerified(item, targets[i], size);
-        else
-            Fetch(item, targets[i], size, 1);
+        Fetched(item, targets[i], FindObject(item.folder, item.calcName).size);
     }
     return {};
+}
+
+void Session::Worker::Fetched(const GetItem& item, const std::string& pcPath, std::int64_t size) {
+    for (int attempt = 1;; ++attempt) {
+        attempt_ = attempt;
+        try {
+            if (Checks(item.verify))
+                FetchVerified(item, pcPath, size);
+            else
+                Fetch(item, pcPath, size, 1);
+            attempt_ = 1;
+            return;
+        } catch (const Error& e) {
+            attempt_ = 1;
+            if (e.Kind() != ErrorKind::Connection || !TriesAgain(attempt)) throw;
+        }
+    }
+}
+
+bool Session::Worker::TriesAgain(int attempt) const {
+    return noisy_ && attempt < kCopyTries;
+}
+
+void Session::Worker::NoisyLine() {
+    noisy_ = true;
+    if (std::exchange(toldNoisy_, true) || !observer_.notice) return;
+    Post([call = observer_.notice] { call(kNoisyLineNotice); });
 }
 
 TTransferOutcome Session::Worker::Move(TransferDirection direction, const Transfer& transfer,
@@ -695,9 +756,16 @@ TTransferOutcome Session::Worker::Move(TransferDirection direction, const Transf
 
 void Session::Worker::Counted(const TTransferOutcome& outcome, bool toCalculator,
                               const std::string& calcName, int fetch) {
+    if (outcome.counts.blocksSentAgain > 0 || outcome.counts.naks > 0 || outcome.endUnconfirmed)
+        NoisyLine();
     if (!observer_.transferCounted) return;
-    TransferCounts counts{toCalculator, Latin1ToUtf8(calcName),         outcome.succeeded,
-                          fetch,        outcome.counts.blocksSentAgain, outcome.counts.naks};
+    TransferCounts counts{toCalculator,
+                          Latin1ToUtf8(calcName),
+                          outcome.succeeded || outcome.endUnconfirmed,
+                          fetch,
+                          attempt_,
+                          outcome.counts.blocksSentAgain,
+                          outcome.counts.naks};
     Post([call = observer_.transferCounted, counts] { call(counts); });
 }
 
@@ -712,19 +780,14 @@ void Session::Worker::TransferFailed(const TTransferOutcome& outcome, const std:
     throw Error(ErrorKind::Connection, text, true);
 }
 
-std::string Session::Worker::WhatWasStored(const Folder& folder, const std::string& name,
-                                           bool existed) {
-    const std::string shown = ShownPath(folder, name);
+std::optional<bool> Session::Worker::StoredNow(const Folder& folder, const std::string& name) {
     try {
-        if (!FindEntry(List(folder, Freshness::Fresh), name)) return {};
+        return FindEntry(List(folder, Freshness::Fresh), name) != nullptr;
     } catch (const platform::OperationCancelled&) {
         throw;
     } catch (...) {
-        return "Whether the calculator stored " + shown + " is not known: list the folder again.";
+        return std::nullopt;
     }
-    if (existed)
-        return shown + " on the calculator may be the earlier object or an incomplete new one.";
-    return shown + " is on the calculator now but may be incomplete: copy it again or delete it.";
 }
 
 void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size,
@@ -750,8 +813,10 @@ void Session::Worker::FetchVerified(const GetItem& item, const std::string& pcPa
     for (int fetch = 1; fetch <= kMostFetches; ++fetch) {
         Fetch(item, copies.Path(fetch), size, fetch);
         fetched.push_back(ReadWhole(copies.Path(fetch)));
-        if (std::find(fetched.begin(), fetched.end() - 1, fetched.back()) == fetched.end() - 1)
+        if (std::find(fetched.begin(), fetched.end() - 1, fetched.back()) == fetched.end() - 1) {
+            if (fetch > 1) NoisyLine();
             continue;
+        }
         // Written only now, whole: a failed check leaves the PC file as it was.
         platform::ReplacementFile file = platform::ReplacementFile::Create(pcPath);
         file.Write(fetched.back().data(), fetched.back().size());
@@ -793,27 +858,11 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
                 Refuse("Two files would both be stored as " + ShownPath(folder, name));
         names.push_back(name);
     }
-    // What a verified put sent, to compare the object with afterwards.
+    // What a checked put sent, to compare the object with afterwards.
     std::vector<std::optional<std::string>> sent(items.size());
     const Listing after = Changing(folder, [&] {
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            Enter(folder);
-            platform::FileSnapshot file = platform::FileSnapshot::Take(items[i].pcPath);
-            if (items[i].verify && file.Ok()) sent[i] = file.Bytes();
-            const int owedMs = PutOwedMs(
-                file.Ok() ? std::optional<std::int64_t>(file.Bytes().size()) : std::nullopt);
-            const TTransferOutcome outcome = Move(
-                TransferDirection::ToCalculator,
-                [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
-                    return server_.PutFile(names[i], items[i].pcPath, std::move(file), watch,
-                                           started);
-                },
-                owedMs);
-            Counted(outcome, true, names[i], 1);
-            if (!outcome)
-                TransferFailed(outcome, "Copying " + items[i].pcPath + " to the calculator failed",
-                               WhatWasStored(folder, names[i], FindEntry(before, names[i])));
-        }
+        for (std::size_t i = 0; i < items.size(); ++i)
+            sent[i] = Sent(folder, items[i], names[i], FindEntry(before, names[i]));
     });
     for (const std::string& name : names)
         if (!FindEntry(after, name))
@@ -836,11 +885,40 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
     return after;
 }
 
+std::optional<std::string> Session::Worker::Sent(const Folder& folder, const PutItem& item,
+                                                 const std::string& name, bool existed) {
+    for (int attempt = 1;; ++attempt) {
+        attempt_ = attempt;
+        Enter(folder);
+        platform::FileSnapshot file = platform::FileSnapshot::Take(item.pcPath);
+        std::optional<std::string> bytes;
+        if (file.Ok()) bytes = file.Bytes();
+        const int owedMs =
+            PutOwedMs(bytes ? std::optional<std::int64_t>(bytes->size()) : std::nullopt);
+        const TTransferOutcome outcome = Move(
+            TransferDirection::ToCalculator,
+            [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
+                return server_.PutFile(name, item.pcPath, std::move(file), watch, started);
+            },
+            owedMs);
+        Counted(outcome, true, name, 1);
+        attempt_ = 1;
+        // An end never answered: the listing after the put says whether the object is there.
+        if (outcome || outcome.endUnconfirmed) return Checks(item.verify) ? bytes : std::nullopt;
+        const std::optional<bool> stored = StoredNow(folder, name);
+        // Nothing is left, or only this put's own object, which the next one stores over.
+        const bool leftNothingElse = stored && (!*stored || !existed);
+        if (!outcome.failedOnPc && leftNothingElse && TriesAgain(attempt)) continue;
+        TransferFailed(outcome, "Copying " + item.pcPath + " to the calculator failed",
+                       StoredText(ShownPath(folder, name), stored, existed));
+    }
+}
+
 bool Session::Worker::ReadBackMatches(const Folder& folder, const std::string& name,
                                       const std::string& sent, std::int64_t size) {
     const FetchedCopies copies;
     std::vector<std::string> fetched;
-    const GetItem item{folder, name, {}, false};
+    const GetItem item{folder, name, {}, Verify::Never};
     for (int fetch = 1; fetch <= kMostFetches; ++fetch) {
         Fetch(
             item, copies.Path(fetch), size, fetch,

@@ -171,8 +171,21 @@ TEST_F(TethraOnAHostileLine, ChatteringDeviceIsNoCalculator) {
     EXPECT_FALSE(o.err.empty());
 }
 
-TEST_F(TethraOnAHostileLine, LostAckDuringAFetchFails) {
-    FetchFails({"--fault", "lose-pc-ack"}, kCopyFailed);
+// The calculator sends the block again, which is acknowledged and kept once: one block, and the
+// user hears once that later copies on this line are checked.
+TEST_F(TethraOnAHostileLine, LostAckDuringAFetchCostsOneBlock) {
+    SimProgram sim({"--fault", "lose-pc-ack"});
+    std::ofstream(dir_ / "FastLib") << "earlier file";
+    const Outcome o = Tethra(sim.Path(), {"-v", "get", "FastLib", dir_.string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("Line: 1 block sent again"), std::string::npos) << o.err;
+    const std::string notice =
+        "The line is noisy: every copy is now checked; this takes about "
+        "twice as long";
+    EXPECT_NE(o.err.find(notice), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(notice), o.err.rfind(notice)) << "told once";
+    EXPECT_NE(ReadFile(dir_ / "FastLib"), "earlier file");
+    EXPECT_EQ(LocalNames(), std::vector<std::string>{"FastLib"});
 }
 
 TEST_F(TethraOnAHostileLine, StrayCanBetweenBlocksFails) {

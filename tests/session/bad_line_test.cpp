@@ -39,6 +39,10 @@ class BadLineTest : public ::testing::Test {
         options.seed = false;
         calc_ = std::make_unique<sim::VirtualCalculator>(options);
         Observer observer;
+        observer.notice = [this](const std::string& text) {
+            std::lock_guard lock(mutex_);
+            notices_.push_back(text);
+        };
         observer.transferCounted = [this](const TransferCounts& c) {
             {
                 std::lock_guard lock(mutex_);
@@ -67,7 +71,8 @@ class BadLineTest : public ::testing::Test {
         return promise.get_future().get();
     }
 
-    Result<Nothing> Get(const std::string& name, const fs::path& target, bool verify) {
+    Result<Nothing> Get(const std::string& name, const fs::path& target,
+                        Verify verify = Verify::WhenNoisy) {
         return Await<Nothing>([&](auto done) {
             return session_->Get({{{}, name, target.string(), verify}}, done);
         });
@@ -76,6 +81,16 @@ class BadLineTest : public ::testing::Test {
     std::vector<TransferCounts> Counted() {
         std::lock_guard lock(mutex_);
         return counted_;
+    }
+    std::vector<std::string> Notices() {
+        std::lock_guard lock(mutex_);
+        return notices_;
+    }
+    Result<Listing> Put(const fs::path& source, const std::string& name,
+                        Verify verify = Verify::WhenNoisy) {
+        return Await<Listing>([&](auto done) {
+            return session_->Put({}, {{source.string(), name, true, verify}}, done);
+        });
     }
 
     std::unique_ptr<sim::VirtualCalculator> calc_;
@@ -86,15 +101,18 @@ class BadLineTest : public ::testing::Test {
   private:
     std::mutex mutex_;
     std::vector<TransferCounts> counted_;
+    std::vector<std::string> notices_;
 };
 
-TEST_F(BadLineTest, AFailedTransferSaysHowOftenBlocksWentAgain) {
+// Every sending of a block arrives spoiled, so the calculator gives up after eleven: on the line
+// that has thus shown itself noisy the copy is tried three times in all, and its failure says how
+// often blocks went again.
+TEST_F(BadLineTest, ACopyThatFailsOnANoisyLineIsTriedThriceAndSaysHowOftenBlocksWentAgain) {
     calc_->Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(3000, 1), {}});
-    // Every sending of the first block arrives spoiled: the calculator gives up after eleven.
-    calc_->InjectFault(sim::Fault::CorruptBlock, 11);
+    calc_->InjectFault(sim::Fault::CorruptBlock, 33);
     const fs::path target = dir_ / "Obj";
     WriteFile(target, "earlier");
-    const Result<Nothing> got = Get("Obj", target, false);
+    const Result<Nothing> got = Get("Obj", target);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.Failure().Kind(), ErrorKind::Connection);
     EXPECT_NE(got.Failure().Text().find(
@@ -102,16 +120,19 @@ TEST_F(BadLineTest, AFailedTransferSaysHowOftenBlocksWentAgain) {
               std::string::npos)
         << got.Failure().Text();
     EXPECT_EQ(ReadFile(target), "earlier");
-    const auto counted = Counted();
-    ASSERT_EQ(counted.size(), 1u);
-    EXPECT_FALSE(counted[0].succeeded);
-    EXPECT_FALSE(counted[0].toCalculator);
-    EXPECT_EQ(counted[0].name, "Obj");
-    EXPECT_EQ(counted[0].blocksSentAgain, 10);
-    EXPECT_EQ(counted[0].naks, 11);
+    auto counted = Counted();
+    ASSERT_EQ(counted.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(counted[i].succeeded);
+        EXPECT_FALSE(counted[i].toCalculator);
+        EXPECT_EQ(counted[i].name, "Obj");
+        EXPECT_EQ(counted[i].attempt, i + 1);
+        EXPECT_EQ(counted[i].blocksSentAgain, 10);
+        EXPECT_EQ(counted[i].naks, 11);
+    }
 
-    // A put the calculator refuses block after block says so too.
-    calc_->InjectFault(sim::Fault::CorruptBlock, 11);
+    // A put that left nothing is tried again too, and says so when it fails.
+    calc_->InjectFault(sim::Fault::CorruptBlock, 33);
     const fs::path source = dir_ / "New";
     WriteFile(source, Bytes(1500, 2));
     const Result<Listing> put = Await<Listing>([&](auto done) {
@@ -121,14 +142,20 @@ TEST_F(BadLineTest, AFailedTransferSaysHowOftenBlocksWentAgain) {
     EXPECT_NE(put.Failure().Text().find("The line is bad: blocks had to be sent again 10 times"),
               std::string::npos)
         << put.Failure().Text();
-    EXPECT_TRUE(Counted().back().toCalculator);
+    counted = Counted();
+    ASSERT_EQ(counted.size(), 6u);
+    for (int i = 3; i < 6; ++i) {
+        EXPECT_TRUE(counted[i].toCalculator);
+        EXPECT_EQ(counted[i].attempt, i - 2);
+    }
+    EXPECT_FALSE(calc_->Content("", "New"));
 }
 
 TEST_F(BadLineTest, BlocksSentAgainAreCountedInATransferThatSucceeds) {
     calc_->Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(3000, 3), {}});
     calc_->InjectFault(sim::Fault::CorruptBlock, 2);
     const fs::path target = dir_ / "Obj";
-    const Result<Nothing> got = Get("Obj", target, false);
+    const Result<Nothing> got = Get("Obj", target);
     ASSERT_TRUE(got) << got.Failure().Text();
     EXPECT_EQ(ReadFile(target), Bytes(3000, 3));
     const auto counted = Counted();
@@ -139,6 +166,53 @@ TEST_F(BadLineTest, BlocksSentAgainAreCountedInATransferThatSucceeds) {
     EXPECT_EQ(LineStatusText(counted[0]), "Line: 2 blocks sent again");
     TransferCounts clean;
     EXPECT_EQ(LineStatusText(clean), "");
+}
+
+// Once a line has needed a block sent again, later copies on it are checked unless the caller
+// says never, the user is told once, and a new line starts unchecked.
+TEST_F(BadLineTest, ANoisyLineChecksLaterCopiesAndSaysSoOnce) {
+    calc_->Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(2500, 3), {}});
+    const fs::path target = dir_ / "Obj", source = dir_ / "Src";
+    WriteFile(source, Bytes(2500, 4));
+    const auto transfersOf = [&](auto copy) {
+        const std::size_t before = Counted().size();
+        copy();
+        return Counted().size() - before;
+    };
+    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
+    EXPECT_TRUE(Notices().empty());
+    calc_->InjectFault(sim::Fault::CorruptBlock);
+    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u) << "noisy from now";
+    EXPECT_EQ(Notices(), std::vector<std::string>{kNoisyLineNotice});
+
+    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 2u) << "fetched twice";
+    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Put(source, "Put")); }), 2u) << "read back";
+    EXPECT_TRUE(calc_->Content("", "Put") == Bytes(2500, 4));
+    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target, Verify::Never)); }), 1u);
+    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Put(source, "Put", Verify::Never)); }), 1u);
+    EXPECT_EQ(ReadFile(target), Bytes(2500, 3));
+    EXPECT_EQ(Notices().size(), 1u);
+
+    const auto again = Await<ConnectionInfo>(
+        [&](auto done) { return session_->Connect(calc_->TerminalPath(), kDefaultSpeed, done); });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u) << "a new line";
+}
+
+// A failed put is tried again only where it left no object of others: over an object that was
+// there, the calculator may hold the earlier one or part of the new, and is left so.
+TEST_F(BadLineTest, AFailedPutOverAnExistingObjectIsNotTriedAgain) {
+    calc_->Put("", sim::Entry{"Old", false, sim::kRealType, "earlier object", {}});
+    const fs::path source = dir_ / "Src";
+    WriteFile(source, Bytes(2500, 5));
+    calc_->InjectFault(sim::Fault::CorruptBlock, 33);
+    const Result<Listing> put = Put(source, "Old");
+    ASSERT_FALSE(put);
+    EXPECT_NE(put.Failure().Text().find("may be the earlier object or an incomplete new one"),
+              std::string::npos)
+        << put.Failure().Text();
+    EXPECT_EQ(Counted().size(), 1u);
+    EXPECT_EQ(calc_->Content("", "Old"), "earlier object");
 }
 
 // The calculator's object changes after chosen fetches, standing in for a copy spoiled in a way
@@ -153,7 +227,8 @@ TEST_F(BadLineTest, VerifiedGetKeepsOnlyACopyTwoFetchesAgreeOn) {
     } cases[] = {
         {"same twice", {}, 2, true, 1},
         {"third sides with the second", {1}, 3, true, 2},
-        {"three versions", {1, 2}, 3, false, 0},
+        // Copies that differ show the line noisy: the get is tried three times in all.
+        {"three versions", {1, 2}, 9, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +244,7 @@ TEST_F(BadLineTest, VerifiedGetKeepsOnlyACopyTwoFetchesAgreeOn) {
         const std::size_t before = Counted().size();
         const fs::path target = dir_ / "Obj";
         WriteFile(target, "earlier");
-        const Result<Nothing> got = Get("Obj", target, true);
+        const Result<Nothing> got = Get("Obj", target, Verify::Always);
         betweenFetches_ = nullptr;
         EXPECT_EQ(got.Ok(), c.ok);
         if (!got.Ok()) {
@@ -180,7 +255,10 @@ TEST_F(BadLineTest, VerifiedGetKeepsOnlyACopyTwoFetchesAgreeOn) {
         EXPECT_EQ(ReadFile(target), c.kept ? Bytes(2500, c.kept) : "earlier");
         const auto counted = Counted();
         ASSERT_EQ(counted.size() - before, static_cast<std::size_t>(c.fetches));
-        for (int i = 0; i < c.fetches; ++i) EXPECT_EQ(counted[before + i].fetch, i + 1);
+        for (int i = 0; i < c.fetches; ++i) {
+            EXPECT_EQ(counted[before + i].fetch, i % 3 + 1);
+            EXPECT_EQ(counted[before + i].attempt, i / 3 + 1);
+        }
         // Only the agreed copy reaches the folder: no fetched copy is left beside it.
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
     }
@@ -257,7 +335,7 @@ TEST_F(BadLineTest, VerifiedPutFailsOnlyWhenTheObjectReadBackIsNotWhatWasSent) {
         };
         const std::size_t before = Counted().size();
         const Result<Listing> put = Await<Listing>([&](auto done) {
-            return session_->Put({}, {{source.string(), "Sent", true, true}}, done);
+            return session_->Put({}, {{source.string(), "Sent", true, Verify::Always}}, done);
         });
         betweenFetches_ = nullptr;
         EXPECT_EQ(put.Ok(), !c.failure);
