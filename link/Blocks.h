@@ -20,6 +20,7 @@ enum TBlockCheck { bcCrc = 0, bcSum = 1, bcNibbleCrc = 2 };
 struct TLineCounts {
     int blocksSentAgain = 0;
     int naks = 0;
+    int blocks = 0;  // taken by the receiver
 };
 
 using TProgressEvent =

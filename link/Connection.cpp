@@ -60,6 +60,7 @@ void TXModemServer::OpenLine(const std::string& name) {
 
     ClosePort(PortHandle);
     sendsCheck_.reset();
+    heardOnLine_ = false;
     LineName = line;
     if (IsWord(name, "disconnect")) {
         LineName.clear();
@@ -101,6 +102,7 @@ void TXModemServer::OpenGuarded(const std::string& name) {
              PortOpenFailed::Cause::NoAnswer);
     }
     NoVersion = Version.empty();
+    heardOnLine_ = true;
     ReportStatus("Device connected on " + LineName);
 }
 

@@ -59,7 +59,7 @@ bool TXModemServer::SendFramed(const ByteString& data) {
         }
         if (++failures >= kFrameSendings) RaiseConnectionError();
         ReportStatus(ConnectionError);
-        if (answer[0] == '\0' && lastLetter_) {
+        if (answer[0] == '\0' && lastLetter_ && heardOnLine_) {
             // Not even a NAK: the calculator did not hear the letter, so it is asked again.
             SendCommand(*lastLetter_);
             SetReadTimeouts(PortHandle, 1000, 0);
@@ -137,7 +137,7 @@ ByteString TXModemServer::ReadReply(int timeout, int maxLength) {
         // calculator asked to send it again, at most four times in all. Nothing at all the first
         // time: the calculator did not hear the letter, and is asked again.
         ++failures;
-        if (got == 0 && failures == 1 && lastLetter_) {
+        if (got == 0 && failures == 1 && lastLetter_ && heardOnLine_) {
             SendCommand(*lastLetter_);
             SetReadTimeouts(PortHandle, timeout, kHeaderPerByte);
             continue;

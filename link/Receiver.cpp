@@ -112,6 +112,7 @@ bool TFileReceiver::ReadBlock(State& s, int length) {
         const std::int64_t keep = std::clamp<std::int64_t>(FileSize - s.received, 0, length);
         s.file.Write(buffer.data() + 2, static_cast<std::size_t>(keep));
         s.received += length;
+        ++Counts.blocks;
         WriteBytes(Line, ByteString(1, ACK));
         return true;
     }

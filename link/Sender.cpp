@@ -104,6 +104,7 @@ void TFileSender::SendBlock(const ByteString& frame) {
         if (StopRequested()) RaiseConnectionError();
         switch (reply[0]) {
             case ACK:
+                ++Counts.blocks;
                 return;
             case NAK:
                 ++Counts.naks;

@@ -118,8 +118,10 @@ class TXModemServer {
                                  const std::function<void()>& afterwards = nullptr);
 
     int depth_ = 0;
-    // The last command letter sent, which is sent again when the calculator did not hear it.
+    // The last command letter sent, which is sent again when a calculator that has answered on
+    // this line did not hear it (silence before a first answer means none is there).
     std::optional<char> lastLetter_;
+    bool heardOnLine_ = false;
     // What the calculator's blocks carry when it sends, once a get has shown it; a new line
     // forgets it.
     std::optional<TBlockCheck> sendsCheck_;

@@ -162,10 +162,14 @@ class Session::Worker {
     Observer observer_;
     TXModemServer server_;
     std::optional<Folder> current_;  // the calculator's current folder, when known
-    // What the open line has shown of itself: blocks sent again, an end never answered, copies
-    // that differed. A new line starts clean.
+    // What the open line has shown of itself; a new line starts clean. Bad: it has needed a
+    // block sent again, so a copy that failed on it is worth another try. Noisy: so often that a
+    // block's check may have let damage through (copies that differed show it too), so copies
+    // on it are checked.
+    bool badLine_ = false;
     bool noisy_ = false;
     bool toldNoisy_ = false;
+    long long lineBlocks_ = 0, lineSentAgain_ = 0;
     int attempt_ = 1;  // the session's try at the copy under way
 
     mutable std::mutex cacheMutex_;
@@ -275,8 +279,14 @@ std::string BadLineText(const TLineCounts& counts) {
            (counts.naks == 1 ? " NAK)." : " NAKs).");
 }
 
-// A copy that failed on a noisy line is made at most this often: a get changes nothing on the
-// calculator, and a put is tried again only where it left nothing, or only its own object.
+// A line is noisy once more than one block in kNoisyShare had to be sent again, counted over at
+// least kNoisyAfterBlocks blocks (before that, so many sent again that they would be).
+constexpr long long kNoisyShare = 5;
+constexpr long long kNoisyAfterBlocks = 5;
+
+// A copy that failed on a line that needed blocks sent again is made at most this often: a get
+// changes nothing on the calculator, and a put is tried again only where it left nothing, or only
+// its own object.
 constexpr int kCopyTries = 3;
 
 // What the user reads when a put failed, from what the calculator holds under its name now.
@@ -645,8 +655,8 @@ Entry Session::Worker::FindObject(const Folder& folder, const std::string& name)
 
 ConnectionInfo Session::Worker::Connect(const PortChoice& port, LineSpeed speed) {
     ForgetEverything();
-    noisy_ = false;
-    toldNoisy_ = false;
+    badLine_ = noisy_ = toldNoisy_ = false;
+    lineBlocks_ = lineSentAgain_ = 0;
     server_.PortLister = portLister ? portLister : ListCommPorts;
     // A new speed reopens the line that is open; the port then opens at that speed.
     server_.OpenLine("disconnect");
@@ -722,7 +732,7 @@ void Session::Worker::Fetched(const GetItem& item, const std::string& pcPath, st
 }
 
 bool Session::Worker::TriesAgain(int attempt) const {
-    return noisy_ && attempt < kCopyTries;
+    return badLine_ && attempt < kCopyTries;
 }
 
 void Session::Worker::NoisyLine() {
@@ -756,7 +766,13 @@ TTransferOutcome Session::Worker::Move(TransferDirection direction, const Transf
 
 void Session::Worker::Counted(const TTransferOutcome& outcome, bool toCalculator,
                               const std::string& calcName, int fetch) {
-    if (outcome.counts.blocksSentAgain > 0 || outcome.counts.naks > 0 || outcome.endUnconfirmed)
+    const TLineCounts& c = outcome.counts;
+    badLine_ = badLine_ || c.blocksSentAgain > 0 || c.naks > 0;
+    lineBlocks_ += c.blocks;
+    lineSentAgain_ += c.blocksSentAgain;
+    // More than one block in kNoisyShare sent again: on a line that good, one fault in a block
+    // is the rule and the check catches it; worse, faults come in pairs that a sum may miss.
+    if (lineSentAgain_ * kNoisyShare > std::max<long long>(lineBlocks_, kNoisyAfterBlocks))
         NoisyLine();
     if (!observer_.transferCounted) return;
     TransferCounts counts{toCalculator,
@@ -814,7 +830,10 @@ void Session::Worker::FetchVerified(const GetItem& item, const std::string& pcPa
         Fetch(item, copies.Path(fetch), size, fetch);
         fetched.push_back(ReadWhole(copies.Path(fetch)));
         if (std::find(fetched.begin(), fetched.end() - 1, fetched.back()) == fetched.end() - 1) {
-            if (fetch > 1) NoisyLine();
+            if (fetch > 1) {
+                badLine_ = true;
+                NoisyLine();
+            }
             continue;
         }
         // Written only now, whole: a failed check leaves the PC file as it was.

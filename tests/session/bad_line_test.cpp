@@ -168,8 +168,8 @@ TEST_F(BadLineTest, BlocksSentAgainAreCountedInATransferThatSucceeds) {
     EXPECT_EQ(LineStatusText(clean), "");
 }
 
-// Once a line has needed a block sent again, later copies on it are checked unless the caller
-// says never, the user is told once, and a new line starts unchecked.
+// Once more than one block in five of a line has needed sending again, later copies on it are
+// checked unless the caller says never, the user is told once, and a new line starts unchecked.
 TEST_F(BadLineTest, ANoisyLineChecksLaterCopiesAndSaysSoOnce) {
     calc_->Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(2500, 3), {}});
     const fs::path target = dir_ / "Obj", source = dir_ / "Src";
@@ -179,10 +179,14 @@ TEST_F(BadLineTest, ANoisyLineChecksLaterCopiesAndSaysSoOnce) {
         copy();
         return Counted().size() - before;
     };
+    // One of three blocks sent again: a fault the check caught, on a line not yet noisy.
+    calc_->InjectFault(sim::Fault::CorruptBlock);
+    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
     EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
     EXPECT_TRUE(Notices().empty());
-    calc_->InjectFault(sim::Fault::CorruptBlock);
-    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u) << "noisy from now";
+    // Three of nine: noisy from now.
+    calc_->InjectFault(sim::Fault::CorruptBlock, 2);
+    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
     EXPECT_EQ(Notices(), std::vector<std::string>{kNoisyLineNotice});
 
     EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 2u) << "fetched twice";
