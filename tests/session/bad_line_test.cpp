@@ -203,6 +203,47 @@ TEST_F(BadLineTest, ANoisyLineChecksLaterCopiesAndSaysSoOnce) {
     EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u) << "a new line";
 }
 
+// A garbled answer leaves the link unsure whether the calculator took what it was sent; the
+// session finds out from the next listing instead of sending it again, and the operation ends
+// as the calculator has it.
+TEST_F(BadLineTest, GarbledAnswersAreFoundOutFromTheListing) {
+    calc_->Put("", sim::Entry{"SUB", true, sim::kDirectoryType, {}, {}});
+    calc_->Put("SUB", sim::Entry{"Inner", false, sim::kRealType, "inner", {}});
+    calc_->Put("", sim::Entry{"Doomed", false, sim::kRealType, "doomed", {}});
+    const fs::path source = dir_ / "Src";
+    WriteFile(source, Bytes(2500, 6));
+
+    // The answer to the end of the put's file.
+    calc_->InjectFault(sim::Fault::GarbleEotAck);
+    const Result<Listing> put = Put(source, "New");
+    ASSERT_TRUE(put) << put.Failure().Text();
+    EXPECT_TRUE(FindEntry(put.Value(), "New"));
+    EXPECT_TRUE(calc_->Content("", "New") == Bytes(2500, 6));
+
+    // The answer to a change of folder, which is asked again: the listing is that of SUB.
+    calc_->InjectFault(sim::Fault::GarbleFrameAck);
+    const Result<Listing> sub =
+        Await<Listing>([&](auto done) { return session_->List({"SUB"}, done, Freshness::Fresh); });
+    ASSERT_TRUE(sub) << sub.Failure().Text();
+    ASSERT_EQ(sub.Value().size(), 1u);
+    EXPECT_EQ(sub.Value()[0].calcName, "Inner");
+    const auto mentioning = [&](const std::string& name) {
+        const std::vector<std::string> texts = calc_->CommandTextsReceived();
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const std::string& t) { return t.find(name) != t.npos; });
+    };
+    EXPECT_EQ(mentioning("SUB"), 2) << "the change asked again";
+
+    // The answer to a delete's text, which is not sent twice: the listing shows it done.
+    calc_->InjectFault(sim::Fault::GarbleFrameAck);
+    const Result<Listing> deleted = Await<Listing>([&](auto done) {
+        return session_->Delete({}, {"Doomed"}, FolderContents::MustBeEmpty, done);
+    });
+    ASSERT_TRUE(deleted) << deleted.Failure().Text();
+    EXPECT_FALSE(FindEntry(deleted.Value(), "Doomed"));
+    EXPECT_EQ(mentioning("Doomed"), 1) << "the delete sent once";
+}
+
 // A failed put is tried again only where it left no object of others: over an object that was
 // there, the calculator may hold the earlier one or part of the new, and is left so.
 TEST_F(BadLineTest, AFailedPutOverAnExistingObjectIsNotTriedAgain) {
