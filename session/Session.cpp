@@ -143,10 +143,15 @@ class Session::Worker {
     // After a put that failed: whether the calculator holds an object of that name now; none
     // when the folder cannot be listed.
     std::optional<bool> StoredNow(const Folder& folder, const std::string& name);
-    // Sends one file of a put, again where a failure on a noisy line left nothing or only its
-    // own object; the bytes sent when the object is to be read back.
+    // Sends one file of a put, from try firstAttempt, again where a failure on a line that
+    // needed blocks sent again left nothing, the object it replaces or its own incomplete one;
+    // the bytes sent when the object is to be read back. `stored` hears which try stored it.
     std::optional<std::string> Sent(const Folder& folder, const PutItem& item,
-                                    const std::string& name, bool existed);
+                                    const std::string& name, bool existed, int firstAttempt,
+                                    int* stored);
+    // Runs a copy (a fetch) again while it fails on a line that needed blocks sent again, at
+    // most kCopyTries times in all.
+    void Retried(const std::function<void()>& copy);
     // A fetch that fails raises `failed` (by default "Copying ... from the calculator failed").
     void Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size, int fetch,
                const std::string& failed = {});
@@ -715,13 +720,19 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
 }
 
 void Session::Worker::Fetched(const GetItem& item, const std::string& pcPath, std::int64_t size) {
+    Retried([&] {
+        if (Checks(item.verify))
+            FetchVerified(item, pcPath, size);
+        else
+            Fetch(item, pcPath, size, 1);
+    });
+}
+
+void Session::Worker::Retried(const std::function<void()>& copy) {
     for (int attempt = 1;; ++attempt) {
         attempt_ = attempt;
         try {
-            if (Checks(item.verify))
-                FetchVerified(item, pcPath, size);
-            else
-                Fetch(item, pcPath, size, 1);
+            copy();
             attempt_ = 1;
             return;
         } catch (const Error& e) {
@@ -879,19 +890,34 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
     }
     // What a checked put sent, to compare the object with afterwards.
     std::vector<std::optional<std::string>> sent(items.size());
-    const Listing after = Changing(folder, [&] {
+    std::vector<int> tries(items.size(), 1);  // the try that stored each
+    Listing after = Changing(folder, [&] {
         for (std::size_t i = 0; i < items.size(); ++i)
-            sent[i] = Sent(folder, items[i], names[i], FindEntry(before, names[i]));
+            sent[i] = Sent(folder, items[i], names[i], FindEntry(before, names[i]), 1, &tries[i]);
     });
     for (const std::string& name : names)
         if (!FindEntry(after, name))
             throw Error(ErrorKind::NotDone,
                         "The calculator did not store " + ShownPath(folder, name));
     std::vector<std::string> differ;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (sent[i] &&
-            !ReadBackMatches(folder, names[i], *sent[i], FindEntry(after, names[i])->size))
-            differ.push_back(ShownPath(folder, names[i]));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        // An object read back as other bytes than were sent is this put's own: on a line that
+        // needed blocks sent again, it is stored over again.
+        while (sent[i]) {
+            if (ReadBackMatches(folder, names[i], *sent[i], FindEntry(after, names[i])->size))
+                break;
+            if (!TriesAgain(tries[i])) {
+                differ.push_back(ShownPath(folder, names[i]));
+                break;
+            }
+            after = Changing(folder, [&] {
+                sent[i] = Sent(folder, items[i], names[i], true, tries[i] + 1, &tries[i]);
+            });
+            if (!FindEntry(after, names[i]))
+                throw Error(ErrorKind::NotDone,
+                            "The calculator did not store " + ShownPath(folder, names[i]));
+        }
+    }
     if (!differ.empty()) {
         std::string shown;
         for (const std::string& path : differ) shown += (shown.empty() ? "" : ", ") + path;
@@ -905,8 +931,9 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
 }
 
 std::optional<std::string> Session::Worker::Sent(const Folder& folder, const PutItem& item,
-                                                 const std::string& name, bool existed) {
-    for (int attempt = 1;; ++attempt) {
+                                                 const std::string& name, bool existed,
+                                                 int firstAttempt, int* stored) {
+    for (int attempt = firstAttempt;; ++attempt) {
         attempt_ = attempt;
         Enter(folder);
         platform::FileSnapshot file = platform::FileSnapshot::Take(item.pcPath);
@@ -923,13 +950,16 @@ std::optional<std::string> Session::Worker::Sent(const Folder& folder, const Put
         Counted(outcome, true, name, 1);
         attempt_ = 1;
         // An end never answered: the listing after the put says whether the object is there.
-        if (outcome || outcome.endUnconfirmed) return Checks(item.verify) ? bytes : std::nullopt;
-        const std::optional<bool> stored = StoredNow(folder, name);
-        // Nothing is left, or only this put's own object, which the next one stores over.
-        const bool leftNothingElse = stored && (!*stored || !existed);
-        if (!outcome.failedOnPc && leftNothingElse && TriesAgain(attempt)) continue;
+        if (outcome || outcome.endUnconfirmed) {
+            if (stored) *stored = attempt;
+            return Checks(item.verify) ? bytes : std::nullopt;
+        }
+        const std::optional<bool> holds = StoredNow(folder, name);
+        // Known to hold nothing under the name, the object the put was to replace, or the put's
+        // own incomplete object: the next put stores over it.
+        if (!outcome.failedOnPc && holds && TriesAgain(attempt)) continue;
         TransferFailed(outcome, "Copying " + item.pcPath + " to the calculator failed",
-                       StoredText(ShownPath(folder, name), stored, existed));
+                       StoredText(ShownPath(folder, name), holds, existed));
     }
 }
 
@@ -939,9 +969,11 @@ bool Session::Worker::ReadBackMatches(const Folder& folder, const std::string& n
     std::vector<std::string> fetched;
     const GetItem item{folder, name, {}, Verify::Never};
     for (int fetch = 1; fetch <= kMostFetches; ++fetch) {
-        Fetch(
-            item, copies.Path(fetch), size, fetch,
-            "Reading " + ShownPath(folder, name) + " back from the calculator to check it failed");
+        Retried([&] {
+            Fetch(item, copies.Path(fetch), size, fetch,
+                  "Reading " + ShownPath(folder, name) +
+                      " back from the calculator to check it failed");
+        });
         std::string copy = ReadWhole(copies.Path(fetch));
         if (StoredAsSent(sent, copy)) return true;
         // Two fetches that agree on bytes other than those sent: the put itself went wrong.

@@ -244,20 +244,44 @@ TEST_F(BadLineTest, GarbledAnswersAreFoundOutFromTheListing) {
     EXPECT_EQ(mentioning("Doomed"), 1) << "the delete sent once";
 }
 
-// A failed put is tried again only where it left no object of others: over an object that was
-// there, the calculator may hold the earlier one or part of the new, and is left so.
-TEST_F(BadLineTest, AFailedPutOverAnExistingObjectIsNotTriedAgain) {
-    calc_->Put("", sim::Entry{"Old", false, sim::kRealType, "earlier object", {}});
+// A put that failed over an object it was to replace is tried again, and so is one whose object
+// was read back as other bytes than were sent (what the calculator holds is the put's own), on
+// the line the first case has shown bad.
+TEST_F(BadLineTest, APutOverItsObjectIsTriedAgainAfterAFailureOrAWrongReadBack) {
     const fs::path source = dir_ / "Src";
     WriteFile(source, Bytes(2500, 5));
-    calc_->InjectFault(sim::Fault::CorruptBlock, 33);
-    const Result<Listing> put = Put(source, "Old");
-    ASSERT_FALSE(put);
-    EXPECT_NE(put.Failure().Text().find("may be the earlier object or an incomplete new one"),
-              std::string::npos)
-        << put.Failure().Text();
-    EXPECT_EQ(Counted().size(), 1u);
-    EXPECT_EQ(calc_->Content("", "Old"), "earlier object");
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        bool readBack;
+    } cases[] = {
+        {"the calculator gives the put up",
+         [&] { calc_->InjectFault(sim::Fault::CorruptBlock, 11); }, false},
+        {"the object read back twice as other bytes",
+         [&] {
+             betweenFetches_ = [&, n = 0](const TransferCounts& c) mutable {
+                 if (c.toCalculator && n++ == 0)
+                     calc_->Put("", sim::Entry{"Old", false, sim::kRealType, Bytes(2500, 9), {}});
+             };
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calc_->Put("", sim::Entry{"Old", false, sim::kRealType, "earlier object", {}});
+        const std::size_t before = Counted().size();
+        c.spoil();
+        const Result<Listing> put =
+            Put(source, "Old", c.readBack ? Verify::Always : Verify::WhenNoisy);
+        betweenFetches_ = nullptr;
+        ASSERT_TRUE(put) << put.Failure().Text();
+        EXPECT_TRUE(calc_->Content("", "Old") == Bytes(2500, 5));
+        std::vector<int> putTries;
+        const auto counted = Counted();
+        for (std::size_t i = before; i < counted.size(); ++i)
+            if (counted[i].toCalculator) putTries.push_back(counted[i].attempt);
+        EXPECT_EQ(putTries, (std::vector<int>{1, 2}));
+    }
 }
 
 // The calculator's object changes after chosen fetches, standing in for a copy spoiled in a way
