@@ -12,8 +12,10 @@ namespace {
 constexpr int kStartByteRetries = 5;  // the sixth useless start byte ends the transfer
 constexpr int kCans = 4;
 // A sender that speaks the CRC starts its first block at once; one that does not ignores the
-// 'C', and this is what finding that out costs.
+// 'C', and this is what finding that out costs. It is asked twice, so that a 'C' the line lost
+// does not cost the CRC for the rest of the line.
 constexpr int kCrcAnswerWait = 1000;
+constexpr int kCrcAsks = 2;
 
 }  // namespace
 
@@ -30,9 +32,11 @@ std::optional<char> TFileReceiver::StartSignal(State& s) {
         WriteBytes(Line, ByteString(1, kStartSum));
         return std::nullopt;
     }
-    WriteBytes(Line, ByteString(1, kStartCrc));
-    ByteString first(1, '\0');
-    if (ReadBytes(Line, first, {kCrcAnswerWait, 0}) == 1) return first[0];
+    for (int ask = 0; ask < kCrcAsks; ++ask) {
+        WriteBytes(Line, ByteString(1, kStartCrc));
+        ByteString first(1, '\0');
+        if (ReadBytes(Line, first, {kCrcAnswerWait, 0}) == 1) return first[0];
+    }
     s.check = bcSum;
     WriteBytes(Line, ByteString(1, kStartSum));
     return std::nullopt;

@@ -738,6 +738,12 @@ void Session::Worker::Retried(const std::function<void()>& copy) {
         } catch (const Error& e) {
             attempt_ = 1;
             if (e.Kind() != ErrorKind::Connection || !TriesAgain(attempt)) throw;
+        } catch (const LineLost&) {
+            throw;
+        } catch (const ConnectionFailed&) {
+            // An exchange around the blocks (the name's frame) went unanswered.
+            attempt_ = 1;
+            if (!TriesAgain(attempt)) throw;
         }
     }
 }
@@ -941,13 +947,24 @@ std::optional<std::string> Session::Worker::Sent(const Folder& folder, const Put
         if (file.Ok()) bytes = file.Bytes();
         const int owedMs =
             PutOwedMs(bytes ? std::optional<std::int64_t>(bytes->size()) : std::nullopt);
-        const TTransferOutcome outcome = Move(
-            TransferDirection::ToCalculator,
-            [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
-                return server_.PutFile(name, item.pcPath, std::move(file), watch, started);
-            },
-            owedMs);
-        Counted(outcome, true, name, 1);
+        TTransferOutcome outcome;
+        bool moved = false;
+        try {
+            outcome = Move(
+                TransferDirection::ToCalculator,
+                [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
+                    return server_.PutFile(name, item.pcPath, std::move(file), watch, started);
+                },
+                owedMs);
+            moved = true;
+        } catch (const LineLost&) {
+            throw;
+        } catch (const ConnectionFailed&) {
+            // The name or the clean-up text went unanswered: the listing says what is there.
+            if (!TriesAgain(attempt)) throw;
+            outcome.failure = ConnectionError;
+        }
+        if (moved) Counted(outcome, true, name, 1);
         attempt_ = 1;
         // An end never answered: the listing after the put says whether the object is there.
         if (outcome || outcome.endUnconfirmed) {

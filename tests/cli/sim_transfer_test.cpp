@@ -207,8 +207,8 @@ TEST(LostOrGarbledByte, CostsAtMostOneBlockAndTheCopyCompletes) {
     }
 }
 
-// Gets ask for the calculator's CRC; one that sends the sum only costs one unanswered 'C' per
-// line, and a new line asks again.
+// Gets ask for the calculator's CRC; one that sends the sum only costs one short wait per line
+// (two unanswered 'C's), and a new line asks again.
 TEST(GetCheck, CrcWhereTheCalculatorHasItOneFallbackPerLineWhereNot) {
     const struct {
         bool sumOnly;
@@ -217,8 +217,8 @@ TEST(GetCheck, CrcWhereTheCalculatorHasItOneFallbackPerLineWhereNot) {
     } cases[] = {
         {false, "CCC", kalix::bcCrc},
         {true,
-         "C\x15\x15"
-         "C\x15",
+         "CC\x15\x15"
+         "CC\x15",
          kalix::bcSum},
     };
     const std::string content = Pattern(3000, 9);

@@ -131,7 +131,7 @@ TEST_F(FileOpsTest, GetFileAsksForTheListedSizePlusNine) {
         letter = p.Take(1, 5s);
         name = TakeFrame(p);
         // A calculator without the CRC leaves the 'C' unanswered.
-        if (p.Take(1) != "C" || p.Take(1, 5s) != kNak) return;
+        if (p.Take(2) != "CC" || p.Take(1, 5s) != kNak) return;
         p.Send(SumBlock(1, block));
         if (p.Take(1) != kAck) return;
         p.Send(kEot);
@@ -160,7 +160,7 @@ TEST_F(FileOpsTest, GetFileCancelledRemovesThePartialFileAndKeepsTheOldOne) {
     Play([&](PtyPeer& p) {
         p.Take(1, 5s);
         TakeFrame(p);
-        if (p.Take(1) != "C" || p.Take(1, 5s) != kNak) return;
+        if (p.Take(2) != "CC" || p.Take(1, 5s) != kNak) return;
         p.Send(SumBlock(1, Pattern(1024)));
     });
     view_.onReport = [](RecordingView& v, const Report& r) {

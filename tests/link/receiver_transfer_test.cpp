@@ -247,7 +247,7 @@ TEST_F(ReceiverTest, RepeatOfThePreviousBlockIsAcknowledgedAndKeptOnce) {
 }
 
 // Asked for the CRC first, the receiver takes what the sender answers: CRC blocks, or the sum
-// from a sender that ignores the 'C' (NAK after a short wait) or answers it with a sum block
+// from a sender that ignores the 'C' (asked twice, then NAK) or answers it with a sum block
 // (NAKed, not trusted, and taken as a sum block when it comes again).
 TEST_F(ReceiverTest, AskedForTheCrcTakesTheCrcOrFallsBackToTheSum) {
     const std::string content = Pattern(1500, 4);
@@ -270,7 +270,7 @@ TEST_F(ReceiverTest, AskedForTheCrcTakesTheCrcOrFallsBackToTheSum) {
          "C" + kAck + kAck + kAck},
         {"no answer to the C",
          [&](PtyPeer& p) {
-             if (p.Take(1) != "C" || p.Take(1, 5s) != kNak) return;
+             if (p.Take(2, 5s) != "CC" || p.Take(1, 5s) != kNak) return;
              p.Send(Block(1, one));
              if (p.Take(1) != kAck) return;
              p.Send(Block(2, two));
@@ -278,7 +278,7 @@ TEST_F(ReceiverTest, AskedForTheCrcTakesTheCrcOrFallsBackToTheSum) {
              p.Send(kEot);
              p.Take(1);
          },
-         "C" + kNak + kAck + kAck + kAck},
+         "CC" + kNak + kAck + kAck + kAck},
         {"a sum block for the C",
          [&](PtyPeer& p) {
              if (p.Take(1) != "C") return;
