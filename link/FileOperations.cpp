@@ -42,6 +42,18 @@ int PutOwedMs(std::optional<std::int64_t> length) {
 TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::string& pcPath,
                                         int size, const TTransferWatch& watch,
                                         const TCaptionEvent& started) {
+    return Get(name, pcPath, std::nullopt, size, watch, started);
+}
+
+TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::string& pcPath,
+                                        platform::ReplacementFile file, int size,
+                                        const TTransferWatch& watch, const TCaptionEvent& started) {
+    return Get(name, pcPath, std::move(file), size, watch, started);
+}
+
+TTransferOutcome TXModemServer::Get(const std::string& name, const std::string& pcPath,
+                                    std::optional<platform::ReplacementFile> file, int size,
+                                    const TTransferWatch& watch, const TCaptionEvent& started) {
     Exchange exchange(*this);
     CheckNameForCommandText(name);
     CheckConnected();
@@ -58,7 +70,8 @@ TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::stri
     const TBlockCheck ask = sendsCheck_.value_or(bcCrc);
     return RunTransfer(
         [&] {
-            TTransferOutcome outcome = ReceiveFile(PortHandle, pcPath, expected, watch, ask);
+            TTransferOutcome outcome =
+                ReceiveFile(PortHandle, pcPath, expected, watch, ask, std::move(file));
             if (outcome.senderCheck) sendsCheck_ = outcome.senderCheck;
             return outcome;
         },

@@ -20,11 +20,13 @@ constexpr int kCrcAsks = 2;
 }  // namespace
 
 TFileReceiver::TFileReceiver(TPortHandle& line, std::string fileName, TTransferWatch watch,
-                             std::int32_t fileSize, TBlockCheck ask)
+                             std::int32_t fileSize, TBlockCheck ask,
+                             std::optional<platform::ReplacementFile> file)
     : TTransfer(line, std::move(fileName), std::move(watch),
                 {.cans = kCans, .reportsConnectionError = false}),
       FileSize(fileSize),
-      ask_(ask == bcCrc ? bcCrc : bcSum) {}
+      ask_(ask == bcCrc ? bcCrc : bcSum),
+      file_(std::move(file)) {}
 
 std::optional<char> TFileReceiver::StartSignal(State& s) {
     s.check = ask_;
@@ -43,7 +45,8 @@ std::optional<char> TFileReceiver::StartSignal(State& s) {
 }
 
 void TFileReceiver::Transfer() {
-    State s{.file = platform::ReplacementFile::Create(FileName)};
+    State s{.file = file_ ? std::move(*file_) : platform::ReplacementFile::Create(FileName)};
+    file_.reset();
     std::optional<char> pending = StartSignal(s);
     for (bool endOfFile = false; !endOfFile;) {
         ++s.n;

@@ -153,8 +153,9 @@ TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTrans
 }
 
 TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std::int32_t fileSize,
-                             TTransferWatch watch, TBlockCheck ask) {
-    TFileReceiver receiver(line, fileName, std::move(watch), fileSize, ask);
+                             TTransferWatch watch, TBlockCheck ask,
+                             std::optional<platform::ReplacementFile> file) {
+    TFileReceiver receiver(line, fileName, std::move(watch), fileSize, ask, std::move(file));
     TTransferOutcome outcome = receiver.Run();
     outcome.senderCheck = receiver.SenderCheck();
     return outcome;

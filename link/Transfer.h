@@ -113,9 +113,11 @@ class TFileSender final : public TTransfer {
 class TFileReceiver final : public TTransfer {
   public:
     // `ask`: bcCrc asks for the calculator's CRC first and takes the 8-bit sum from a sender
-    // that does not answer that; bcSum asks for the sum only.
+    // that does not answer that; bcSum asks for the sum only. Writes into `file`, or else into a
+    // new ReplacementFile of fileName.
     TFileReceiver(TPortHandle& line, std::string fileName, TTransferWatch watch,
-                  std::int32_t fileSize, TBlockCheck ask);
+                  std::int32_t fileSize, TBlockCheck ask,
+                  std::optional<platform::ReplacementFile> file = {});
     std::optional<TBlockCheck> SenderCheck() const { return senderCheck_; }
 
   private:
@@ -142,6 +144,7 @@ class TFileReceiver final : public TTransfer {
     const std::int32_t FileSize;
     const TBlockCheck ask_;
     std::optional<TBlockCheck> senderCheck_;
+    std::optional<platform::ReplacementFile> file_;
 };
 
 // Sends one PC file as 1024-byte blocks, each until it is acknowledged: `file` as it was read
@@ -153,7 +156,8 @@ TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTrans
 // it; bcSum: the sum). The file is written beside fileName and takes its place only when the
 // whole transfer succeeded, so a failed or stopped transfer leaves fileName as it was.
 TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std::int32_t fileSize,
-                             TTransferWatch watch, TBlockCheck ask = bcSum);
+                             TTransferWatch watch, TBlockCheck ask = bcSum,
+                             std::optional<platform::ReplacementFile> file = {});
 
 // How long PutFile lets the calculator settle after the clean-up text, by file length; no
 // length (the file could not be read) means no wait.

@@ -23,6 +23,7 @@
 #include <exception>
 #include <variant>
 
+#include "mount/FolderMount.h"
 #include "session/Vocabulary.h"
 #include "support/windowsPosSave.h"
 #include "ui/ButtonReleaseWatch.h"
@@ -84,6 +85,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    EndFolderMount();
     // The session's thread ends first: nothing it still delivers can reach a window in pieces.
     core_->Close();
     // The children outlive this part of the window: keep their last signals from arriving.

@@ -57,6 +57,10 @@ namespace ui {
 struct TFileList;
 }
 
+namespace kalix::mount {
+class FolderMount;
+}
+
 class MainWindow : public QMainWindow, private kalix::window::Listener {
     Q_OBJECT
   public:
@@ -73,6 +77,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     static bool WalkAfterConnect;
     // A port to choose at start-up instead of "Auto" (tethrakit --port PATH).
     static QString StartPort;
+    // Opens a PC folder in the desktop's file manager; false when none could be started.
+    static std::function<bool(const QString& folder)> FolderOpener;
 
     static QString DeviceName() { return QStringLiteral("Corvane Kalix"); }
 
@@ -105,6 +111,12 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void onSpeedChosen();
     void reconnect();
     void closeWindow();
+
+    // The calculator as a folder (MainWindowFolder.cpp): mounted under the user's runtime
+    // folder, served by the window's own session, opened in the file manager.
+    void openAsFolder();
+    // Where Open as Folder mounts the calculator; empty while it is not mounted.
+    QString MountedFolder() const { return mountedFolder_; }
 
     // Tree, list and menus (MainWindowBrowse.cpp)
     void showDirectory(QTreeWidgetItem* node);
@@ -229,6 +241,7 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     QAction* sendToAllAction;
     QAction* backUpAllAction;
     QAction* checkConnectionAction;
+    QAction* openAsFolderAction;
     QAction* copyToFolderAction;
     QAction* sendFilesAction;
     // "Verify after Copy": each object copied to this computer is fetched twice and compared;
@@ -353,7 +366,13 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void PlaceOnScreen();
     static void SetNodeOpen(QTreeWidgetItem* node, bool open);
 
+    // Ends the mount of Open as Folder, if there is one.
+    void EndFolderMount();
+
     std::unique_ptr<kalix::window::WindowCore> core_;
+    // After the core, so that it ends first: it is served by the core's session.
+    std::unique_ptr<kalix::mount::FolderMount> folderMount_;
+    QString mountedFolder_;
     bool typedPortPending_ = false;
     // Where the file dialogs open: the last PC folder used, at first the home folder.
     QString lastPcFolder_;

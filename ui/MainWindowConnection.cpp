@@ -154,7 +154,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             // A placement that cannot be stored must not keep the window open.
             ui::ReportCurrentException();
         }
-        // The session ends with the window: its thread stops and the line closes.
+        // The session ends with the window: its thread stops and the line closes, after the
+        // folder it serves.
+        EndFolderMount();
         core_->Close();
         objectList->setAcceptDrops(false);
     });

@@ -66,6 +66,8 @@ void MainWindow::ShowConnection() {
     }
     objectList->setEnabled(connected);
     directoryTree->setEnabled(connected);
+    // The folder is a view of this line: it goes with it.
+    if (!connected) EndFolderMount();
     portList->ShowFound(Text(core_->FoundPort()));
     if (connected) {
         listArea->setCurrentWidget(objectList);
@@ -212,6 +214,7 @@ void MainWindow::ShowCommands() {
         {pasteAction, window::Command::Paste},
         {upAction, window::Command::Up},
         {refreshAction, window::Command::Refresh},
+        {openAsFolderAction, window::Command::OpenAsFolder},
     };
     for (const auto& [action, command] : commands) {
         const window::CommandState state = core_->State(command);

@@ -21,6 +21,7 @@ enum class Command {
     Restore,
     SendToAll,
     BackUpAll,
+    OpenAsFolder,  // the calculator as a folder of the PC, for every program
 };
 
 struct CommandState {

@@ -332,7 +332,7 @@ void WindowCore::BeginCheck(session::PortChoice port, session::LineSpeed speed,
     ++checkGeneration_;
     Begin();
     const session::CheckSetup setup = CheckSetupFor(port, speed);
-    Connect(session::NoPort{}, speed, false, [this, setup, open = std::move(open)] {
+    Connect(session::NoPort{}, speed, false, [setup, open = std::move(open)] {
         // The check's window counts as an operation of the window until it closes.
         if (open) open(setup);
     });

@@ -68,6 +68,8 @@ class MenusTest : public QObject {
                               << QStringList{"&Delete",
                                              "P&roperties",
                                              "-",
+                                             "&Open as Folder",
+                                             "-",
                                              "&Back Up\u2026",
                                              "Re&store\u2026",
                                              "-",

@@ -94,12 +94,14 @@ TEST_F(FoldersTest, CommandsFollowTheConnectionAndTheSelectionWithAReason) {
     };
     check("not connected", {{Command::NewFolder, false, "No calculator is connected"},
                             {Command::Refresh, false, "No calculator is connected"},
+                            {Command::OpenAsFolder, false, "No calculator is connected"},
                             {Command::Reconnect, true, ""},
                             {Command::BackUpAll, true, ""}});
     Connect();
     core->SetClipboardHasFiles(false);
     check("nothing selected", {{Command::NewFolder, true, ""},
                                {Command::SendFiles, true, ""},
+                               {Command::OpenAsFolder, true, ""},
                                {Command::Delete, false, "Nothing is selected"},
                                {Command::Properties, false, "Nothing is selected"},
                                {Command::Up, false, "The top folder has no folder above it"},
