@@ -72,7 +72,7 @@ TTransferOutcome TXModemServer::Get(const std::string& name, const std::string& 
         [&] {
             TTransferOutcome outcome =
                 ReceiveFile(PortHandle, pcPath, expected, watch, ask, std::move(file));
-            if (outcome.senderCheck) sendsCheck_ = outcome.senderCheck;
+            if (outcome.blockCheck) sendsCheck_ = outcome.blockCheck;
             return outcome;
         },
         kGetSettle);

@@ -43,6 +43,7 @@ TFileSender::TFileSender(TPortHandle& line, std::string fileName, platform::File
 void TFileSender::Transfer() {
     Report("Connecting ...", rkStatus, 0, 0);
     const TBlockCheck check = WaitForStartSignal();
+    check_ = check;
 
     // The bytes were read as the put began; a file that could not be read fails only now,
     // once the receiver's start signal has come.

@@ -140,6 +140,7 @@ TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName,
                           platform::FileSnapshot file, TTransferWatch watch) {
     TFileSender sender(line, fileName, std::move(file), std::move(watch));
     TTransferOutcome outcome = sender.Run();
+    outcome.blockCheck = sender.Check();
     if (outcome.succeeded && sender.EndUnconfirmed()) {
         outcome.succeeded = false;
         outcome.endUnconfirmed = true;
@@ -157,7 +158,7 @@ TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std
                              std::optional<platform::ReplacementFile> file) {
     TFileReceiver receiver(line, fileName, std::move(watch), fileSize, ask, std::move(file));
     TTransferOutcome outcome = receiver.Run();
-    outcome.senderCheck = receiver.SenderCheck();
+    outcome.blockCheck = receiver.SenderCheck();
     return outcome;
 }
 

@@ -26,8 +26,9 @@ struct TTransferOutcome {
     std::string failure;
     bool failedOnPc = false;
     TLineCounts counts;  // whether it succeeded or not
-    // A receiver: the check the sender's blocks carried, once a block of them was taken.
-    std::optional<TBlockCheck> senderCheck;
+    // The check the blocks carried: a receiver's once a block was taken, a sender's once the
+    // receiver asked for one.
+    std::optional<TBlockCheck> blockCheck;
     // A sender: every block was acknowledged, but the answer to the end of the file never came
     // clear; whether the receiver has the whole file is for the caller to find out.
     bool endUnconfirmed = false;
@@ -94,6 +95,7 @@ class TFileSender final : public TTransfer {
     TFileSender(TPortHandle& line, std::string fileName, platform::FileSnapshot file,
                 TTransferWatch watch);
     bool EndUnconfirmed() const { return endUnconfirmed_; }
+    std::optional<TBlockCheck> Check() const { return check_; }
 
   private:
     void Transfer() override;
@@ -108,6 +110,7 @@ class TFileSender final : public TTransfer {
     // go is sent as it was or not at all, never cut short.
     platform::FileSnapshot file_;
     bool endUnconfirmed_ = false;
+    std::optional<TBlockCheck> check_;
 };
 
 class TFileReceiver final : public TTransfer {

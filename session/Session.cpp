@@ -152,10 +152,14 @@ class Session::Worker {
     // Runs a copy (a fetch) again while it fails on a line that needed blocks sent again, at
     // most kCopyTries times in all.
     void Retried(const std::function<void()>& copy);
-    // A fetch that fails raises `failed` (by default "Copying ... from the calculator failed").
-    void Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size, int fetch,
-               const std::string& failed = {});
-    void FetchVerified(const GetItem& item, const std::string& pcPath, std::int64_t size);
+    // A fetch that fails raises `failed` (by default "Copying ... from the calculator failed");
+    // one that succeeds says which check its blocks carried.
+    std::optional<TBlockCheck> Fetch(const GetItem& item, const std::string& pcPath,
+                                     std::int64_t size, int fetch, const std::string& failed = {});
+    // `trustCrc`: a first copy whose blocks carried the calculator's CRC is kept without a
+    // second, the CRC seeing what the 8-bit sum cannot.
+    void FetchVerified(const GetItem& item, const std::string& pcPath, std::int64_t size,
+                       bool trustCrc);
     // Fetches a put object back until a copy matches what was sent (true) or two copies agree
     // on other bytes (false); raises when the line lets neither happen.
     bool ReadBackMatches(const Folder& folder, const std::string& name, const std::string& sent,
@@ -293,6 +297,11 @@ constexpr long long kNoisyAfterBlocks = 5;
 // changes nothing on the calculator, and a put is tried again only where it left nothing, or only
 // its own object.
 constexpr int kCopyTries = 3;
+
+// Blocks with a 16-bit CRC: what damage an 8-bit sum lets through, the CRC sees.
+bool CarriedACrc(std::optional<TBlockCheck> check) {
+    return check && *check != bcSum;
+}
 
 // What the user reads when a put failed, from what the calculator holds under its name now.
 std::string StoredText(const std::string& shown, std::optional<bool> stored, bool existed) {
@@ -722,7 +731,7 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
 void Session::Worker::Fetched(const GetItem& item, const std::string& pcPath, std::int64_t size) {
     Retried([&] {
         if (Checks(item.verify))
-            FetchVerified(item, pcPath, size);
+            FetchVerified(item, pcPath, size, item.verify == Verify::WhenNoisy);
         else
             Fetch(item, pcPath, size, 1);
     });
@@ -823,8 +832,9 @@ std::optional<bool> Session::Worker::StoredNow(const Folder& folder, const std::
     }
 }
 
-void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size,
-                            int fetch, const std::string& failed) {
+std::optional<TBlockCheck> Session::Worker::Fetch(const GetItem& item, const std::string& pcPath,
+                                                  std::int64_t size, int fetch,
+                                                  const std::string& failed) {
     Enter(item.folder);
     const TTransferOutcome outcome = Move(
         TransferDirection::FromCalculator,
@@ -837,16 +847,19 @@ void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std:
                                     ? failed
                                     : "Copying " + ShownPath(item.folder, item.calcName) +
                                           " from the calculator failed");
+    return outcome.blockCheck;
 }
 
 void Session::Worker::FetchVerified(const GetItem& item, const std::string& pcPath,
-                                    std::int64_t size) {
+                                    std::int64_t size, bool trustCrc) {
     const FetchedCopies copies;
     std::vector<std::string> fetched;
     for (int fetch = 1; fetch <= kMostFetches; ++fetch) {
-        Fetch(item, copies.Path(fetch), size, fetch);
+        const std::optional<TBlockCheck> check = Fetch(item, copies.Path(fetch), size, fetch);
         fetched.push_back(ReadWhole(copies.Path(fetch)));
-        if (std::find(fetched.begin(), fetched.end() - 1, fetched.back()) == fetched.end() - 1) {
+        const bool trusted = fetch == 1 && trustCrc && CarriedACrc(check);
+        if (!trusted &&
+            std::find(fetched.begin(), fetched.end() - 1, fetched.back()) == fetched.end() - 1) {
             if (fetch > 1) {
                 badLine_ = true;
                 NoisyLine();
@@ -969,7 +982,10 @@ std::optional<std::string> Session::Worker::Sent(const Folder& folder, const Put
         // An end never answered: the listing after the put says whether the object is there.
         if (outcome || outcome.endUnconfirmed) {
             if (stored) *stored = attempt;
-            return Checks(item.verify) ? bytes : std::nullopt;
+            // Blocks the calculator checked with a CRC need no read-back on a noisy line.
+            const bool trusted =
+                item.verify == Verify::WhenNoisy && CarriedACrc(outcome.blockCheck);
+            return Checks(item.verify) && !trusted ? bytes : std::nullopt;
         }
         const std::optional<bool> holds = StoredNow(folder, name);
         // Known to hold nothing under the name, the object the put was to replace, or the put's

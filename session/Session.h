@@ -94,8 +94,9 @@ class OperationHandle {
 inline constexpr char kNoisyLineNotice[] =
     "The line is noisy: every copy is now checked; this takes about twice as long";
 
-// Whether a copy is checked by reading it again: once the line has needed blocks sent again
-// (the default), always, or never.
+// Whether a copy is checked by reading it again: once the line has shown itself noisy (the
+// default; a copy whose blocks carried the calculator's CRC is trusted as it is), always, or
+// never.
 enum class Verify { WhenNoisy, Always, Never };
 
 // One object to fetch into a PC file.

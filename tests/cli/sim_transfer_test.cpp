@@ -237,7 +237,7 @@ TEST(GetCheck, CrcWhereTheCalculatorHasItOneFallbackPerLineWhereNot) {
             const kalix::TTransferOutcome outcome =
                 t.server.GetFile("OBJ", target.string(), 3000 - 9);
             ASSERT_TRUE(outcome.succeeded) << outcome.failure;
-            EXPECT_EQ(outcome.senderCheck, c.carried);
+            EXPECT_EQ(outcome.blockCheck, c.carried);
             EXPECT_EQ(outcome.counts.naks, 0) << "a fallback is no NAK of a spoiled block";
             EXPECT_TRUE(ReadFile(target) == content);
         }

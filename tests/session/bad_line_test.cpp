@@ -170,8 +170,9 @@ TEST_F(BadLineTest, BlocksSentAgainAreCountedInATransferThatSucceeds) {
 
 // Once more than one block in five of a line has needed sending again, later copies on it are
 // checked unless the caller says never, the user is told once, and a new line starts unchecked.
+// A copy whose blocks carried the calculator's CRC is trusted as it came; one with the 8-bit sum
+// is fetched again or read back.
 TEST_F(BadLineTest, ANoisyLineChecksLaterCopiesAndSaysSoOnce) {
-    calc_->Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(2500, 3), {}});
     const fs::path target = dir_ / "Obj", source = dir_ / "Src";
     WriteFile(source, Bytes(2500, 4));
     const auto transfersOf = [&](auto copy) {
@@ -179,28 +180,50 @@ TEST_F(BadLineTest, ANoisyLineChecksLaterCopiesAndSaysSoOnce) {
         copy();
         return Counted().size() - before;
     };
-    // One of three blocks sent again: a fault the check caught, on a line not yet noisy.
-    calc_->InjectFault(sim::Fault::CorruptBlock);
-    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
-    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
-    EXPECT_TRUE(Notices().empty());
-    // Three of nine: noisy from now.
-    calc_->InjectFault(sim::Fault::CorruptBlock, 2);
-    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
-    EXPECT_EQ(Notices(), std::vector<std::string>{kNoisyLineNotice});
+    const struct {
+        const char* name;
+        bool sumOnly;
+        char putStart;  // what the calculator asks a put for
+        std::size_t getTransfers, putTransfers;
+    } cases[] = {{"a calculator with the CRC", false, '\x15', 1, 2},
+                 {"a sum-only calculator", true, '\x15', 2, 2},
+                 {"one that asks a put for its CRC", false, 'C', 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Options options;
+        options.seed = false;
+        options.sumOnly = c.sumOnly;
+        options.startSignal = c.putStart;
+        sim::VirtualCalculator calc(options);
+        calc.Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(2500, 3), {}});
+        const auto connect = [&] {
+            return Await<ConnectionInfo>([&](auto done) {
+                return session_->Connect(calc.TerminalPath(), kDefaultSpeed, done);
+            });
+        };
+        ASSERT_TRUE(connect());
+        const std::size_t told = Notices().size();
+        // One of three blocks sent again: a fault the check caught, on a line not yet noisy.
+        calc.InjectFault(sim::Fault::CorruptBlock);
+        EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
+        EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
+        EXPECT_EQ(Notices().size(), told);
+        // Three of nine: noisy from now.
+        calc.InjectFault(sim::Fault::CorruptBlock, 2);
+        EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
+        EXPECT_EQ(Notices().size(), told + 1);
+        EXPECT_EQ(Notices().back(), kNoisyLineNotice);
 
-    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 2u) << "fetched twice";
-    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Put(source, "Put")); }), 2u) << "read back";
-    EXPECT_TRUE(calc_->Content("", "Put") == Bytes(2500, 4));
-    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target, Verify::Never)); }), 1u);
-    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Put(source, "Put", Verify::Never)); }), 1u);
-    EXPECT_EQ(ReadFile(target), Bytes(2500, 3));
-    EXPECT_EQ(Notices().size(), 1u);
+        EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), c.getTransfers);
+        EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Put(source, "Put")); }), c.putTransfers);
+        EXPECT_TRUE(calc.Content("", "Put") == Bytes(2500, 4));
+        EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target, Verify::Never)); }), 1u);
+        EXPECT_EQ(ReadFile(target), Bytes(2500, 3));
+        EXPECT_EQ(Notices().size(), told + 1) << "told once";
 
-    const auto again = Await<ConnectionInfo>(
-        [&](auto done) { return session_->Connect(calc_->TerminalPath(), kDefaultSpeed, done); });
-    ASSERT_TRUE(again);
-    EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u) << "a new line";
+        ASSERT_TRUE(connect());
+        EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u) << "a new line";
+    }
 }
 
 // A garbled answer leaves the link unsure whether the calculator took what it was sent; the
