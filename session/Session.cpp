@@ -288,10 +288,11 @@ std::string BadLineText(const TLineCounts& counts) {
            (counts.naks == 1 ? " NAK)." : " NAKs).");
 }
 
-// A line is noisy once more than one block in kNoisyShare had to be sent again, counted over at
-// least kNoisyAfterBlocks blocks (before that, so many sent again that they would be).
-constexpr long long kNoisyShare = 5;
-constexpr long long kNoisyAfterBlocks = 5;
+// A line is noisy once more than one block in kNoisyShare had to be sent again, with
+// kNoisyMargin more: a line with a fault now and then does not cross it by an unlucky start,
+// one with faults in most blocks within its first object.
+constexpr long long kNoisyShare = 3;
+constexpr long long kNoisyMargin = 3;
 
 // A copy that failed on a line that needed blocks sent again is made at most this often: a get
 // changes nothing on the calculator, and a put is tried again only where it left nothing, or only
@@ -796,10 +797,9 @@ void Session::Worker::Counted(const TTransferOutcome& outcome, bool toCalculator
     badLine_ = badLine_ || c.blocksSentAgain > 0 || c.naks > 0;
     lineBlocks_ += c.blocks;
     lineSentAgain_ += c.blocksSentAgain;
-    // More than one block in kNoisyShare sent again: on a line that good, one fault in a block
-    // is the rule and the check catches it; worse, faults come in pairs that a sum may miss.
-    if (lineSentAgain_ * kNoisyShare > std::max<long long>(lineBlocks_, kNoisyAfterBlocks))
-        NoisyLine();
+    // Below that share one fault in a block is the rule, which the check catches; above it
+    // faults come in pairs that an 8-bit sum may miss.
+    if (lineSentAgain_ > lineBlocks_ / kNoisyShare + kNoisyMargin) NoisyLine();
     if (!observer_.transferCounted) return;
     TransferCounts counts{toCalculator,
                           Latin1ToUtf8(calcName),

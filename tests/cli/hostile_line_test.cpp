@@ -182,7 +182,7 @@ TEST_F(TethraOnAHostileLine, LostAckCostsOneBlockAndANoisyLineIsToldOnce) {
         const char* line;
         bool noisy;
     } cases[] = {{"lose-pc-ack", "Line: 1 block sent again", false},
-                 {"corrupt-block:3", "Line: 3 blocks sent again", true}};
+                 {"corrupt-block:8", "Line: 8 blocks sent again", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         SimProgram sim({"--fault", c.fault});

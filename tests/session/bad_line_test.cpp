@@ -168,8 +168,9 @@ TEST_F(BadLineTest, BlocksSentAgainAreCountedInATransferThatSucceeds) {
     EXPECT_EQ(LineStatusText(clean), "");
 }
 
-// Once more than one block in five of a line has needed sending again, later copies on it are
-// checked unless the caller says never, the user is told once, and a new line starts unchecked.
+// Once more than a third of a line's blocks, and three more, have needed sending again, later
+// copies on it are checked unless the caller says never, the user is told once, and a new line
+// starts unchecked.
 // A copy whose blocks carried the calculator's CRC is trusted as it came; one with the 8-bit sum
 // is fetched again or read back.
 TEST_F(BadLineTest, ANoisyLineChecksLaterCopiesAndSaysSoOnce) {
@@ -208,8 +209,8 @@ TEST_F(BadLineTest, ANoisyLineChecksLaterCopiesAndSaysSoOnce) {
         EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
         EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
         EXPECT_EQ(Notices().size(), told);
-        // Three of nine: noisy from now.
-        calc.InjectFault(sim::Fault::CorruptBlock, 2);
+        // Seven for nine blocks: noisy from now.
+        calc.InjectFault(sim::Fault::CorruptBlock, 6);
         EXPECT_EQ(transfersOf([&] { ASSERT_TRUE(Get("Obj", target)); }), 1u);
         EXPECT_EQ(Notices().size(), told + 1);
         EXPECT_EQ(Notices().back(), kNoisyLineNotice);
