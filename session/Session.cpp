@@ -656,7 +656,21 @@ Listing Session::Worker::List(const Folder& folder, Freshness freshness) {
         if (std::optional<Listing> kept = Cached(folder)) return *kept;
     CheckFolder(folder);
     Enter(folder);
-    Listing listing = EntriesOf(server_.ListCurrentDirectory());
+    Listing listing;
+    // A listing changes nothing on the calculator: on a line that needed blocks sent again, one
+    // whose reply failed is asked for again, as a get is.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            listing = EntriesOf(server_.ListCurrentDirectory());
+            break;
+        } catch (const LineLost&) {
+            throw;
+        } catch (const ConnectionFailed&) {
+            if (!TriesAgain(attempt)) throw;
+        } catch (const Error& e) {
+            if (e.Kind() != ErrorKind::Connection || !TriesAgain(attempt)) throw;
+        }
+    }
     Keep(folder, listing);
     return listing;
 }

@@ -227,6 +227,24 @@ TEST_F(BadLineTest, ANoisyLineChecksLaterCopiesAndSaysSoOnce) {
     }
 }
 
+// A listing whose reply failed four times is asked for again, on a line that has needed blocks
+// sent again only: elsewhere the failure stands.
+TEST_F(BadLineTest, AListingThatFailsOnABadLineIsAskedForAgain) {
+    calc_->Put("", sim::Entry{"Obj", false, sim::kRealType, Bytes(1500, 7), {}});
+    const auto listFresh = [&] {
+        return Await<Listing>(
+            [&](auto done) { return session_->List({}, done, Freshness::Fresh); });
+    };
+    calc_->InjectFault(sim::Fault::BadChecksum, 4);
+    EXPECT_FALSE(listFresh()) << "a clean line so far";
+    calc_->InjectFault(sim::Fault::CorruptBlock);
+    ASSERT_TRUE(Get("Obj", dir_ / "Obj"));
+    calc_->InjectFault(sim::Fault::BadChecksum, 4);
+    const Result<Listing> again = listFresh();
+    ASSERT_TRUE(again) << again.Failure().Text();
+    EXPECT_TRUE(FindEntry(again.Value(), "Obj"));
+}
+
 // A garbled answer leaves the link unsure whether the calculator took what it was sent; the
 // session finds out from the next listing instead of sending it again, and the operation ends
 // as the calculator has it.
