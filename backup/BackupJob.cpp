@@ -201,8 +201,11 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
                 if (!target) target.emplace(files->Replace(NamesOf(object.file)));
                 platform::ReplacementFile file = std::move(*target);
                 target.reset();
-                return server.GetFile(e->path.back(), pcFile, std::move(file), e->listedSize, watch,
-                                      started);
+                TTransferOutcome outcome = server.GetFile(e->path.back(), pcFile, std::move(file),
+                                                          e->listedSize, watch, started);
+                // Changed since the walk: the manifest gives the size it was fetched at.
+                if (outcome.listedAgain) object.listedSize = *outcome.listedAgain;
+                return outcome;
             });
         if (!fetched) {
             result.cancelled = true;

@@ -21,6 +21,13 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check);
 struct TTransferOutcome {
     bool succeeded = false;
     bool stopped = false;  // a stop ended it (it failed as the line does, with the CANs)
+    // It failed because the calculator sent more than the receiver was asked for, or ended
+    // before: the size came from a listing that may no longer be true.
+    enum class TSizeMismatch { None, More, Less };
+    TSizeMismatch sizeMismatch = TSizeMismatch::None;
+    // The size a fresh listing gave when the first one was stale; the object was fetched again
+    // at that size.
+    std::optional<std::int32_t> listedAgain;
     // Set when it failed: the failure's text, and whether the PC's file rather than the line
     // failed.
     std::string failure;
@@ -113,6 +120,18 @@ class TFileSender final : public TTransfer {
     std::optional<TBlockCheck> check_;
 };
 
+// What a receiver raises at the first block that holds more than it was asked for, or at an
+// end of file before that many bytes arrived.
+class SizeNotAsAsked : public Exception {
+  public:
+    SizeNotAsAsked(bool more, const std::string& text)
+        : Exception(ErrorText(text), text), more_(more) {}
+    bool More() const { return more_; }
+
+  private:
+    bool more_;
+};
+
 class TFileReceiver final : public TTransfer {
   public:
     // `ask`: bcCrc asks for the calculator's CRC first and takes the 8-bit sum from a sender
@@ -140,6 +159,7 @@ class TFileReceiver final : public TTransfer {
     // A first block that fails the CRC asked for but is whole and intact under the 8-bit sum:
     // the sender does not speak the CRC.
     bool SpeaksOnlySum(const State& s, std::string_view got, int length) const;
+    void Keep(State& s, std::string_view data) const;
     // An end of file before the announced length arrived is a stray byte or a calculator that
     // gave up, never a whole object.
     void CheckWhole(const State& s) const;

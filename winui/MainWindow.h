@@ -86,7 +86,7 @@ class MainWindow : public kalix::window::Listener {
     void ShowState(const std::wstring& text);
     void ShowFreeMemory(const std::wstring& text);
     void ShowWaitPanel(const std::wstring& doing);
-    void ShowWelcome(bool shown);
+    void ShowWelcome();
     void ReportException();
 
     // MainWindowControls.cpp: building the controls.
@@ -128,6 +128,8 @@ class MainWindow : public kalix::window::Listener {
     void SelectAll(bool invert);
     void OnContextMenu(HWND control, POINT at);
     void EnableCommands(HMENU menu);
+    // Whether this window has a handler for a command of the core's table.
+    static bool Handles(kalix::window::Command command);
     const kalix::session::Entry* EntryAt(int item) const;
 
     // MainWindowTransfer.cpp: copy, paste, drop, delete, rename, new folder, send, copy out.
@@ -171,6 +173,7 @@ class MainWindow : public kalix::window::Listener {
     HWND welcome_ = nullptr;
     HWND waitPanel_ = nullptr;
     HACCEL accelerators_ = nullptr;
+    std::vector<std::wstring> toolTips_;  // the tool buttons' texts, held while they show
     OwnedFont font_;
     OwnedFont titleFont_;
     OwnedImageList toolImages_;

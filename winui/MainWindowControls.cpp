@@ -8,40 +8,35 @@
 #include <algorithm>
 
 #include "session/Vocabulary.h"
+#include "window/PortEntries.h"
 #include "winui/MainWindow.h"
+#include "winui/Menus.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
 
 namespace winui {
 namespace {
 
+namespace window = kalix::window;
+
 constexpr int kPortListWidth = 130;
 constexpr int kSpeedListWidth = 70;
 constexpr int kLabelWidth = 40;
 constexpr int kDropDownHeight = 200;
 
-struct ToolButton {
-    int command;
+// The picture of each command the tool bar offers (the core's table says which).
+struct ToolImage {
+    window::Command command;
     int image;  // STD_* of the standard bitmaps, or VIEW_* + the view bitmaps' offset
     bool view;
-    const wchar_t* text;
-    bool labelled;
 };
 
-const ToolButton kToolButtons[] = {
-    {IDM_RECONNECT, STD_REDOW, false, L"Reconnect", true},
-    {IDM_UP, VIEW_PARENTFOLDER, true, L"Up One Level", false},
-    {IDM_COPY_TO_FOLDER, STD_COPY, false, L"Copy to Folder\u2026", false},
-    {IDM_SEND_FILES, STD_FILEOPEN, false, L"Send Files\u2026", false},
-    {IDM_NEW_FOLDER, VIEW_NEWFOLDER, true, L"New Folder", false},
+const ToolImage kToolImages[] = {
+    {window::Command::Up, VIEW_PARENTFOLDER, true},
+    {window::Command::CopyToFolder, STD_COPY, false},
+    {window::Command::SendFiles, STD_FILEOPEN, false},
+    {window::Command::NewFolder, VIEW_NEWFOLDER, true},
 };
-
-const wchar_t kWelcomeText[] =
-    L"No calculator is connected\r\n\r\n"
-    L"1.  Connect the calculator's cable to this computer.\r\n"
-    L"2.  On the calculator, start its XModem server: press RShift then RightArrow.\r\n"
-    L"3.  Press Reconnect (the button above, or File > (Re)Connect).\r\n\r\n"
-    L"The status bar below says what the last attempt found.";
 
 // The icon the shell shows for a file of that name, as an index into its image list.
 int ShellIcon(const wchar_t* name, DWORD attributes, UINT extra = 0) {
@@ -89,13 +84,28 @@ void MainWindow::CreateToolBar() {
     room(kLabelWidth + 8);
     room(kSpeedListWidth);
     room(8);
-    for (const ToolButton& tool : kToolButtons) {
+    // The cable first, labelled: the connection's control beside the lists.
+    static const std::wstring reconnect = L"Reconnect";
+    TBBUTTON cable{};
+    cable.iBitmap = STD_REDOW;
+    cable.idCommand = CommandId(window::Command::Reconnect);
+    cable.fsState = TBSTATE_ENABLED;
+    cable.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
+    cable.iString = reinterpret_cast<INT_PTR>(reconnect.c_str());
+    buttons.push_back(cable);
+    toolTips_.clear();
+    toolTips_.reserve(window::Commands().size());
+    for (const window::CommandRow& row : window::Commands()) {
+        if (!row.onToolBar) continue;
         TBBUTTON b{};
-        b.iBitmap = tool.image + (tool.view ? viewOffset : 0);
-        b.idCommand = tool.command;
+        for (const ToolImage& image : kToolImages)
+            if (image.command == row.command)
+                b.iBitmap = image.image + (image.view ? viewOffset : 0);
+        b.idCommand = CommandId(row.command);
         b.fsState = TBSTATE_ENABLED;
-        b.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | (tool.labelled ? BTNS_SHOWTEXT : 0);
-        b.iString = reinterpret_cast<INT_PTR>(tool.text);
+        b.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE;
+        toolTips_.push_back(Wide(window::PlainLabel(row.label)));
+        b.iString = reinterpret_cast<INT_PTR>(toolTips_.back().c_str());
         buttons.push_back(b);
     }
     SendMessageW(toolBar_, TB_ADDBUTTONSW, buttons.size(),
@@ -177,11 +187,11 @@ void MainWindow::CreateStatusBar() {
     // A sibling above the bar, so that its clicks come here.
     operationsButton_ =
         CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | BS_PUSHBUTTON | BS_LEFT, 0, 0, 0, 0, window_,
-                        reinterpret_cast<HMENU>(IDM_OPERATIONS), instance_, nullptr);
+                        reinterpret_cast<HMENU>(IDC_OPERATIONS), instance_, nullptr);
 }
 
 void MainWindow::CreatePanels() {
-    welcome_ = CreateWindowExW(0, WC_STATICW, kWelcomeText, WS_CHILD | SS_LEFT, 0, 0, 0, 0, window_,
+    welcome_ = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | SS_LEFT, 0, 0, 0, 0, window_,
                                reinterpret_cast<HMENU>(IDC_WELCOME), instance_, nullptr);
     waitPanel_ = CreateWindowExW(WS_EX_DLGMODALFRAME, WC_STATICW, L"",
                                  WS_CHILD | SS_CENTER | SS_CENTERIMAGE, 0, 0, 0, 0, window_,
@@ -191,21 +201,12 @@ void MainWindow::CreatePanels() {
 void MainWindow::FillPortList() {
     wchar_t typed[MAX_PATH] = L"";
     GetWindowTextW(portList_, typed, MAX_PATH);
-    std::vector<std::wstring> ports;
-    for (const kalix::session::PortRecord& port : kalix::session::ListCommPorts())
-        if (!port.path.empty()) ports.push_back(Wide(port.path));
-    // The user's locale, without regard to case, one character after another: COM10 before COM2.
-    std::sort(ports.begin(), ports.end(), [](const std::wstring& a, const std::wstring& b) {
-        return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(),
-                               -1, nullptr, nullptr, 0) == CSTR_LESS_THAN;
-    });
     SendMessageW(portList_, CB_RESETCONTENT, 0, 0);
-    SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Auto"));
-    for (const std::wstring& port : ports)
-        SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(port.c_str()));
-    SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"disconnect"));
+    for (const window::PortEntry& entry : window::PortEntries(kalix::session::ListCommPorts()))
+        SendMessageW(portList_, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(Wide(entry.text).c_str()));
     std::wstring shown = typed;
-    if (shown.empty()) shown = options_.port.empty() ? L"Auto" : options_.port;
+    if (shown.empty()) shown = options_.port.empty() ? Wide(window::kAutoEntry) : options_.port;
     const LRESULT found = SendMessageW(portList_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(shown.c_str()));
     if (found != CB_ERR)

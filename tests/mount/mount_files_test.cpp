@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "tests/common/SettledBytes.h"
 #include "tests/common/TestFiles.h"
 #include "tests/mount/MountFixture.h"
 
@@ -51,10 +52,10 @@ TEST(MountFiles, SizesAreKnownBeforeAFetchAndEachObjectIsFetchedOnce) {
         EXPECT_EQ(fs::file_size(dir / path), content.size()) << path;
     EXPECT_EQ(Count(calc.CommandLettersReceived(), 'G'), 0u);
 
-    // The second look sends nothing at all.
-    const std::uint64_t sent = calc.BytesReceived();
+    // The second look sends nothing at all (counted once the first one's last byte is across).
+    const std::uint64_t sent = SettledBytes(calc);
     ASSERT_EQ(Shell("ls -lR $M && stat $M/GAMES/CHESS/Board", dir).status, 0);
-    EXPECT_EQ(calc.BytesReceived(), sent);
+    EXPECT_EQ(SettledBytes(calc), sent);
 
     // Two readers at once, and a copy of the whole folder: every object once, bytes identical.
     TempFolder out;
@@ -183,11 +184,11 @@ TEST(MountFiles, SavesThroughATemporaryNameAndRsyncBothWays) {
     ASSERT_EQ(back.status, 0) << back.output;
     EXPECT_EQ(calc.Content("GAMES", "HiScore"), score);
     EXPECT_EQ(calc.Content("GAMES", "Tetris"), tetris);
-    const std::uint64_t sent = calc.BytesReceived();
+    const std::uint64_t sent = SettledBytes(calc);
     const ShellRun again = Shell("rsync -a --itemize-changes " + out.string() + "/ $M/GAMES/", dir);
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(again.output, "");
-    EXPECT_EQ(calc.BytesReceived(), sent);
+    EXPECT_EQ(SettledBytes(calc), sent);
 }
 
 TEST(MountFiles, WithVerifyEachObjectSentIsFetchedBack) {

@@ -115,7 +115,7 @@ TEST_F(FoldersTest, CommandsFollowTheConnectionAndTheSelectionWithAReason) {
     SelectNames({"Hello", "Notes"});
     check("two selected",
           {{Command::Rename, false, "Select one object to rename"}, {Command::Copy, true, ""}});
-    const SelectionFigures figures = core->Figures();
+    const SelectionFigures figures = core->Figures(kalix::session::kDefaultSpeed);
     EXPECT_EQ(figures.names, (std::vector<std::string>{"Hello", "Notes"}));
     EXPECT_EQ(figures.bytes,
               core->Rows()[*RowOf("Hello")].size + core->Rows()[*RowOf("Notes")].size);
