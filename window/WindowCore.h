@@ -243,6 +243,11 @@ class WindowCore {
     // Objects copied to this computer are fetched twice and compared; files sent to the
     // calculator are read back and compared.
     void SetVerifyAfterCopy(bool on) { verify_ = on; }
+    // Verify after Copy checks every copy; without it the session checks them once the line
+    // has shown itself noisy.
+    session::Verify VerifyChoice() const {
+        return verify_ ? session::Verify::Always : session::Verify::WhenNoisy;
+    }
     // A text for the status panel, set by the view for work of its own (a job's outcome).
     void SetStatus(const std::string& text);
 
