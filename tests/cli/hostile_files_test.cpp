@@ -359,7 +359,9 @@ TEST_F(HostileFiles, AGetOfANameAtTheLengthLimitLandsWhole) {
         EXPECT_EQ(run.status, 0) << run.err;
         const std::vector<std::string> files = Names(dest);
         ASSERT_EQ(files.size(), 1u);
-        if (typed.size() <= 255) EXPECT_EQ(files[0], typed);
+        if (typed.size() <= 255) {
+            EXPECT_EQ(files[0], typed);
+        }
         EXPECT_LE(files[0].size(), 255u);
         EXPECT_TRUE(ReadFile(dest / files[0]) == *calc.Content("", name));
     }
