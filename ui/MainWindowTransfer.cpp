@@ -9,6 +9,8 @@
 // 9600 bit/s. Fetched first, the files are complete before any target can see them, and a
 // cancelled drag leaves them only in the private temporary folder.
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -20,7 +22,9 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "backup/FileNames.h"
 #include "platform/TempFolder.h"
@@ -131,8 +135,33 @@ bool MainWindow::TakeDrop(const QMimeData* data, Qt::KeyboardModifiers /*shift*/
 
 void MainWindow::pasteFiles() {
     const ui::TFileList list = ui::ReadClipboardFileList();
-    // The transfer's own dialog is what a paste shows; a drop shows the wait panel too.
-    sendPcFiles(list.files, list.foreign, false);
+    // Objects this window copied come straight from the calculator: a read through the mount
+    // from the window's own thread would wait for the session, which delivers to that thread.
+    std::optional<kalix::session::Folder> from;
+    std::vector<session::Entry> objects;
+    QStringList files;
+    for (const QString& file : list.files) {
+        const auto copied = copiedObjects_.find(file);
+        if (copied == copiedObjects_.end() || (from && *from != copied->second.first)) {
+            files.append(file);
+            continue;
+        }
+        from = copied->second.first;
+        objects.push_back(copied->second.second);
+    }
+    if (objects.empty()) {
+        // The transfer's own dialog is what a paste shows; a drop shows the wait panel too.
+        return sendPcFiles(list.files, list.foreign, false);
+    }
+    const QStringList foreign = list.foreign;
+    core_->FetchObjects(*from, objects, platform::GetTempDir(), false,
+                        [this, files, foreign](std::optional<std::vector<std::string>> paths) {
+                            if (!paths) return;
+                            QStringList all = files;
+                            for (const std::string& path : *paths)
+                                all.append(QFile::decodeName(QByteArray::fromStdString(path)));
+                            ui::Guarded([&] { sendPcFiles(all, foreign, false); });
+                        });
 }
 
 void MainWindow::sendPcFiles(const QStringList& files, const QStringList& foreign, bool wait) {
@@ -146,6 +175,9 @@ void MainWindow::sendPcFiles(const QStringList& files, const QStringList& foreig
 
 void MainWindow::copySelected() {
     if (!ShownFolder() || core_->SelectedCount() == 0) return;
+    if (CopyThroughMount()) return;
+    // Without the mount (no FUSE here), the objects are fetched now into the private temporary
+    // folder and the clipboard names those files.
     sourceFiles = SourceFilesOf();
     core_->FetchSelected(
         platform::GetTempDir(), false,
@@ -157,6 +189,27 @@ void MainWindow::copySelected() {
             ui::SetClipboardFileList(files);
         },
         true);
+}
+
+bool MainWindow::CopyThroughMount() {
+    if (!core_->Connected()) return false;
+    try {
+        MountFolder();
+    } catch (const std::exception& failure) {
+        qWarning("Copy fetches the objects at once: %s", failure.what());
+        return false;
+    }
+    const session::Folder folder = *ShownFolder();
+    std::map<QString, std::pair<session::Folder, session::Entry>> objects;
+    QStringList paths;
+    for (const session::Entry& entry : core_->SelectedEntries()) {
+        paths.append(PathInMount(folder, entry));
+        objects[paths.back()] = {folder, entry};
+    }
+    ui::SetClipboardFileList(paths);
+    copiedList_ = const_cast<QMimeData*>(QGuiApplication::clipboard()->mimeData());
+    copiedObjects_ = std::move(objects);
+    return true;
 }
 
 void MainWindow::copyToFolder() {
