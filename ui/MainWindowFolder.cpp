@@ -4,10 +4,10 @@
 // offers the selection's paths in it, so that nothing crosses the line until a paste reads them.
 #include <QAction>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
@@ -54,9 +54,8 @@ void MainWindow::MountFolder() {
         throw std::runtime_error("No calculator is connected");
     const QString folder = FolderFor(core_->Info().port);
     QDir().mkpath(folder);
-    QFile::setPermissions(QFileInfo(folder).path(), QFileDevice::ReadOwner |
-                                                        QFileDevice::WriteOwner |
-                                                        QFileDevice::ExeOwner);
+    QFile::setPermissions(QFileInfo(folder).path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     kalix::mount::MountOptions options;
     options.verify = verifyAction->isChecked();
     options.log = [](const std::string& text) { qWarning("%s", text.c_str()); };

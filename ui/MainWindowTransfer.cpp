@@ -10,12 +10,12 @@
 // cancelled drag leaves them only in the private temporary folder.
 #include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
