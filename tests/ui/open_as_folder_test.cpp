@@ -13,6 +13,7 @@
 #include "tests/common/PortRecords.h"
 #include "tests/common/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ClipboardFiles.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -97,6 +98,40 @@ class OpenAsFolderTest : public QObject {
             QTest::qWaitFor([&] { return !kalix::mount::MountAt(folder.toStdString()); }, 30000));
         QVERIFY(form_->MountedFolder().isEmpty());
         QVERIFY(!form_->openAsFolderAction->isEnabled());
+        QCOMPARE(errors_.texts, QStringList());
+    }
+    // Copy mounts the calculator without opening it and sends nothing; the window's close
+    // unmounts and takes the copied names off the clipboard. Runs after the disconnect above.
+    void aCopyNamesTheMountUntilTheWindowCloses() {
+        opened_.clear();
+        const QString terminal = QString::fromStdString(calculator_->TerminalPath());
+        const int index = form_->portList->findText(terminal);
+        QVERIFY(index >= 0);
+        form_->portList->setCurrentIndex(index);
+        emit form_->portList->activated(index);
+        QVERIFY(QTest::qWaitFor([&] { return form_->Connected() && !form_->Busy(); }, 30000));
+        form_->Core().ShowFolder({"GAMES"});
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form_->ShownFolder() == kalix::session::Folder{"GAMES"}; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !form_->Busy(); }, 30000));
+        const std::vector<kalix::session::Entry>& rows = form_->Core().Rows();
+        const auto big = std::ranges::find_if(
+            rows, [](const kalix::session::Entry& entry) { return entry.calcName == "Big"; });
+        QVERIFY(big != rows.end());
+        form_->Core().Select({static_cast<std::size_t>(big - rows.begin())});
+
+        const std::uint64_t sent = calculator_->BytesReceived();
+        form_->copyAction->trigger();
+        const QString folder = form_->MountedFolder();
+        QVERIFY(kalix::mount::MountAt(folder.toStdString()));
+        QCOMPARE(ui::ClipboardFileList(), QStringList{folder + "/GAMES/Big"});
+        QCOMPARE(opened_, QStringList());
+        QVERIFY(QTest::qWaitFor([&] { return !form_->Busy(); }, 30000));
+        QCOMPARE(calculator_->BytesReceived(), sent);
+
+        form_.reset();
+        QVERIFY(!kalix::mount::MountAt(folder.toStdString()));
+        QCOMPARE(ui::ClipboardFileList(), QStringList());
         QCOMPARE(errors_.texts, QStringList());
     }
 };
