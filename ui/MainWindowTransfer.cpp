@@ -169,7 +169,13 @@ void MainWindow::sendPcFiles(const QStringList& files, const QStringList& foreig
     // Nothing goes out for a list that names something other than local files.
     if (!foreign.isEmpty()) ui::Refuse(ui::ForeignEntriesText(foreign));
     std::vector<std::string> paths;
-    for (const QString& file : files) paths.push_back(LocalPath(file));
+    for (const QString& file : files) {
+        // Reading it would wait on the very line that is to send it: neither would end.
+        if (!mountedFolder_.isEmpty() && file.startsWith(mountedFolder_ + '/'))
+            ui::Refuse("“" + QFileInfo(file).fileName() +
+                       "” is in the calculator's own folder: copy it from the window's list.");
+        paths.push_back(LocalPath(file));
+    }
     core_->SendFiles(std::move(paths), wait);
 }
 

@@ -1,7 +1,9 @@
 // File > Open as Folder: the calculator of the window mounted under the user's runtime folder,
 // served by the window's own session while the window browses, and gone with the line.
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include "tests/common/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ClipboardFiles.h"
+#include "ui/ErrorReport.h"
+#include "ui/FileMimeData.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -128,6 +132,18 @@ class OpenAsFolderTest : public QObject {
         QCOMPARE(opened_, QStringList());
         QVERIFY(QTest::qWaitFor([&] { return !form_->Busy(); }, 30000));
         QCOMPARE(calculator_->BytesReceived(), sent);
+
+        // A list naming the mount that this copy did not make (a file manager's copy from the
+        // folder) is refused: the window would read it through its own busy line.
+        QGuiApplication::clipboard()->setMimeData(ui::NewFileListMimeData({folder + "/GAMES"}));
+        ui::Guarded([&] { form_->pasteFiles(); });
+        QCOMPARE(errors_.texts,
+                 QStringList{"“GAMES” is in the calculator's own folder: copy it from the "
+                             "window's list."});
+        errors_.clear();
+        QCOMPARE(calculator_->BytesReceived(), sent);
+        form_->copyAction->trigger();
+        QCOMPARE(ui::ClipboardFileList(), QStringList{folder + "/GAMES/Big"});
 
         form_.reset();
         QVERIFY(!kalix::mount::MountAt(folder.toStdString()));
