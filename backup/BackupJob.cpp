@@ -197,8 +197,12 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
         const bool fetched = run.Transfer(
             "Copying " + ShownPath(Join(options.top, e->path)) + " from the calculator",
             [&](const auto& watch, const auto& started) {
-                TTransferOutcome outcome = server.GetFile(
-                    e->path.back(), pcFile, std::move(*target), e->listedSize, watch, started);
+                // A fetch made again writes a file of its own, the one before having gone.
+                if (!target) target.emplace(files->Replace(NamesOf(object.file)));
+                platform::ReplacementFile file = std::move(*target);
+                target.reset();
+                TTransferOutcome outcome = server.GetFile(e->path.back(), pcFile, std::move(file),
+                                                          e->listedSize, watch, started);
                 // Changed since the walk: the manifest gives the size it was fetched at.
                 if (outcome.listedAgain) object.listedSize = *outcome.listedAgain;
                 return outcome;

@@ -49,7 +49,13 @@ class TReading {
             p.current = ShownPath(folder);
             progress_->JobProgress(p);
         }
-        return ListItems(server_, folder);
+        TOwnedItems items = ListItems(server_, folder);
+        if (progress_) {
+            std::vector<TCalcEntry> entries;
+            for (const auto& item : items) entries.push_back(EntryOf(*item, {}));
+            progress_->FolderListed(folder, entries);
+        }
+        return items;
     }
 
   private:

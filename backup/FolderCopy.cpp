@@ -145,7 +145,11 @@ TJobResult CopyFolderFromCalculator(TXModemServer& server, const TCalcPath& fold
         }
         if (!run.Transfer("Copying " + ShownPath(objects[i].path) + " from the calculator",
                           [&](const auto& watch, const auto& started) {
-                              return server.GetFile(e->path.back(), pcFile, std::move(*target),
+                              // A fetch made again writes a file of its own.
+                              if (!target) target.emplace(parent->Replace(NamesOf(file)));
+                              platform::ReplacementFile into = std::move(*target);
+                              target.reset();
+                              return server.GetFile(e->path.back(), pcFile, std::move(into),
                                                     e->listedSize, watch, started);
                           })) {
             result.cancelled = true;

@@ -3,8 +3,11 @@
 // and a Qt dialog both show it; JobText.h words it the same for both.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kalix::backup {
+
+struct TCalcEntry;
 
 enum class TJobPhase {
     Reading,        // listing the calculator's folders: folder `step` of `steps` known so far
@@ -56,6 +59,12 @@ class IJobProgress {
     // reports (kinds of link/Blocks.h), rkDone last.
     virtual void TransferStarted(const std::string& caption, TJobDirection direction) {
         (void)caption, (void)direction;
+    }
+    // A folder's listing as the job read it (names in Latin-1, from the calculator's top), so
+    // that its caller keeps what the calculator holds without asking again.
+    virtual void FolderListed(const std::vector<std::string>& folder,
+                              const std::vector<TCalcEntry>& entries) {
+        (void)folder, (void)entries;
     }
     virtual void TransferReported(const std::string& text, int kind, int position, int total) {
         (void)text, (void)kind, (void)position, (void)total;

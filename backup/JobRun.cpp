@@ -95,6 +95,12 @@ void TJobRun::Skip() {
     Report();
 }
 
+namespace {
+
+constexpr int kFetchTries = 3;
+
+}  // namespace
+
 bool TJobRun::Transfer(const std::string& what, const TObjectTransfer& transfer) {
     if (CancelRequested()) return false;
     const TJobObject& object = objects_.at(static_cast<std::size_t>(state_.object));
@@ -129,10 +135,21 @@ bool TJobRun::Transfer(const std::string& what, const TObjectTransfer& transfer)
                                    if (kind == rkDone) MovingEnded();
                                    if (CancelRequested()) cancel.request_stop();
                                }};
-    const TTransferOutcome outcome = transfer(watch, [&](const std::string& caption) {
-        MovingStarted();
-        if (progress_) progress_->TransferStarted(caption, direction_);
-    });
+    TTransferOutcome outcome;
+    for (int attempt = 1;; ++attempt) {
+        outcome = transfer(watch, [&](const std::string& caption) {
+            MovingStarted();
+            if (progress_) progress_->TransferStarted(caption, direction_);
+        });
+        noisy_ = noisy_ || outcome.counts.blocksSentAgain > 0 || outcome.counts.naks > 0;
+        // A fetch changes nothing on the calculator: one that failed on a noisy line is made
+        // again, kFetchTries times in all.
+        const bool again = direction_ == TJobDirection::Fetch && noisy_ && attempt < kFetchTries &&
+                           !outcome.succeeded && !outcome.stopped && !outcome.failedOnPc &&
+                           !CancelRequested();
+        if (!again) break;
+        lastError.clear();
+    }
     if (!outcome.succeeded) {
         if (outcome.stopped || CancelRequested()) return false;
         RaiseError(what + " failed" + (lastError.empty() ? "" : ": " + lastError));

@@ -64,6 +64,7 @@ class TJobRun {
     std::int64_t objectStart_ = 0;     // bytes done before the object under way
     TTimeLeft timeLeft_;
     platform::Clock::time_point start_;  // the time left is reckoned on the transfers' clock
+    bool noisy_ = false;                 // a transfer of the run needed blocks sent again
 };
 
 }  // namespace kalix::backup

@@ -27,10 +27,14 @@ constexpr CommandOption kGetOptions[] = {
     {"--verify", nullptr,
      "--verify: fetch each object twice and compare the\n"
      "copies (a third fetch settles a difference); the\n"
-     "file is written only with a copy two fetches agree on"},
+     "file is written only with a copy two fetches agree on;\n"
+     "the default once the line has needed blocks sent again"},
+    {"--no-verify", nullptr,
+     "--no-verify: fetch each object once, also on a line\n"
+     "that has needed blocks sent again"},
     {"--json", nullptr,
      "--json: a JSON array of the transfers: {name,\n"
-     "direction, ok, fetch, blocks_sent_again, naks}"},
+     "direction, ok, fetch, try, blocks_sent_again, naks}"},
 };
 constexpr CommandOption kPutOptions[] = {
     {"-d", "a directory", "-d DIR: the calculator directory to copy into", nullptr, 'c'},
@@ -40,10 +44,14 @@ constexpr CommandOption kPutOptions[] = {
     {"--verify", nullptr,
      "--verify: fetch each object back after it was sent\n"
      "and compare it with the file (again when the copy\n"
-     "read back differs); fail when two agree on other bytes"},
+     "read back differs); fail when two agree on other bytes;\n"
+     "the default once the line has needed blocks sent again"},
+    {"--no-verify", nullptr,
+     "--no-verify: never fetch an object back, also on a\n"
+     "line that has needed blocks sent again"},
     {"--json", nullptr,
      "--json: a JSON array of the transfers: {name,\n"
-     "direction, ok, fetch, blocks_sent_again, naks}"},
+     "direction, ok, fetch, try, blocks_sent_again, naks}"},
 };
 constexpr CommandOption kRmOptions[] = {
     {"-r", nullptr,

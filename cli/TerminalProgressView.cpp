@@ -55,6 +55,7 @@ kalix::session::Observer TTerminalProgressView::Observer() {
     o.transferReport = [this](const TransferReport& report) { Reported(report); };
     o.transferEnded = [this](bool completed) { Ended(completed); };
     o.transferCounted = [this](const kalix::session::TransferCounts& c) { Count(c); };
+    o.notice = [this](const std::string& text) { Status(text); };
     o.job = [this](const kalix::backup::TJobProgress& progress) {
         if (job_) job_->JobProgress(progress);
     };
@@ -113,7 +114,9 @@ void TTerminalProgressView::Count(const kalix::session::TransferCounts& counts) 
     EndLine();
     err_ << "Line: " << counts.blocksSentAgain
          << (counts.blocksSentAgain == 1 ? " block" : " blocks") << " sent again, " << counts.naks
-         << (counts.naks == 1 ? " NAK" : " NAKs") << std::endl;
+         << (counts.naks == 1 ? " NAK" : " NAKs");
+    if (counts.attempt > 1) err_ << " (try " << counts.attempt << ")";
+    err_ << std::endl;
 }
 
 void TTerminalProgressView::OperationEnded(bool succeeded) {

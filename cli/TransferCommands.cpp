@@ -72,7 +72,7 @@ void WithTransferJson(CliContext& ctx, const CommandArguments& args, Run run) {
             ctx.out << separator << "  {\"name\": " << JsonString(c.name) << ", \"direction\": \""
                     << (c.toCalculator ? "put" : "get")
                     << "\", \"ok\": " << (c.succeeded ? "true" : "false")
-                    << ", \"fetch\": " << c.fetch
+                    << ", \"fetch\": " << c.fetch << ", \"try\": " << c.attempt
                     << ", \"blocks_sent_again\": " << c.blocksSentAgain << ", \"naks\": " << c.naks
                     << '}';
             separator = ",\n";
@@ -137,9 +137,21 @@ void CheckAllThere(CliContext& ctx, const Doomed& doomed, bool recursive) {
     }
 }
 
+kalix::session::Verify VerifyOf(const CommandArguments& args) {
+    using kalix::session::Verify;
+    if (args.Has("--verify")) return Verify::Always;
+    return args.Has("--no-verify") ? Verify::Never : Verify::WhenNoisy;
+}
+
+void CheckVerifyWords(const CommandArguments& args) {
+    if (args.Has("--verify") && args.Has("--no-verify"))
+        throw UsageError("Either --verify or --no-verify, not both");
+}
+
 }  // namespace
 
 void CheckGetWords(const CommandArguments& args) {
+    CheckVerifyWords(args);
     if (args.Has("--verify") && args.Has("-r"))
         throw UsageError(
             "Option --verify cannot go with -r: it checks single objects (backup --verify checks "
@@ -153,6 +165,7 @@ void CheckGetWords(const CommandArguments& args) {
 }
 
 void CheckPutWords(const CommandArguments& args) {
+    CheckVerifyWords(args);
     if (args.Has("--verify") && args.Has("-r"))
         throw UsageError(
             "Option --verify cannot go with -r: it checks single objects (restore --verify checks "
@@ -248,7 +261,7 @@ int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
                 Refuse(shown[j] + " and " + Shown(dirPath, name) + " would both go to " + pcPath);
         // cp -n: a PC file that exists stays as it is.
         if (args.Has("-n") && fs::exists(pcPath)) continue;
-        items.push_back({folder, calcName, pcPath, args.Has("--verify")});
+        items.push_back({folder, calcName, pcPath, VerifyOf(args)});
         shown.push_back(Shown(dirPath, name));
         what.push_back("Copying " + shown.back() + " from the calculator");
     }
@@ -285,7 +298,7 @@ int CopyToCalculator(CliContext& ctx, const CommandArguments& args) {
         }
         const std::string name = fs::path(path).filename().string();
         if (name.empty() || name == "." || name == "..") Refuse(path + " does not name a file");
-        items.push_back({path, calcName, args.Has("--replace"), args.Has("--verify")});
+        items.push_back({path, calcName, args.Has("--replace"), VerifyOf(args)});
         what.push_back("Copying " + path + " to the calculator");
     }
     const Folder folder = FolderOf(ctx.current, args.Value("-d"));

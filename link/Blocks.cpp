@@ -42,12 +42,19 @@ ByteString BlockCheckField(TBlockCheck check, const ByteString& data) {
     return {};
 }
 
-bool IsGoodSumBlock(std::string_view buffer, int n, int length) {
-    if (length < 0 || buffer.size() != 2 + static_cast<std::size_t>(length) + 1) return false;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(buffer[i]); };
-    const unsigned number = static_cast<unsigned>(n) & 0xFF;
-    return byte(0) == number && byte(1) == 255 - number &&
-           byte(buffer.size() - 1) == ByteSum(buffer.substr(2, static_cast<std::size_t>(length)));
+std::size_t CheckFieldLength(TBlockCheck check) {
+    return check == bcSum ? 1 : 2;
+}
+
+std::optional<unsigned> IntactBlockNumber(std::string_view buffer, int length, TBlockCheck check) {
+    const std::size_t checkLength = CheckFieldLength(check);
+    if (length < 0 || buffer.size() != 2 + static_cast<std::size_t>(length) + checkLength)
+        return std::nullopt;
+    const auto number = static_cast<unsigned char>(buffer[0]);
+    if (number + static_cast<unsigned char>(buffer[1]) != 255) return std::nullopt;
+    const ByteString data(buffer.substr(2, static_cast<std::size_t>(length)));
+    if (buffer.substr(2 + data.size()) != BlockCheckField(check, data)) return std::nullopt;
+    return number;
 }
 
 int TransferReadTimeout(const TPortHandle& line, std::size_t blockBytes) {

@@ -2,6 +2,7 @@
 // What both transfer directions share: control bytes, block checks and progress reports.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@ enum TBlockCheck { bcCrc = 0, bcSum = 1, bcNibbleCrc = 2 };
 struct TLineCounts {
     int blocksSentAgain = 0;
     int naks = 0;
+    int blocks = 0;  // taken by the receiver
 };
 
 using TProgressEvent =
@@ -34,9 +36,12 @@ ByteString Int32ToBytes(std::uint32_t value);
 // The check field that follows a block's data, in the byte order of its kind.
 ByteString BlockCheckField(TBlockCheck check, const ByteString& data);
 
-// Whether `buffer` (what followed the start byte: number, complement, `length` data bytes, 8-bit
-// sum) is block n, whole and intact.
-bool IsGoodSumBlock(std::string_view buffer, int n, int length);
+// The length of the check field of that kind.
+std::size_t CheckFieldLength(TBlockCheck check);
+
+// The block number (n mod 256) of `buffer`, what followed the start byte (number, complement,
+// `length` data bytes, the check field of `check`), when it is whole and intact; none otherwise.
+std::optional<unsigned> IntactBlockNumber(std::string_view buffer, int length, TBlockCheck check);
 
 // The read time-out of both threads, lengthened where a block takes longer than it to cross
 // the line (1027 bytes take 4.3 s at 2400 bit/s): a block read, or the wait for its answer,

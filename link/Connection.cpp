@@ -59,6 +59,8 @@ void TXModemServer::OpenLine(const std::string& name) {
     if (line == LineName && (PortHandle || !Speed || LineName.empty())) return;
 
     ClosePort(PortHandle);
+    sendsCheck_.reset();
+    heardOnLine_ = false;
     LineName = line;
     if (IsWord(name, "disconnect")) {
         LineName.clear();
@@ -100,6 +102,7 @@ void TXModemServer::OpenGuarded(const std::string& name) {
              PortOpenFailed::Cause::NoAnswer);
     }
     NoVersion = Version.empty();
+    heardOnLine_ = true;
     ReportStatus("Device connected on " + LineName);
 }
 

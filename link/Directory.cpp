@@ -13,6 +13,7 @@ namespace kalix {
 
 namespace {
 
+constexpr int kChangeDirAsks = 3;
 constexpr int kRecordOverhead = 8;  // length byte, type code, nibble count, two spare bytes
 
 }  // namespace
@@ -112,8 +113,13 @@ void TXModemServer::ChangeDir(const std::string& path) {
     ReportStatus("Change current dir to " + Latin1ToUtf8(dir));
     const std::string text = ChangeDirText(dir);
     PurgeInput(PortHandle);
-    SendCommand(cmdExecute);
-    SendFramed(text);
+    // A change of directory may be made twice, but one the calculator may not have made would
+    // send the next object into the wrong directory: a garbled answer asks again.
+    for (int asks = 1;; ++asks) {
+        SendCommand(cmdExecute);
+        if (SendFramed(text)) return;
+        if (asks == kChangeDirAsks) RaiseConnectionError();
+    }
 }
 
 TItemList TXModemServer::ListDirectory(const std::string& path) {

@@ -105,14 +105,22 @@ TTransferOutcome TXModemServer::FetchOnce(const std::string& name, const std::st
     CheckConnected();
     ReportStatus("Requesting file " + Latin1ToUtf8(FilePart(name)));
     SendCommand(cmdGet);
+    // A garbled answer to the name: the transfer's start finds out whether it was taken.
     SendFramed(name);
     ReportStatus("Copying " + Latin1ToUtf8(FilePart(name)));
 
     const auto expected =
         static_cast<std::int32_t>(std::min<std::int64_t>(size + kGetExtraBytes, INT32_MAX));
     if (started) started("Copying " + Latin1ToUtf8(FilePart(name)));
+    // The calculator's CRC, unless it has shown that it sends the sum only.
+    const TBlockCheck ask = sendsCheck_.value_or(bcCrc);
     return RunTransfer(
-        [&] { return ReceiveFile(PortHandle, pcPath, expected, watch, std::move(file)); },
+        [&] {
+            TTransferOutcome outcome =
+                ReceiveFile(PortHandle, pcPath, expected, watch, ask, std::move(file));
+            if (outcome.blockCheck) sendsCheck_ = outcome.blockCheck;
+            return outcome;
+        },
         kGetSettle);
 }
 
@@ -132,6 +140,7 @@ TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::stri
     ReportStatus("Sending PUT command");
     const std::optional<std::int64_t> length = ReadableLength(file);
     SendCommand(cmdPut);
+    // A garbled answer to the name: the calculator's start signal shows whether it was taken.
     SendFramed(name);
     ReportStatus("Copying " + Latin1ToUtf8(FilePart(name)));
 
@@ -142,6 +151,7 @@ TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::stri
                            platform::Sleep(kPutPause);
                            // Also after a failed or cancelled transfer.
                            SendCommand(cmdExecute);
+                           // Not sent twice: the caller reads what it did in the listing.
                            SendFramed(PutCleanupText(FilePart(name)));
                            platform::Sleep(PutSettleWait(length));
                        });
@@ -163,6 +173,8 @@ TTransferOutcome TXModemServer::RunTransfer(const std::function<TTransferOutcome
     }
 }
 
+// A command text whose answer came garbled is not sent again (a rename made twice would fail on
+// the calculator's screen): the caller reads what it did in the next listing.
 void TXModemServer::DeleteObject(const std::string& name) {
     Exchange exchange(*this);
     CheckNameForCommandText(name);

@@ -34,10 +34,11 @@ void TXModemServer::SendCommand(char letter) {
     Exchange exchange(*this);
     Resync(PortHandle, 1000, 30);
     WriteBytes(PortHandle, ByteString(1, letter));
+    lastLetter_ = letter;
     platform::Sleep(timing::kAfterLetter);
 }
 
-void TXModemServer::SendFramed(const ByteString& data) {
+bool TXModemServer::SendFramed(const ByteString& data) {
     Exchange exchange(*this);
     if (data.size() > kMaxFrameLength)
         RaiseError("A frame holds at most " + std::to_string(kMaxFrameLength) + " bytes, not " +
@@ -49,10 +50,22 @@ void TXModemServer::SendFramed(const ByteString& data) {
         WriteBytes(PortHandle, frame);
         ByteString answer(1, '\0');
         ReadBytes(PortHandle, answer);
-        if (answer[0] == ACK) return;
+        if (answer[0] == ACK) return true;
+        if (answer[0] != NAK && answer[0] != '\0') {
+            // Perhaps the ACK, garbled: a calculator that took the frame has gone on, and the
+            // frame sent again would reach it in the middle of what follows.
+            Resync(PortHandle, 1000, 0);
+            return false;
+        }
         if (++failures >= kFrameSendings) RaiseConnectionError();
         ReportStatus(ConnectionError);
-        Resync(PortHandle, 1000, 0);
+        if (answer[0] == '\0' && lastLetter_ && heardOnLine_) {
+            // Not even a NAK: the calculator did not hear the letter, so it is asked again.
+            SendCommand(*lastLetter_);
+            SetReadTimeouts(PortHandle, 1000, 0);
+        } else {
+            Resync(PortHandle, 1000, 0);
+        }
     }
 }
 
@@ -110,7 +123,8 @@ ByteString TXModemServer::ReadReply(int timeout, int maxLength) {
     SetReadTimeouts(PortHandle, timeout, kHeaderPerByte);
     for (int failures = 0;;) {
         ByteString header(2, '\0');
-        if (ReadBytes(PortHandle, header) == 2) {
+        const int got = ReadBytes(PortHandle, header);
+        if (got == 2) {
             const int length =
                 static_cast<unsigned char>(header[0]) * 256 + static_cast<unsigned char>(header[1]);
             ByteString data;
@@ -120,9 +134,15 @@ ByteString TXModemServer::ReadReply(int timeout, int maxLength) {
             }
         }
         // No header, or a frame that failed: whatever is left of it is drained and the
-        // calculator asked to send it again, at most four times in all.
-        Resync(PortHandle, timeout, kHeaderPerByte);
+        // calculator asked to send it again, at most four times in all. Nothing at all the first
+        // time: the calculator did not hear the letter, and is asked again.
         ++failures;
+        if (got == 0 && failures == 1 && lastLetter_ && heardOnLine_) {
+            SendCommand(*lastLetter_);
+            SetReadTimeouts(PortHandle, timeout, kHeaderPerByte);
+            continue;
+        }
+        Resync(PortHandle, timeout, kHeaderPerByte);
         WriteBytes(PortHandle, ByteString(1, NAK));
         if (failures >= kHeaderFailures || msLeft() <= 0) RaiseConnectionError();
     }

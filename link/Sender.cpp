@@ -12,8 +12,14 @@ namespace {
 constexpr int kStartSignalRetries = 5;  // the sixth useless byte ends the wait
 constexpr int kBlockRetries = 10;       // the eleventh NAK or silence ends the transfer
 constexpr int kEotAttempts = 10;
-constexpr int kSilencePause = 800;
+// Two silences after an end of file: the receiver has left the transfer, so its answer to the
+// first was lost, or it never hears us again.
+constexpr int kEotSilences = 2;
 constexpr int kCans = 3;
+// A receiver that misses a byte of a block waits this long for it, then for the line to fall
+// quiet, before it NAKs; the sender's wait for an answer outlasts that.
+constexpr int kReceiverByteWait = 2000;
+constexpr int kReceiverQuiet = 100;
 
 }  // namespace
 
@@ -37,6 +43,7 @@ TFileSender::TFileSender(TPortHandle& line, std::string fileName, platform::File
 void TFileSender::Transfer() {
     Report("Connecting ...", rkStatus, 0, 0);
     const TBlockCheck check = WaitForStartSignal();
+    check_ = check;
 
     // The bytes were read as the put began; a file that could not be read fails only now,
     // once the receiver's start signal has come.
@@ -53,7 +60,7 @@ void TFileSender::Transfer() {
     }
 
     ReportRate("sent", length, startTick);
-    SendEndOfFile();
+    endUnconfirmed_ = !SendEndOfFile();
 }
 
 TBlockCheck TFileSender::WaitForStartSignal() {
@@ -86,8 +93,10 @@ bool TFileSender::ReadChunk(const ByteString& bytes, std::size_t offset, ByteStr
 }
 
 void TFileSender::SendBlock(const ByteString& frame) {
-    // The answer cannot come before the block has crossed the line.
-    const TReadTimeouts answerTimeouts{TransferReadTimeout(Line, frame.size()), 0};
+    // The answer cannot come before the block has crossed the line and the receiver has given
+    // up waiting for a byte the line lost.
+    const TReadTimeouts answerTimeouts{
+        TransferReadTimeout(Line, frame.size()) + kReceiverByteWait + kReceiverQuiet, 0};
     for (int retries = 0, sendings = 0;; ++sendings) {
         if (sendings > 0) ++Counts.blocksSentAgain;
         WriteBytes(Line, frame);
@@ -96,14 +105,15 @@ void TFileSender::SendBlock(const ByteString& frame) {
         if (StopRequested()) RaiseConnectionError();
         switch (reply[0]) {
             case ACK:
+                ++Counts.blocks;
                 return;
             case NAK:
                 ++Counts.naks;
                 if (++retries > kBlockRetries) RaiseConnectionError();
                 break;
-            case '\0':  // nothing came
+            case '\0':  // nothing came: what comes late is drained, not taken for the next answer
                 if (++retries > kBlockRetries) RaiseConnectionError();
-                platform::Sleep(kSilencePause);
+                Resync(Line, kTransferReadTimeout, 0);
                 break;
             case CAN:
                 RaiseConnectionError();
@@ -114,14 +124,20 @@ void TFileSender::SendBlock(const ByteString& frame) {
     }
 }
 
-void TFileSender::SendEndOfFile() {
-    for (int attempts = 0;;) {
+bool TFileSender::SendEndOfFile() {
+    for (int attempts = 0, silences = 0;;) {
         if (StopRequested()) RaiseConnectionError();
         if (++attempts > kEotAttempts) RaiseConnectionError();
         WriteBytes(Line, ByteString(1, EOT));
         ByteString reply(1, '\0');
         ReadBytes(Line, reply);
-        if (reply[0] == ACK) return;
+        if (reply[0] == ACK) return true;
+        if (reply[0] == '\0') {
+            if (++silences >= kEotSilences) return false;
+        } else if (reply[0] != NAK) {
+            // A garbled answer, perhaps the ACK: what else came goes before the next end.
+            Resync(Line, kTransferReadTimeout, 0);
+        }
     }
 }
 

@@ -36,7 +36,10 @@ class TXModemServer {
 
     // Framing
     void SendCommand(char letter);
-    void SendFramed(const ByteString& data);
+    // True when the calculator acknowledged the frame; false when its answer came garbled, so
+    // that it may or may not have taken it: the caller finds out (asks again, or reads the
+    // effect in the next listing) rather than sending into what the calculator does next.
+    bool SendFramed(const ByteString& data);
     // Reads one frame of at most maxLength data bytes; one call ends by ReplyDeadlineMs.
     ByteString ReadReply(int timeout, int maxLength = kMaxFrameLength);
     // The longest one ReadReply may take before it raises, at the line's speed: four attempts
@@ -130,6 +133,13 @@ class TXModemServer {
                                  const std::function<void()>& afterwards = nullptr);
 
     int depth_ = 0;
+    // The last command letter sent, which is sent again when a calculator that has answered on
+    // this line did not hear it (silence before a first answer means none is there).
+    std::optional<char> lastLetter_;
+    bool heardOnLine_ = false;
+    // What the calculator's blocks carry when it sends, once a get has shown it; a new line
+    // forgets it.
+    std::optional<TBlockCheck> sendsCheck_;
 };
 
 }  // namespace kalix

@@ -141,7 +141,15 @@ namespace kalix {
 
 TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName,
                           platform::FileSnapshot file, TTransferWatch watch) {
-    return TFileSender(line, fileName, std::move(file), std::move(watch)).Run();
+    TFileSender sender(line, fileName, std::move(file), std::move(watch));
+    TTransferOutcome outcome = sender.Run();
+    outcome.blockCheck = sender.Check();
+    if (outcome.succeeded && sender.EndUnconfirmed()) {
+        outcome.succeeded = false;
+        outcome.endUnconfirmed = true;
+        outcome.failure = "the calculator's answer to the end of the file never came";
+    }
+    return outcome;
 }
 
 TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTransferWatch watch) {
@@ -149,8 +157,12 @@ TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTrans
 }
 
 TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std::int32_t fileSize,
-                             TTransferWatch watch, std::optional<platform::ReplacementFile> file) {
-    return TFileReceiver(line, fileName, std::move(watch), fileSize, std::move(file)).Run();
+                             TTransferWatch watch, TBlockCheck ask,
+                             std::optional<platform::ReplacementFile> file) {
+    TFileReceiver receiver(line, fileName, std::move(watch), fileSize, ask, std::move(file));
+    TTransferOutcome outcome = receiver.Run();
+    outcome.blockCheck = receiver.SenderCheck();
+    return outcome;
 }
 
 }  // namespace kalix

@@ -33,6 +33,12 @@ struct TTransferOutcome {
     std::string failure;
     bool failedOnPc = false;
     TLineCounts counts;  // whether it succeeded or not
+    // The check the blocks carried: a receiver's once a block was taken, a sender's once the
+    // receiver asked for one.
+    std::optional<TBlockCheck> blockCheck;
+    // A sender: every block was acknowledged, but the answer to the end of the file never came
+    // clear; whether the receiver has the whole file is for the caller to find out.
+    bool endUnconfirmed = false;
     explicit operator bool() const { return succeeded; }
 };
 
@@ -95,6 +101,8 @@ class TFileSender final : public TTransfer {
     // Sends `file`, read from fileName as the put began.
     TFileSender(TPortHandle& line, std::string fileName, platform::FileSnapshot file,
                 TTransferWatch watch);
+    bool EndUnconfirmed() const { return endUnconfirmed_; }
+    std::optional<TBlockCheck> Check() const { return check_; }
 
   private:
     void Transfer() override;
@@ -102,11 +110,14 @@ class TFileSender final : public TTransfer {
     // The next up to 1024 bytes from `offset` into the start of `block`, the rest fill.
     static bool ReadChunk(const ByteString& bytes, std::size_t offset, ByteString& block);
     void SendBlock(const ByteString& frame);
-    void SendEndOfFile();
+    // True when the receiver acknowledged the end; false when its answer never came clear.
+    bool SendEndOfFile();
 
     // The file as it was when the transfer was made, so that a file changed while its blocks
     // go is sent as it was or not at all, never cut short.
     platform::FileSnapshot file_;
+    bool endUnconfirmed_ = false;
+    std::optional<TBlockCheck> check_;
 };
 
 // What a receiver raises at the first block that holds more than it was asked for, or at an
@@ -123,13 +134,18 @@ class SizeNotAsAsked : public Exception {
 
 class TFileReceiver final : public TTransfer {
   public:
-    // Writes into `file`, or else into a new ReplacementFile of fileName.
+    // `ask`: bcCrc asks for the calculator's CRC first and takes the 8-bit sum from a sender
+    // that does not answer that; bcSum asks for the sum only. Writes into `file`, or else into a
+    // new ReplacementFile of fileName.
     TFileReceiver(TPortHandle& line, std::string fileName, TTransferWatch watch,
-                  std::int32_t fileSize, std::optional<platform::ReplacementFile> file = {});
+                  std::int32_t fileSize, TBlockCheck ask,
+                  std::optional<platform::ReplacementFile> file = {});
+    std::optional<TBlockCheck> SenderCheck() const { return senderCheck_; }
 
   private:
     struct State {
         platform::ReplacementFile file;
+        TBlockCheck check = bcSum;
         int n = 0;
         int retries = 0;
         std::int64_t received = 0;
@@ -137,13 +153,20 @@ class TFileReceiver final : public TTransfer {
         int attempts = 0;  // at block n
     };
     void Transfer() override;
+    // The start signal; with a CRC asked for, the first start byte if the sender answered it.
+    std::optional<char> StartSignal(State& s);
     bool ReadBlock(State& s, int length);
+    // A first block that fails the CRC asked for but is whole and intact under the 8-bit sum:
+    // the sender does not speak the CRC.
+    bool SpeaksOnlySum(const State& s, std::string_view got, int length) const;
     void Keep(State& s, std::string_view data) const;
     // An end of file before the announced length arrived is a stray byte or a calculator that
     // gave up, never a whole object.
     void CheckWhole(const State& s) const;
 
     const std::int32_t FileSize;
+    const TBlockCheck ask_;
+    std::optional<TBlockCheck> senderCheck_;
     std::optional<platform::ReplacementFile> file_;
 };
 
@@ -152,11 +175,11 @@ class TFileReceiver final : public TTransfer {
 TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName,
                           platform::FileSnapshot file, TTransferWatch watch);
 TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTransferWatch watch);
-// Receives one file, asking for the 8-bit sum check. The file is written beside fileName and
-// takes its place only when the whole transfer succeeded, so a failed or stopped transfer leaves
-// fileName as it was.
+// Receives one file, asking for `ask` (bcCrc: the CRC first, the sum from a sender without
+// it; bcSum: the sum). The file is written beside fileName and takes its place only when the
+// whole transfer succeeded, so a failed or stopped transfer leaves fileName as it was.
 TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std::int32_t fileSize,
-                             TTransferWatch watch,
+                             TTransferWatch watch, TBlockCheck ask = bcSum,
                              std::optional<platform::ReplacementFile> file = {});
 
 // How long PutFile lets the calculator settle after the clean-up text, by file length; no

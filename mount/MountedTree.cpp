@@ -306,7 +306,7 @@ int MountedTree::ReadFolder(const std::string& path, std::vector<FolderEntry>& e
 
 int MountedTree::Fetch(ObjectCopy& copy, const Entry& entry) {
     const std::string path = NewCopyPath();
-    session::GetItem item{copy.folder, entry.calcName, path, false};
+    session::GetItem item{copy.folder, entry.calcName, path};
     Result<session::Nothing> fetched =
         Wait<session::Nothing>([&](session::Callback<session::Nothing> done) {
             return session_.Get({item}, std::move(done));
@@ -434,7 +434,8 @@ int MountedTree::PutCopy(ObjectCopy& copy, const Place& place, const std::string
         return -EINVAL;
     }
     // Replacing what is there is what saving a file means.
-    session::PutItem item{copy.Path(), calcName, true, options_.verify};
+    session::PutItem item{copy.Path(), calcName, true,
+                          options_.verify ? session::Verify::Always : session::Verify::WhenNoisy};
     Result<Listing> sent = Wait<Listing>([&](session::Callback<Listing> done) {
         return session_.Put(place.folder, {item}, std::move(done));
     });

@@ -23,6 +23,8 @@ struct SerialPortDetails {
 struct UsbDevice {
     std::string vendor, product;  // four lower-case hex digits each
     std::string description;      // its manufacturer and product strings
+    // The system found no driver for it (Windows tells so; no serial port comes of it there).
+    bool withoutDriver = false;
 };
 
 // The machine's serial ports as ListSerialPorts finds them, with what the system tells of each.

@@ -7,6 +7,7 @@
 #include <initguid.h>
 #include <devguid.h>
 #include <setupapi.h>
+#include <cfgmgr32.h>
 // clang-format on
 
 #include <algorithm>
@@ -126,7 +127,31 @@ std::vector<SerialPortDetails> DescribeSerialPorts(const SystemRoots&) {
 
 // Windows gives USB serial adapters to their own drivers; nothing else takes them over.
 std::vector<UsbDevice> ListUsbDevices(const SystemRoots&) {
-    return {};
+    std::vector<UsbDevice> found;
+    const HDEVINFO set =
+        ::SetupDiGetClassDevsW(nullptr, L"USB", nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
+    if (set == INVALID_HANDLE_VALUE) return found;
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof(device);
+    for (DWORD i = 0; ::SetupDiEnumDeviceInfo(set, i, &device); ++i) {
+        UsbDevice usb;
+        const std::string ids = Property(set, device, SPDRP_HARDWAREID);
+        usb.vendor = IdAfter(ids, "VID_");
+        usb.product = IdAfter(ids, "PID_");
+        if (usb.vendor.empty() || usb.product.empty()) continue;
+        usb.description = Property(set, device, SPDRP_DEVICEDESC);
+        // A device Windows found no driver for has no service and says why it has a problem.
+        ULONG status = 0, problem = 0;
+        const bool problemKnown =
+            ::CM_Get_DevNode_Status(&status, &problem, device.DevInst, 0) == CR_SUCCESS &&
+            (status & DN_HAS_PROBLEM) != 0;
+        usb.withoutDriver = Property(set, device, SPDRP_SERVICE).empty() ||
+                            (problemKnown && (problem == CM_PROB_FAILED_INSTALL ||
+                                              problem == CM_PROB_NOT_CONFIGURED));
+        found.push_back(std::move(usb));
+    }
+    ::SetupDiDestroyDeviceInfoList(set);
+    return found;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "session/CheckFindings.h"
 
 #include <filesystem>
+#include <set>
 
 namespace kalix::session::check {
 namespace {
@@ -179,6 +180,20 @@ std::optional<Finding> ModemManager(const platform::SerialPortDetails& port, boo
                     "disable --now ModemManager");
 }
 
+std::optional<Finding> WithoutDriver(const platform::UsbDevice& device) {
+    // The makers of the serial chips in USB cables: another device without a driver is not
+    // the calculator's business.
+    static const std::set<std::string> kSerialChips = {"0403", "067b", "10c4", "1a86", "04d8"};
+    if (!device.withoutDriver || !kSerialChips.contains(device.vendor)) return std::nullopt;
+    return Make(CheckTopic::Adapter, Verdict::Failed, {},
+                "The USB serial adapter " + device.vendor + ":" + device.product +
+                    (device.description.empty() ? "" : " (" + device.description + ")") +
+                    " is plugged in, but the system has no driver for it: no COM port comes of "
+                    "it.",
+                "Install the adapter's driver (from its maker, or with Update driver in the "
+                "Device Manager), then plug the adapter in again.");
+}
+
 std::optional<Finding> Brltty(const platform::UsbDevice& device, const std::string& port,
                               const std::vector<UdevRule>& rules) {
     const std::optional<UdevRule> rule = BrlttyClaims(rules, {device.vendor, device.product, {}});
@@ -216,13 +231,26 @@ Finding Line(const std::string& port, const LineAnswers& answers) {
         std::string fix;
         switch (e.Kind()) {
             case ErrorKind::PortBusy:
+#ifdef _WIN32
+                // Windows names no holder to a user without administrator rights.
+                fix = "Close the program that holds " + port +
+                      " (a terminal, a modem or a sync tool), then "
+                      "try again.";
+#else
                 fix =
                     "Close the program that holds it; when it is not named above, `sudo fuser "
                     "-v " +
                     port + "` names it.";
+#endif
                 break;
             case ErrorKind::NoSuchPort:
+#ifdef _WIN32
+                fix =
+                    "Check the port's name and that the cable is plugged in: the Device "
+                    "Manager lists the COM ports under Ports (COM & LPT).";
+#else
                 fix = "Check the port's name and that the cable is plugged in.";
+#endif
                 break;
             case ErrorKind::NotASerialLine:
                 fix = "Name a serial port.";

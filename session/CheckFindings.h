@@ -31,6 +31,8 @@ std::optional<Finding> Holder(const std::string& port,
 // For a USB adapter while ModemManager runs; none otherwise.
 std::optional<Finding> ModemManager(const platform::SerialPortDetails& port, bool running,
                                     const std::vector<UdevRule>& rules);
+// For a USB serial adapter that is plugged in without a driver; none for any other device.
+std::optional<Finding> WithoutDriver(const platform::UsbDevice& device);
 // For a USB device that brltty's rules claim; `port` is the serial port it has, empty for none.
 std::optional<Finding> Brltty(const platform::UsbDevice& device, const std::string& port,
                               const std::vector<UdevRule>& rules);

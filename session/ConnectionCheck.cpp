@@ -52,6 +52,7 @@ class Run {
     // counts, not only those with a port.
     void CheckUsbDevices(const std::vector<platform::SerialPortDetails>& listed) {
         for (const platform::UsbDevice& device : platform::ListUsbDevices(setup_.roots)) {
+            if (auto finding = check::WithoutDriver(device)) Add(std::move(*finding));
             const auto port = std::ranges::find_if(listed, [&](const auto& p) {
                 return p.usbVendor == device.vendor && p.usbProduct == device.product;
             });

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "backup/FileNames.h"
 #include "platform/Files.h"
 #include "platform/SerialPortPosition.h"
 #include "session/Error.h"
+#include "support/Latin1.h"
 
 namespace kalix::session {
 
@@ -79,17 +82,19 @@ std::vector<Seat> SeatsOf(const std::vector<std::string>& ports, const SeatLabel
 }
 
 std::string FolderNameOf(const std::string& label) {
+    // A port's path goes by its last parts: "/dev/pts/4" is "pts-4".
     std::string name = label.starts_with("/dev/") ? label.substr(5) : label;
-#ifdef _WIN32
-    constexpr std::string_view kNotInNames = "/\\:*?\"<>|";
-#else
-    constexpr std::string_view kNotInNames = "/";
-#endif
-    for (char& c : name)
-        if (kNotInNames.find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 32)
-            c = '-';
-    if (name.empty() || name == "." || name == "..") name = "_" + name;
-    return name;
+    std::replace(name.begin(), name.end(), '/', '-');
+    // Then the one map of names to PC file names, the same on every system, so that a backup
+    // made on one opens on the other: no device name (COM9, CON), no character a system
+    // refuses, never "." or "..". A label's characters beyond Latin-1 stand as "?" there.
+    std::optional<std::string> latin1 = Utf8ToLatin1(name);
+    while (!latin1) {
+        const std::string beyond = FirstBeyondLatin1(name).value_or(name);
+        name.replace(name.find(beyond), beyond.size(), "?");
+        latin1 = Utf8ToLatin1(name);
+    }
+    return backup::FileNameOf(*latin1);
 }
 
 }  // namespace kalix::session

@@ -37,8 +37,8 @@ std::vector<Seat> SeatsOf(const std::vector<std::string>& ports, const SeatLabel
                           const std::function<std::string(const std::string&)>& position);
 std::vector<Seat> SeatsOf(const std::vector<std::string>& ports, const SeatLabels& labels);
 
-// The folder a calculator's files go to below the destination: its label, with no separator
-// in it and never "." or "..".
+// The folder a calculator's files go to below the destination: its label as a PC file name
+// that every supported system can make (backup/FileNames), the same on each.
 std::string FolderNameOf(const std::string& label);
 
 }  // namespace kalix::session

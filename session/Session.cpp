@@ -73,7 +73,9 @@ class Session::Worker {
     // Runs a job of the backup layer, which moves through folders on its own: afterwards the
     // session knows neither the current folder nor whether its listings still hold.
     using JobBody = std::function<backup::TJobResult(TXModemServer&, backup::IJobProgress&)>;
-    backup::TJobResult Job(const JobBody& job);
+    // `changes`: the job stores or deletes on the calculator, so what was listed is forgotten
+    // after it; a job that only reads keeps the listings, its own among them.
+    backup::TJobResult Job(const JobBody& job, bool changes);
     // Inside a job, between its objects: runs the operations queued meanwhile that only read,
     // in their order, as the walk's steps give way. True when one ran.
     bool GiveWay();
@@ -123,18 +125,43 @@ class Session::Worker {
     // off by a failure or a cancel, it leaves the folder otherwise than kept, so its listing
     // goes.
     Listing Changing(const Folder& folder, const std::function<void()>& send);
-    // After each transfer: what the line cost it goes to the front end.
+    // After each transfer: what the line cost it goes to the front end, and what it says of the
+    // line is noted.
     void Counted(const TTransferOutcome& outcome, bool toCalculator, const std::string& calcName,
                  int fetch);
+    // The line has shown itself noisy: later copies on it are checked, and the user hears of it
+    // once.
+    void NoisyLine();
+    bool Checks(Verify verify) const {
+        return verify == Verify::Always || (verify == Verify::WhenNoisy && noisy_);
+    }
+    // Whether a copy that failed on the line is tried again: on a noisy line, and no more than
+    // kCopyTries in all.
+    bool TriesAgain(int attempt) const;
+    void Fetched(const GetItem& item, const std::string& pcPath, std::int64_t size);
     // A failed transfer as the session's error, with how bad the line was.
     [[noreturn]] void TransferFailed(const TTransferOutcome& outcome, const std::string& what,
                                      const std::string& more = {}) const;
-    // After a put that failed: what the calculator holds under that name now, for the error.
-    std::string WhatWasStored(const Folder& folder, const std::string& name, bool existed);
-    // A fetch that fails raises `failed` (by default "Copying ... from the calculator failed").
-    void Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size, int fetch,
-               const std::string& failed = {});
-    void FetchVerified(const GetItem& item, const std::string& pcPath, std::int64_t size);
+    // After a put that failed: whether the calculator holds an object of that name now; none
+    // when the folder cannot be listed.
+    std::optional<bool> StoredNow(const Folder& folder, const std::string& name);
+    // Sends one file of a put, from try firstAttempt, again where a failure on a line that
+    // needed blocks sent again left nothing, the object it replaces or its own incomplete one;
+    // the bytes sent when the object is to be read back. `stored` hears which try stored it.
+    std::optional<std::string> Sent(const Folder& folder, const PutItem& item,
+                                    const std::string& name, bool existed, int firstAttempt,
+                                    int* stored);
+    // Runs a copy (a fetch) again while it fails on a line that needed blocks sent again, at
+    // most kCopyTries times in all.
+    void Retried(const std::function<void()>& copy);
+    // A fetch that fails raises `failed` (by default "Copying ... from the calculator failed");
+    // one that succeeds says which check its blocks carried.
+    std::optional<TBlockCheck> Fetch(const GetItem& item, const std::string& pcPath,
+                                     std::int64_t size, int fetch, const std::string& failed = {});
+    // `trustCrc`: a first copy whose blocks carried the calculator's CRC is kept without a
+    // second, the CRC seeing what the 8-bit sum cannot.
+    void FetchVerified(const GetItem& item, const std::string& pcPath, std::int64_t size,
+                       bool trustCrc);
     // Fetches a put object back until a copy matches what was sent (true) or two copies agree
     // on other bytes (false); raises when the line lets neither happen.
     bool ReadBackMatches(const Folder& folder, const std::string& name, const std::string& sent,
@@ -146,6 +173,15 @@ class Session::Worker {
     Observer observer_;
     TXModemServer server_;
     std::optional<Folder> current_;  // the calculator's current folder, when known
+    // What the open line has shown of itself; a new line starts clean. Bad: it has needed a
+    // block sent again, so a copy that failed on it is worth another try. Noisy: so often that a
+    // block's check may have let damage through (copies that differed show it too), so copies
+    // on it are checked.
+    bool badLine_ = false;
+    bool noisy_ = false;
+    bool toldNoisy_ = false;
+    long long lineBlocks_ = 0, lineSentAgain_ = 0;
+    int attempt_ = 1;  // the session's try at the copy under way
 
     mutable std::mutex cacheMutex_;
     std::map<Folder, Listing> cache_;
@@ -222,11 +258,17 @@ bool IsFolderChangeGone(ErrorKind kind) {
 // operation's.
 class JobRelay : public backup::IJobProgress {
   public:
+    using Listed = std::function<void(const Folder&, const std::vector<backup::TCalcEntry>&)>;
     JobRelay(std::function<void(const backup::TJobProgress&)> report, TransferRelay::Post post,
-             const Observer& observer, std::function<bool()> giveWay)
+             const Observer& observer, std::function<bool()> giveWay, Listed listed)
         : report_(std::move(report)),
           transfers_(std::move(post), observer, platform::CurrentStopToken()),
-          giveWay_(std::move(giveWay)) {}
+          giveWay_(std::move(giveWay)),
+          listed_(std::move(listed)) {}
+    void FolderListed(const Folder& folder,
+                      const std::vector<backup::TCalcEntry>& entries) override {
+        if (listed_) listed_(folder, entries);
+    }
     void JobProgress(const backup::TJobProgress& progress) override {
         if (report_) report_(progress);
     }
@@ -245,6 +287,7 @@ class JobRelay : public backup::IJobProgress {
     std::function<void(const backup::TJobProgress&)> report_;
     TransferRelay transfers_;
     std::function<bool()> giveWay_;
+    Listed listed_;
 };
 
 // How bad the line was for a transfer that failed; empty when it cost nothing.
@@ -254,6 +297,32 @@ std::string BadLineText(const TLineCounts& counts) {
            std::to_string(counts.blocksSentAgain) +
            (counts.blocksSentAgain == 1 ? " time (" : " times (") + std::to_string(counts.naks) +
            (counts.naks == 1 ? " NAK)." : " NAKs).");
+}
+
+// A line is noisy once more than one block in kNoisyShare had to be sent again, with
+// kNoisyMargin more: a line with a fault now and then does not cross it by an unlucky start,
+// one with faults in most blocks within its first object.
+constexpr long long kNoisyShare = 3;
+constexpr long long kNoisyMargin = 3;
+
+// A copy that failed on a line that needed blocks sent again is made at most this often: a get
+// changes nothing on the calculator, and a put is tried again only where it left nothing, or only
+// its own object.
+constexpr int kCopyTries = 3;
+
+// Blocks with a 16-bit CRC: what damage an 8-bit sum lets through, the CRC sees.
+bool CarriedACrc(std::optional<TBlockCheck> check) {
+    return check && *check != bcSum;
+}
+
+// What the user reads when a put failed, from what the calculator holds under its name now.
+std::string StoredText(const std::string& shown, std::optional<bool> stored, bool existed) {
+    if (!stored)
+        return "Whether the calculator stored " + shown + " is not known: list the folder again.";
+    if (!*stored) return {};
+    if (existed)
+        return shown + " on the calculator may be the earlier object or an incomplete new one.";
+    return shown + " is on the calculator now but may be incomplete: copy it again or delete it.";
 }
 
 // A verified get fetches at most this often: two copies that agree, or a third that sides with
@@ -292,7 +361,8 @@ class FetchedCopies {
 std::string LineStatusText(const TransferCounts& counts) {
     if (counts.blocksSentAgain == 0) return {};
     return "Line: " + std::to_string(counts.blocksSentAgain) +
-           (counts.blocksSentAgain == 1 ? " block" : " blocks") + " sent again";
+           (counts.blocksSentAgain == 1 ? " block" : " blocks") + " sent again" +
+           (counts.attempt > 1 ? ", copy tried " + std::to_string(counts.attempt) + " times" : "");
 }
 
 Session::Worker::Worker(Deliver deliver, Observer observer)
@@ -609,7 +679,21 @@ Listing Session::Worker::List(const Folder& folder, Freshness freshness) {
         if (std::optional<Listing> kept = Cached(folder)) return *kept;
     CheckFolder(folder);
     Enter(folder);
-    Listing listing = EntriesOf(server_.ListCurrentDirectory());
+    Listing listing;
+    // A listing changes nothing on the calculator: on a line that needed blocks sent again, one
+    // whose reply failed is asked for again, as a get is.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            listing = EntriesOf(server_.ListCurrentDirectory());
+            break;
+        } catch (const LineLost&) {
+            throw;
+        } catch (const ConnectionFailed&) {
+            if (!TriesAgain(attempt)) throw;
+        } catch (const Error& e) {
+            if (e.Kind() != ErrorKind::Connection || !TriesAgain(attempt)) throw;
+        }
+    }
     Keep(folder, listing);
     return listing;
 }
@@ -623,6 +707,8 @@ Entry Session::Worker::FindObject(const Folder& folder, const std::string& name)
 
 ConnectionInfo Session::Worker::Connect(const PortChoice& port, LineSpeed speed) {
     ForgetEverything();
+    badLine_ = noisy_ = toldNoisy_ = false;
+    lineBlocks_ = lineSentAgain_ = 0;
     server_.PortLister = portLister ? portLister : ListCommPorts;
     // A new speed reopens the line that is open; the port then opens at that speed.
     server_.OpenLine("disconnect");
@@ -675,13 +761,48 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const GetItem& item = items[i];
-        const std::int64_t size = FindObject(item.folder, item.calcName).size;
-        if (item.verify)
-            FetchVerified(item, targets[i], size);
-        else
-            Fetch(item, targets[i], size, 1);
+        Fetched(item, targets[i], FindObject(item.folder, item.calcName).size);
     }
     return {};
+}
+
+void Session::Worker::Fetched(const GetItem& item, const std::string& pcPath, std::int64_t size) {
+    Retried([&] {
+        if (Checks(item.verify))
+            FetchVerified(item, pcPath, size, item.verify == Verify::WhenNoisy);
+        else
+            Fetch(item, pcPath, size, 1);
+    });
+}
+
+void Session::Worker::Retried(const std::function<void()>& copy) {
+    for (int attempt = 1;; ++attempt) {
+        attempt_ = attempt;
+        try {
+            copy();
+            attempt_ = 1;
+            return;
+        } catch (const Error& e) {
+            attempt_ = 1;
+            if (e.Kind() != ErrorKind::Connection || !TriesAgain(attempt)) throw;
+        } catch (const LineLost&) {
+            throw;
+        } catch (const ConnectionFailed&) {
+            // An exchange around the blocks (the name's frame) went unanswered.
+            attempt_ = 1;
+            if (!TriesAgain(attempt)) throw;
+        }
+    }
+}
+
+bool Session::Worker::TriesAgain(int attempt) const {
+    return badLine_ && attempt < kCopyTries;
+}
+
+void Session::Worker::NoisyLine() {
+    noisy_ = true;
+    if (std::exchange(toldNoisy_, true) || !observer_.notice) return;
+    Post([call = observer_.notice] { call(kNoisyLineNotice); });
 }
 
 TTransferOutcome Session::Worker::Move(TransferDirection direction, const Transfer& transfer,
@@ -709,9 +830,21 @@ TTransferOutcome Session::Worker::Move(TransferDirection direction, const Transf
 
 void Session::Worker::Counted(const TTransferOutcome& outcome, bool toCalculator,
                               const std::string& calcName, int fetch) {
+    const TLineCounts& c = outcome.counts;
+    badLine_ = badLine_ || c.blocksSentAgain > 0 || c.naks > 0;
+    lineBlocks_ += c.blocks;
+    lineSentAgain_ += c.blocksSentAgain;
+    // Below that share one fault in a block is the rule, which the check catches; above it
+    // faults come in pairs that an 8-bit sum may miss.
+    if (lineSentAgain_ > lineBlocks_ / kNoisyShare + kNoisyMargin) NoisyLine();
     if (!observer_.transferCounted) return;
-    TransferCounts counts{toCalculator, Latin1ToUtf8(calcName),         outcome.succeeded,
-                          fetch,        outcome.counts.blocksSentAgain, outcome.counts.naks};
+    TransferCounts counts{toCalculator,
+                          Latin1ToUtf8(calcName),
+                          outcome.succeeded || outcome.endUnconfirmed,
+                          fetch,
+                          attempt_,
+                          outcome.counts.blocksSentAgain,
+                          outcome.counts.naks};
     Post([call = observer_.transferCounted, counts] { call(counts); });
 }
 
@@ -730,23 +863,19 @@ void Session::Worker::TransferFailed(const TTransferOutcome& outcome, const std:
     throw Error(ErrorKind::Connection, text, true);
 }
 
-std::string Session::Worker::WhatWasStored(const Folder& folder, const std::string& name,
-                                           bool existed) {
-    const std::string shown = ShownPath(folder, name);
+std::optional<bool> Session::Worker::StoredNow(const Folder& folder, const std::string& name) {
     try {
-        if (!FindEntry(List(folder, Freshness::Fresh), name)) return {};
+        return FindEntry(List(folder, Freshness::Fresh), name) != nullptr;
     } catch (const platform::OperationCancelled&) {
         throw;
     } catch (...) {
-        return "Whether the calculator stored " + shown + " is not known: list the folder again.";
+        return std::nullopt;
     }
-    if (existed)
-        return shown + " on the calculator may be the earlier object or an incomplete new one.";
-    return shown + " is on the calculator now but may be incomplete: copy it again or delete it.";
 }
 
-void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std::int64_t size,
-                            int fetch, const std::string& failed) {
+std::optional<TBlockCheck> Session::Worker::Fetch(const GetItem& item, const std::string& pcPath,
+                                                  std::int64_t size, int fetch,
+                                                  const std::string& failed) {
     Enter(item.folder);
     const TTransferOutcome outcome = Move(
         TransferDirection::FromCalculator,
@@ -761,17 +890,25 @@ void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std:
                                     ? failed
                                     : "Copying " + ShownPath(item.folder, item.calcName) +
                                           " from the calculator failed");
+    return outcome.blockCheck;
 }
 
 void Session::Worker::FetchVerified(const GetItem& item, const std::string& pcPath,
-                                    std::int64_t size) {
+                                    std::int64_t size, bool trustCrc) {
     const FetchedCopies copies;
     std::vector<std::string> fetched;
     for (int fetch = 1; fetch <= kMostFetches; ++fetch) {
-        Fetch(item, copies.Path(fetch), size, fetch);
+        const std::optional<TBlockCheck> check = Fetch(item, copies.Path(fetch), size, fetch);
         fetched.push_back(ReadWhole(copies.Path(fetch)));
-        if (std::find(fetched.begin(), fetched.end() - 1, fetched.back()) == fetched.end() - 1)
+        const bool trusted = fetch == 1 && trustCrc && CarriedACrc(check);
+        if (!trusted &&
+            std::find(fetched.begin(), fetched.end() - 1, fetched.back()) == fetched.end() - 1) {
+            if (fetch > 1) {
+                badLine_ = true;
+                NoisyLine();
+            }
             continue;
+        }
         // Written only now, whole: a failed check leaves the PC file as it was.
         platform::ReplacementFile file = platform::ReplacementFile::Create(pcPath);
         file.Write(fetched.back().data(), fetched.back().size());
@@ -813,37 +950,36 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
                 Refuse("Two files would both be stored as " + ShownPath(folder, name));
         names.push_back(name);
     }
-    // What a verified put sent, to compare the object with afterwards.
+    // What a checked put sent, to compare the object with afterwards.
     std::vector<std::optional<std::string>> sent(items.size());
-    const Listing after = Changing(folder, [&] {
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            Enter(folder);
-            platform::FileSnapshot file = platform::FileSnapshot::Take(items[i].pcPath);
-            if (items[i].verify && file.Ok()) sent[i] = file.Bytes();
-            const int owedMs = PutOwedMs(
-                file.Ok() ? std::optional<std::int64_t>(file.Bytes().size()) : std::nullopt);
-            const TTransferOutcome outcome = Move(
-                TransferDirection::ToCalculator,
-                [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
-                    return server_.PutFile(names[i], items[i].pcPath, std::move(file), watch,
-                                           started);
-                },
-                owedMs);
-            Counted(outcome, true, names[i], 1);
-            if (!outcome)
-                TransferFailed(outcome, "Copying " + items[i].pcPath + " to the calculator failed",
-                               WhatWasStored(folder, names[i], FindEntry(before, names[i])));
-        }
+    std::vector<int> tries(items.size(), 1);  // the try that stored each
+    Listing after = Changing(folder, [&] {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            sent[i] = Sent(folder, items[i], names[i], FindEntry(before, names[i]), 1, &tries[i]);
     });
     for (const std::string& name : names)
         if (!FindEntry(after, name))
             throw Error(ErrorKind::NotDone,
                         "The calculator did not store " + ShownPath(folder, name));
     std::vector<std::string> differ;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (sent[i] &&
-            !ReadBackMatches(folder, names[i], *sent[i], FindEntry(after, names[i])->size))
-            differ.push_back(ShownPath(folder, names[i]));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        // An object read back as other bytes than were sent is this put's own: on a line that
+        // needed blocks sent again, it is stored over again.
+        while (sent[i]) {
+            if (ReadBackMatches(folder, names[i], *sent[i], FindEntry(after, names[i])->size))
+                break;
+            if (!TriesAgain(tries[i])) {
+                differ.push_back(ShownPath(folder, names[i]));
+                break;
+            }
+            after = Changing(folder, [&] {
+                sent[i] = Sent(folder, items[i], names[i], true, tries[i] + 1, &tries[i]);
+            });
+            if (!FindEntry(after, names[i]))
+                throw Error(ErrorKind::NotDone,
+                            "The calculator did not store " + ShownPath(folder, names[i]));
+        }
+    }
     if (!differ.empty()) {
         std::string shown;
         for (const std::string& path : differ) shown += (shown.empty() ? "" : ", ") + path;
@@ -856,15 +992,64 @@ Listing Session::Worker::Put(const Folder& folder, const std::vector<PutItem>& i
     return after;
 }
 
+std::optional<std::string> Session::Worker::Sent(const Folder& folder, const PutItem& item,
+                                                 const std::string& name, bool existed,
+                                                 int firstAttempt, int* stored) {
+    for (int attempt = firstAttempt;; ++attempt) {
+        attempt_ = attempt;
+        Enter(folder);
+        platform::FileSnapshot file = platform::FileSnapshot::Take(item.pcPath);
+        std::optional<std::string> bytes;
+        if (file.Ok()) bytes = file.Bytes();
+        const int owedMs =
+            PutOwedMs(bytes ? std::optional<std::int64_t>(bytes->size()) : std::nullopt);
+        TTransferOutcome outcome;
+        bool moved = false;
+        try {
+            outcome = Move(
+                TransferDirection::ToCalculator,
+                [&](const TTransferWatch& watch, const TXModemServer::TCaptionEvent& started) {
+                    return server_.PutFile(name, item.pcPath, std::move(file), watch, started);
+                },
+                owedMs);
+            moved = true;
+        } catch (const LineLost&) {
+            throw;
+        } catch (const ConnectionFailed&) {
+            // The name or the clean-up text went unanswered: the listing says what is there.
+            if (!TriesAgain(attempt)) throw;
+            outcome.failure = ConnectionError;
+        }
+        if (moved) Counted(outcome, true, name, 1);
+        attempt_ = 1;
+        // An end never answered: the listing after the put says whether the object is there.
+        if (outcome || outcome.endUnconfirmed) {
+            if (stored) *stored = attempt;
+            // Blocks the calculator checked with a CRC need no read-back on a noisy line.
+            const bool trusted =
+                item.verify == Verify::WhenNoisy && CarriedACrc(outcome.blockCheck);
+            return Checks(item.verify) && !trusted ? bytes : std::nullopt;
+        }
+        const std::optional<bool> holds = StoredNow(folder, name);
+        // Known to hold nothing under the name, the object the put was to replace, or the put's
+        // own incomplete object: the next put stores over it.
+        if (!outcome.failedOnPc && holds && TriesAgain(attempt)) continue;
+        TransferFailed(outcome, "Copying " + item.pcPath + " to the calculator failed",
+                       StoredText(ShownPath(folder, name), holds, existed));
+    }
+}
+
 bool Session::Worker::ReadBackMatches(const Folder& folder, const std::string& name,
                                       const std::string& sent, std::int64_t size) {
     const FetchedCopies copies;
     std::vector<std::string> fetched;
-    const GetItem item{folder, name, {}, false};
+    const GetItem item{folder, name, {}, Verify::Never};
     for (int fetch = 1; fetch <= kMostFetches; ++fetch) {
-        Fetch(
-            item, copies.Path(fetch), size, fetch,
-            "Reading " + ShownPath(folder, name) + " back from the calculator to check it failed");
+        Retried([&] {
+            Fetch(item, copies.Path(fetch), size, fetch,
+                  "Reading " + ShownPath(folder, name) +
+                      " back from the calculator to check it failed");
+        });
         std::string copy = ReadWhole(copies.Path(fetch));
         if (StoredAsSent(sent, copy)) return true;
         // Two fetches that agree on bytes other than those sent: the put itself went wrong.
@@ -953,18 +1138,39 @@ Listing Session::Worker::MakeFolder(const Folder& folder, const std::string& nam
     return after;
 }
 
-backup::TJobResult Session::Worker::Job(const JobBody& job) {
+backup::TJobResult Session::Worker::Job(const JobBody& job, bool changes) {
     JobRelay relay(
         [this](const backup::TJobProgress& progress) {
             if (observer_.job) Post([call = observer_.job, progress] { call(progress); });
         },
         [this](std::function<void()> call) { Post(std::move(call)); }, observer_,
-        [this] { return GiveWay(); });
+        [this] { return GiveWay(); },
+        [this, changes](const Folder& folder, const std::vector<backup::TCalcEntry>& entries) {
+            // What a job that stores reads may change under it.
+            if (changes) return;
+            Listing listing;
+            for (const backup::TCalcEntry& found : entries) {
+                Entry e;
+                e.calcName = found.path.back();
+                e.displayName = Latin1ToUtf8(e.calcName);
+                e.kind = KindOfTypeCode(found.typeCode);
+                e.typeCode = found.typeCode;
+                e.size = e.IsDirectory() ? 0 : found.listedSize;
+                listing.push_back(std::move(e));
+            }
+            Keep(folder, std::move(listing));
+        });
     current_.reset();
     struct Afterwards {
         Worker& worker;
-        ~Afterwards() { worker.ForgetEverything(); }
-    } afterwards{*this};
+        bool changes;
+        ~Afterwards() {
+            if (changes)
+                worker.ForgetEverything();
+            else
+                worker.current_.reset();
+        }
+    } afterwards{*this, changes};
     backup::TJobResult result = job(server_, relay);
     if (result.cancelled) throw platform::OperationCancelled();
     return result;
@@ -1040,9 +1246,11 @@ OperationHandle Session::Backup(backup::TBackupOptions options, Callback<backup:
     return worker_->Enqueue<backup::TJobResult>(
         "Backing up",
         [w = worker_.get(), options] {
-            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
-                return backup::RunBackup(server, options, &progress);
-            });
+            return w->Job(
+                [&](TXModemServer& server, backup::IJobProgress& progress) {
+                    return backup::RunBackup(server, options, &progress);
+                },
+                false);
         },
         std::move(done));
 }
@@ -1052,9 +1260,11 @@ OperationHandle Session::Restore(backup::TRestoreOptions options,
     return worker_->Enqueue<backup::TJobResult>(
         "Restoring",
         [w = worker_.get(), options] {
-            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
-                return backup::RunRestore(server, options, &progress);
-            });
+            return w->Job(
+                [&](TXModemServer& server, backup::IJobProgress& progress) {
+                    return backup::RunRestore(server, options, &progress);
+                },
+                !options.verify);
         },
         std::move(done));
 }
@@ -1064,9 +1274,11 @@ OperationHandle Session::CopyFolderFrom(Folder folder, std::string pcParent,
     return worker_->Enqueue<backup::TJobResult>(
         "Copying from the calculator",
         [w = worker_.get(), folder, pcParent] {
-            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
-                return backup::CopyFolderFromCalculator(server, folder, pcParent, &progress);
-            });
+            return w->Job(
+                [&](TXModemServer& server, backup::IJobProgress& progress) {
+                    return backup::CopyFolderFromCalculator(server, folder, pcParent, &progress);
+                },
+                false);
         },
         std::move(done));
 }
@@ -1076,9 +1288,12 @@ OperationHandle Session::CopyFolderTo(std::string pcFolder, Folder parent, bool 
     return worker_->Enqueue<backup::TJobResult>(
         "Copying to the calculator",
         [w = worker_.get(), pcFolder, parent, replace] {
-            return w->Job([&](TXModemServer& server, backup::IJobProgress& progress) {
-                return backup::CopyFolderToCalculator(server, pcFolder, parent, replace, &progress);
-            });
+            return w->Job(
+                [&](TXModemServer& server, backup::IJobProgress& progress) {
+                    return backup::CopyFolderToCalculator(server, pcFolder, parent, replace,
+                                                          &progress);
+                },
+                true);
         },
         std::move(done));
 }

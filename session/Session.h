@@ -51,6 +51,8 @@ struct TransferCounts {
     std::string name;           // the calculator's name of the object, UTF-8
     bool succeeded = false;
     int fetch = 1;  // a verified get fetches its object more than once: which fetch this was
+    // The session's try at the copy: a copy that failed on a noisy line is tried again (2, 3).
+    int attempt = 1;
     int blocksSentAgain = 0;
     int naks = 0;  // after the start signal
 };
@@ -67,6 +69,8 @@ struct Observer {
     std::function<void(bool succeeded)> transferEnded;
     // After each transfer's end, once the session knows what it cost.
     std::function<void(const TransferCounts& counts)> transferCounted;
+    // Once a line, when it has shown itself noisy: kNoisyLineNotice.
+    std::function<void(const std::string& text)> notice;
     std::function<void(const backup::TJobProgress& progress)> job;
     // The number of operations queued or running changed; `running` names the one that runs
     // ("" when none).
@@ -90,15 +94,23 @@ class OperationHandle {
     std::uint64_t id_ = 0;
 };
 
+// What the user is told when the line has shown itself noisy.
+inline constexpr char kNoisyLineNotice[] =
+    "The line is noisy: every copy is now checked; this takes about twice as long";
+
+// Whether a copy is checked by reading it again: once the line has shown itself noisy (the
+// default; a copy whose blocks carried the calculator's CRC is trusted as it is), always, or
+// never.
+enum class Verify { WhenNoisy, Always, Never };
+
 // One object to fetch into a PC file.
 struct GetItem {
     Folder folder;
     std::string calcName;  // Latin-1
     std::string pcPath;    // replaced when it exists
-    // Fetched twice and compared, the check for what the blocks' 8-bit sum cannot see: the
-    // file is written only with a copy that a second one matched (a third fetch settles a
-    // difference).
-    bool verify = false;
+    // Fetched twice and compared, the check for what the blocks' check cannot see: the file is
+    // written only with a copy that a second one matched (a third fetch settles a difference).
+    Verify verify = Verify::WhenNoisy;
 };
 
 // One PC file to send into a folder.
@@ -108,7 +120,7 @@ struct PutItem {
     bool replace = false;  // store over an existing object of that name
     // Fetched back after the put and compared with the bytes sent, the check for a block the
     // calculator's 8-bit sum took although the line had spoiled it.
-    bool verify = false;
+    Verify verify = Verify::WhenNoisy;
 };
 
 // The wind-down a cancelled copy owes the calculator (a put's clean-up text and pauses): the line

@@ -20,6 +20,8 @@ using kalix::SOH;
 using kalix::STX;
 
 const std::string kCancel = {CAN, CAN};
+// An ACK with its top bit flipped on the line.
+constexpr char kGarbledAck = static_cast<char>(ACK ^ 0x80);
 
 constexpr std::size_t kShortBlock = 128;
 constexpr std::size_t kLongBlock = 1024;
@@ -281,7 +283,7 @@ std::optional<std::string> VirtualCalculator::Server::ReadFrame() {
                 const auto heard = state_->frameHeard;
                 lock.unlock();
                 if (heard) heard(data);
-                line_.Write({ACK});
+                line_.Write({state_->Take(Fault::GarbleFrameAck) ? kGarbledAck : char{ACK}});
                 return data;
             }
         }
@@ -329,7 +331,13 @@ bool VirtualCalculator::Server::SendObject(const std::string& name) {
     while (check == 0) {
         const auto b = Await(startDeadline);
         if (!b || *b == CAN) return false;
-        if (IsStartSignal(static_cast<char>(*b))) check = static_cast<char>(*b);
+        const char signal = static_cast<char>(*b);
+        if (!IsStartSignal(signal)) continue;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->getStartSignals.push_back(signal);
+        }
+        if (!state_->options.sumOnly || signal == kalix::kStartSum) check = signal;
     }
 
     std::string content;
@@ -418,7 +426,7 @@ bool VirtualCalculator::Server::ReceiveObject(const std::string& name) {
         }
         if (*b == CAN) return false;
         if (*b == EOT) {
-            line_.Write({ACK});
+            line_.Write({state_->Take(Fault::GarbleEotAck) ? kGarbledAck : char{ACK}});
             break;
         }
         bool good = false, repeat = false;

@@ -33,7 +33,8 @@ struct VirtualCalculator::State {
     mutable std::mutex mutex;
     Tree tree;
     std::vector<std::string> commandTexts;
-    std::string commandLetters;  // every command letter served, in order
+    std::string commandLetters;   // every command letter served, in order
+    std::string getStartSignals;  // every start signal heard before the blocks of a "G"
     std::array<int, kFaultKinds> faults{};
     std::array<int, kFaultKinds> spared{};  // occasions that go right before a pending fault
     std::function<void(const std::string&)> frameHeard;

@@ -88,6 +88,11 @@ std::vector<std::string> VirtualCalculator::CommandTextsReceived() const {
     return state_->commandTexts;
 }
 
+std::string VirtualCalculator::GetStartSignalsReceived() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->getStartSignals;
+}
+
 std::string VirtualCalculator::CommandLettersReceived() const {
     std::lock_guard lock(state_->mutex);
     return state_->commandLetters;

@@ -14,7 +14,8 @@
 //        rename and the clean-up after a put. Every text is recorded; unknown texts do nothing.
 //   "G"  reads a frame with a name and sends that object as 1024-byte blocks with the check the
 //        start signal asks for (NAK sum, 'C' CRC-16/ARC low byte first, 'D' NibbleCRC high byte
-//        first), fill 0x00; CAN CAN for a name that is missing or a directory.
+//        first; with Options::sumOnly it takes NAK alone), fill 0x00; CAN CAN for a name that
+//        is missing or a directory.
 //   "P"  reads a frame with a name, sends Options::startSignal and receives 128- or 1024-byte
 //        blocks with that check, then stores the object in the current directory.
 //
@@ -78,8 +79,10 @@ enum class Fault {
     // "V", "M": the text carries terminal controls around it: a window title, a cleared
     // screen, a bell, and a C1 control as the calculator's Latin-1 has them.
     EscapeTexts,
+    GarbleFrameAck,  // the ACK of the next frame taken goes out garbled
+    GarbleEotAck,    // "P": the ACK of the next end of file goes out garbled
 };
-inline constexpr std::size_t kFaultKinds = 19;
+inline constexpr std::size_t kFaultKinds = 21;
 
 // What EscapeTexts puts before and after a text.
 inline constexpr char kEscapesBefore[] = "\x1b]0;owned\x07\x1b[2J";
@@ -95,6 +98,8 @@ struct Options {
     int bitRate = 0;  // 0: unpaced; else every byte sent takes 10 bits at this rate
     // What "P" sends to start: NAK (sum), 'C' (CRC) or 'D' (nibble CRC).
     char startSignal = kalix::kStartSum;
+    // "G": a calculator without the CRC, which waits for NAK and ignores 'C' and 'D'.
+    bool sumOnly = false;
     std::string version = "Kalix XModem server 2.1";
     bool seed = true;  // fill HOME with demo directories and objects
     // A directory LARGE in HOME with this many objects of 8-letter names (OBJ00001, ...): 700
@@ -148,8 +153,10 @@ class VirtualCalculator {
     void Put(const std::string& dirPath, Entry entry);
     std::vector<std::string> CommandTextsReceived() const;  // every "E" text, in order
     std::string CommandLettersReceived() const;             // every command letter served, in order
-    std::uint64_t BytesReceived() const;                    // every byte the PC sent
-    std::string CurrentDirectory() const;                   // same form as the paths above
+    // Every start signal (NAK, 'C', 'D') heard before the blocks of a "G", taken or ignored.
+    std::string GetStartSignalsReceived() const;
+    std::uint64_t BytesReceived() const;   // every byte the PC sent
+    std::string CurrentDirectory() const;  // same form as the paths above
     void SetOnline(bool online);  // false: ignores everything, like a calculator not serving
     bool LineDropped() const;     // the terminal was closed by the LineDrop fault
     // Called on the server thread with each good frame the PC sends, before it is acknowledged:

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    R"(Usage: tethra-sim [--rate BPS] [--start nak|crc|nibble]
+    R"(Usage: tethra-sim [--rate BPS] [--start nak|crc|nibble] [--sum-only]
                   [--fault KIND[:COUNT][@FIRST][@calc=K]]... [--empty] [--large-folder N]
                   [--chatter] [--noise RATE[,SEED]] [--count N]
 
@@ -37,6 +37,8 @@ Options:
                     nak    8-bit sum (default)
                     crc    CRC-16/ARC, low byte first ('C')
                     nibble nibble-table CRC, high byte first ('D')
+  --sum-only        when it sends a file (G), answer only the 8-bit sum's start signal
+                    (NAK) and ignore a request for a CRC, as a calculator without one
   --fault KIND[:N][@F]
                     make N (default 1) occasions of a kind go wrong, from the F-th occasion
                     on (default 1: the next); endless-reply@2 spares the version reply and
@@ -68,6 +70,8 @@ Options:
                     name-twice    give the first record of the next listing twice
                     escape-texts  send the next version or free-memory text among
                                   terminal controls (a window title, a cleared screen)
+                    garble-frame-ack  send the ACK of the next frame taken garbled
+                    garble-eot-ack    send the ACK of the next end of a file received garbled
                     offline       answer nothing at all, as a calculator whose XModem
                                   server is not running (no :N or @F)
                     With @calc=K only the K-th calculator of --count (from 1) has the
@@ -107,25 +111,28 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::map<std::string, sim::Fault> faults = {{"nak-frame", sim::Fault::NakFrame},
-                                                      {"bad-checksum", sim::Fault::BadChecksum},
-                                                      {"silence", sim::Fault::Silence},
-                                                      {"noise", sim::Fault::Noise},
-                                                      {"corrupt-block", sim::Fault::CorruptBlock},
-                                                      {"lose-ack", sim::Fault::LoseAck},
-                                                      {"cancel", sim::Fault::Cancel},
-                                                      {"endless-reply", sim::Fault::EndlessReply},
-                                                      {"ff-bursts", sim::Fault::FfBursts},
-                                                      {"stray-byte", sim::Fault::StrayByte},
-                                                      {"lose-pc-ack", sim::Fault::LosePcAck},
-                                                      {"stray-eot", sim::Fault::StrayEot},
-                                                      {"stray-can", sim::Fault::StrayCan},
-                                                      {"line-drop", sim::Fault::LineDrop},
-                                                      {"ignore-change", sim::Fault::IgnoreChange},
-                                                      {"endless-blocks", sim::Fault::EndlessBlocks},
-                                                      {"stay-home", sim::Fault::StayHome},
-                                                      {"name-twice", sim::Fault::NameTwice},
-                                                      {"escape-texts", sim::Fault::EscapeTexts}};
+    const std::map<std::string, sim::Fault> faults = {
+        {"nak-frame", sim::Fault::NakFrame},
+        {"bad-checksum", sim::Fault::BadChecksum},
+        {"silence", sim::Fault::Silence},
+        {"noise", sim::Fault::Noise},
+        {"corrupt-block", sim::Fault::CorruptBlock},
+        {"lose-ack", sim::Fault::LoseAck},
+        {"cancel", sim::Fault::Cancel},
+        {"endless-reply", sim::Fault::EndlessReply},
+        {"ff-bursts", sim::Fault::FfBursts},
+        {"stray-byte", sim::Fault::StrayByte},
+        {"lose-pc-ack", sim::Fault::LosePcAck},
+        {"stray-eot", sim::Fault::StrayEot},
+        {"stray-can", sim::Fault::StrayCan},
+        {"line-drop", sim::Fault::LineDrop},
+        {"ignore-change", sim::Fault::IgnoreChange},
+        {"endless-blocks", sim::Fault::EndlessBlocks},
+        {"stay-home", sim::Fault::StayHome},
+        {"name-twice", sim::Fault::NameTwice},
+        {"escape-texts", sim::Fault::EscapeTexts},
+        {"garble-frame-ack", sim::Fault::GarbleFrameAck},
+        {"garble-eot-ack", sim::Fault::GarbleEotAck}};
     const std::map<std::string, char> starts = {
         {"nak", kalix::kStartSum}, {"crc", kalix::kStartCrc}, {"nibble", kalix::kStartNibbleCrc}};
 
@@ -194,6 +201,8 @@ int main(int argc, char** argv) {
                 injected.push_back({it->second, times, first - 1, calculator});
             } else if (arg == "--empty") {
                 options.seed = false;
+            } else if (arg == "--sum-only") {
+                options.sumOnly = true;
             } else if (arg == "--chatter") {
                 options.chatter = true;
             } else if (arg == "--large-folder") {

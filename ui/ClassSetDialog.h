@@ -1,34 +1,26 @@
 #pragma once
-// One job on every calculator of a class set at once: each port where a calculator answers gets
-// a session of its own, so the lines work side by side. One row per calculator (its name, what
-// it is doing, its progress, its result) with a Cancel of its own, and Cancel All; a calculator
-// that fails fails alone. Ports where no calculator answers drop out of the list.
+// The class set's dialog, a view of the window core's ClassSet: one row per port chosen (its
+// name, what it is doing, its progress, its result) with a Cancel of its own, the summary, and
+// Cancel All; the question about names in use, once for the set.
 #include <QDialog>
-#include <QStringList>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "session/Connection.h"
 #include "session/Seats.h"
+#include "window/ClassSet.h"
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
-// What to do on every calculator.
-struct ClassSetJob {
-    enum class Kind { SendFiles, BackUp };
-    Kind kind = Kind::SendFiles;
-    QStringList files;     // SendFiles: PC files for the top directory
-    QString destination;   // BackUp: each calculator into DESTINATION/NAME
-    bool replace = false;  // SendFiles: store over objects of the same name
-};
+using ClassSetJob = kalix::window::ClassSetJob;
 
-class ClassSetDialog : public QDialog {
+class ClassSetDialog : public QDialog, private kalix::window::ClassSetListener {
     Q_OBJECT
   public:
-    enum class State { Looking, Working, Done, Failed, Cancelled, Absent };
+    using State = kalix::window::SeatState;
     enum Column { LabelColumn, StateColumn, ProgressColumn, ResultColumn, CancelColumn };
 
     // Starts at once on these ports (each probed as "Auto" probes a port).
@@ -36,7 +28,7 @@ class ClassSetDialog : public QDialog {
                    kalix::session::LineSpeed speed, QWidget* parent);
     ~ClassSetDialog() override;
 
-    // Every row, in port order; rows of ports without a calculator are hidden.
+    // Every row, in port order.
     QTableWidget* table;
     QLabel* summaryLabel;
     QPushButton* cancelAllButton;
@@ -57,17 +49,16 @@ class ClassSetDialog : public QDialog {
     void AllEnded();
 
   private:
-    struct Seat;
-    void Probe(Seat& seat);
-    void Begin(Seat& seat);
-    void End(Seat& seat, State state, const QString& result);
-    void Show(Seat& seat, const QString& state);
-    void Progress(Seat& seat, qint64 done, qint64 total);
-    void UpdateSummary();
+    // kalix::window::ClassSetListener
+    void RowChanged(std::size_t row) override;
+    void SummaryChanged() override;
+    void QuestionChanged() override;
+    void AskPendingQuestion();
 
-    ClassSetJob job_;
-    kalix::session::LineSpeed speed_;
-    std::vector<std::unique_ptr<Seat>> seats_;
-    qint64 filesBytes_ = 0;
+    std::unique_ptr<kalix::window::ClassSet> set_;
+    std::vector<QProgressBar*> bars_;
+    std::vector<QPushButton*> cancels_;
+    std::uint64_t questionShown_ = 0;
     bool closeWhenDone_ = false;
+    bool ended_ = false;
 };

@@ -8,6 +8,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "window/CheckWords.h"
+
 namespace session = kalix::session;
 
 ConnectionCheckRun::ConnectionCheckRun(session::CheckSetup setup, QObject* parent)
@@ -39,20 +41,25 @@ ConnectionCheckRun::~ConnectionCheckRun() {
 
 namespace ui {
 
-QString FindingHtml(const session::Finding& finding) {
-    QString html = QString::fromStdString(finding.text).toHtmlEscaped();
-    if (!finding.fix.empty())
-        html += "<br><b>Fix:</b> " + QString::fromStdString(finding.fix).toHtmlEscaped();
+namespace {
+
+QString TextAndFix(const std::string& text, const std::string& fix) {
+    QString html = QString::fromStdString(text).toHtmlEscaped();
+    if (!fix.empty())
+        html += QString("<br><b>") + kalix::window::kFixWord + "</b> " +
+                QString::fromStdString(fix).toHtmlEscaped();
     return html;
 }
 
+}  // namespace
+
+QString FindingHtml(const session::Finding& finding) {
+    return TextAndFix(finding.text, finding.fix);
+}
+
 QString ReportSummary(const session::CheckReport& report) {
-    if (const session::Finding* problem = report.FirstProblem()) return FindingHtml(*problem);
-    if (report.CalculatorAnswered())
-        return QString("A calculator answered on %1: %2")
-            .arg(QString::fromStdString(report.port), QString::fromStdString(report.version))
-            .toHtmlEscaped();
-    return "Nothing stands in the way that the check can see.";
+    return TextAndFix(kalix::window::ReportSummary(report),
+                      kalix::window::ReportSummaryFix(report));
 }
 
 }  // namespace ui
@@ -60,15 +67,16 @@ QString ReportSummary(const session::CheckReport& report) {
 namespace {
 
 QString VerdictHtml(session::Verdict verdict) {
+    const QString word = QString::fromStdString(kalix::window::VerdictWord(verdict));
     switch (verdict) {
         case session::Verdict::Ok:
-            return "<span style='color:#1a7f37'>OK</span>";
+            return "<span style='color:#1a7f37'>" + word + "</span>";
         case session::Verdict::Info:
-            return "<span style='color:#57606a'>Info</span>";
+            return "<span style='color:#57606a'>" + word + "</span>";
         case session::Verdict::Warning:
-            return "<b style='color:#9a6700'>Warning</b>";
+            return "<b style='color:#9a6700'>" + word + "</b>";
         case session::Verdict::Failed:
-            return "<b style='color:#cf222e'>Failed</b>";
+            return "<b style='color:#cf222e'>" + word + "</b>";
     }
     return {};
 }
@@ -145,8 +153,7 @@ void ConnectionCheckDialog::Finish(const session::CheckReport& report) {
         run_->deleteLater();
         run_ = nullptr;
     }
-    summaryLabel->setText(report.cancelled ? QString("The check was stopped.")
-                                           : ui::ReportSummary(report));
+    summaryLabel->setText(ui::ReportSummary(report));
     againButton->setEnabled(true);
     emit CheckEnded();
 }

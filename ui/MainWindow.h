@@ -49,7 +49,10 @@ class QTreeWidgetItem;
 class HelpWindow;
 class OperationsPopup;
 class JobDialog;
+namespace kalix::window {
 struct ClassSetJob;
+}
+using ClassSetJob = kalix::window::ClassSetJob;
 class TButtonReleaseWatch;
 class TListView;
 class TransferDialog;
@@ -345,10 +348,6 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void SelectionToCore();
 
     bool TakeDrop(const QMimeData* data, Qt::KeyboardModifiers shift, const QPoint& at);
-    // Runs a job of the backup layer; its window comes through JobStarted.
-    using StartJob = kalix::window::WindowCore::JobStart;
-    void RunJob(const QString& title, const StartJob& start, std::function<void(JobResult&)> done,
-                std::function<void(const Error&)> failed = nullptr);
     // The PC folder the user picks, or empty. The dialogs start in the last folder used.
     QString ChooseFolder(const QString& caption);
     // Notes the PC folder of a path chosen however (picked, typed), for the next dialog.
@@ -399,7 +398,6 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     // The job windows under way, by the session's operation id.
     std::map<std::uint64_t, QPointer<JobDialog>> jobDialogs_;
     // The title the next job window gets (a job the window starts names its own).
-    QString nextJobTitle_;
     // The question shown now, so that a change does not show it twice.
     std::uint64_t questionShown_ = 0;
     // Every command's action, made from the core's table.

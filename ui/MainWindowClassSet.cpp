@@ -1,6 +1,7 @@
 // The main window's jobs on every calculator at once: the files a teacher hands out, and a
 // backup of each calculator into a folder of its own, under the class set's dialog. The ports
 // come from the port chooser.
+#include <QFile>
 #include <QFileDialog>
 
 #include "session/Error.h"
@@ -23,7 +24,8 @@ void MainWindow::sendFilesToAll() {
     NoteLastFolder(dialog.selectedFiles().front());
     ClassSetJob job;
     job.kind = ClassSetJob::Kind::SendFiles;
-    job.files = dialog.selectedFiles();
+    for (const QString& file : dialog.selectedFiles())
+        job.files.push_back(QFile::encodeName(file).toStdString());
     RunClassSetJob(job);
 }
 
@@ -32,7 +34,7 @@ void MainWindow::backUpAll() {
     if (folder.isEmpty()) return;
     ClassSetJob job;
     job.kind = ClassSetJob::Kind::BackUp;
-    job.destination = folder;
+    job.destination = QFile::encodeName(folder).toStdString();
     RunClassSetJob(job);
 }
 
@@ -51,16 +53,13 @@ void MainWindow::RunClassSetJob(const ClassSetJob& job) {
         ui::ReportError(error);
         return;
     }
-    const bool hadLine = core_->Connected();
     // The window's own calculator is one of the set: its line is let go for the job, which
     // opens every line afresh, and opened again after it.
-    BeginOperation();
-    core_->Connect(session::NoPort{}, SpeedChoice(), false, [this, job, seats, hadLine] {
+    core_->LendLine([this, job, seats] {
         auto* dialog = new ClassSetDialog(job, seats, SpeedChoice(), this);
-        connect(dialog, &QDialog::finished, this, [this, dialog, hadLine] {
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
             dialog->deleteLater();
-            EndOperation();
-            if (hadLine) reconnect();
+            core_->TakeLineBack();
         });
         // Not modal: the main window keeps its menus, Help and what it has read.
         dialog->setWindowModality(Qt::NonModal);

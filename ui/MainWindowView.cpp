@@ -234,7 +234,11 @@ void MainWindow::AnswerQuestion(const window::Question& question) {
         choice.kind = typed ? window::ChoiceKind::UseName : window::ChoiceKind::Cancel;
         if (typed) choice.name = *typed;
     } else {
-        std::unique_ptr<QMessageBox> box(ui::NewQuestionBox(question, this));
+        // A restore's question stands over the job's window, which waits for it.
+        JobDialog* job =
+            question.kind == window::QuestionKind::RestoreExisting ? RunningJob() : nullptr;
+        std::unique_ptr<QMessageBox> box(
+            ui::NewQuestionBox(question, job ? static_cast<QWidget*>(job) : this));
         questionBox_ = box.get();
         box->exec();
         choice = ui::ChoiceOf(*box, question);
@@ -280,8 +284,7 @@ JobDialog* MainWindow::RunningJob() const {
 
 void MainWindow::JobStarted(std::uint64_t id, const std::string& what) {
     // A window of its own, not modal: the main window goes on answering while the job runs.
-    auto* dialog = new JobDialog(nextJobTitle_.isEmpty() ? Text(what) : nextJobTitle_, this);
-    nextJobTitle_.clear();
+    auto* dialog = new JobDialog(Text(what), this);
     dialog->setWindowModality(Qt::NonModal);
     jobDialogs_[id] = dialog;
     // Its Cancel button is the answer; Escape and the close box ask the core's question.

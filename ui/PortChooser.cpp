@@ -85,8 +85,8 @@ void PortChooser::accept() {
     // A path left in the field counts as added: the user meant it.
     if (!typedEdit->text().trimmed().isEmpty()) addTyped();
     Sync();
-    if (Chosen().empty()) {
-        QMessageBox::information(this, windowTitle(), "Tick at least one port.");
+    if (const std::string why = window::WhyNotThesePorts(Chosen()); !why.empty()) {
+        QMessageBox::information(this, windowTitle(), QString::fromStdString(why));
         return;
     }
     QDialog::accept();

@@ -24,6 +24,12 @@ const char* BoxName(QuestionKind kind) {
             return "cancelJobQuestion";
         case QuestionKind::Close:
             return "closeQuestion";
+        case QuestionKind::SetNamesInUse:
+            return "namesInUseQuestion";
+        case QuestionKind::QuickBackup:
+            return "quickQuestion";
+        case QuestionKind::RestoreExisting:
+            return "existingQuestion";
         case QuestionKind::NameRefused:
             break;
     }
@@ -42,6 +48,10 @@ QString ButtonName(ChoiceKind kind) {
             return "deleteButton";
         case ChoiceKind::Cancel:
             return "cancelButton";
+        case ChoiceKind::FetchAll:
+            return "fetchAllButton";
+        case ChoiceKind::Quick:
+            return "quickButton";
         default:
             return {};
     }
@@ -58,6 +68,8 @@ QMessageBox::ButtonRole RoleOf(ChoiceKind kind) {
             return QMessageBox::NoRole;
         case ChoiceKind::KeepBoth:
         case ChoiceKind::UseName:
+        case ChoiceKind::FetchAll:
+        case ChoiceKind::Quick:
             return QMessageBox::YesRole;
         case ChoiceKind::Cancel:
         case ChoiceKind::KeepRunning:
@@ -69,15 +81,17 @@ QMessageBox::ButtonRole RoleOf(ChoiceKind kind) {
 
 bool Warns(QuestionKind kind) {
     return kind == QuestionKind::NameInUse || kind == QuestionKind::PcNameInUse ||
-           kind == QuestionKind::Delete;
+           kind == QuestionKind::Delete || kind == QuestionKind::SetNamesInUse ||
+           kind == QuestionKind::RestoreExisting;
 }
 
 }  // namespace
 
 QMessageBox* NewQuestionBox(const kalix::window::Question& question, QWidget* parent) {
-    auto* box = new QMessageBox(Warns(question.kind) ? QMessageBox::Warning : QMessageBox::Question,
-                                ApplicationTitle(), QString::fromStdString(question.text),
-                                QMessageBox::NoButton, parent);
+    auto* box = new QMessageBox(
+        Warns(question.kind) ? QMessageBox::Warning : QMessageBox::Question,
+        question.title.empty() ? ApplicationTitle() : QString::fromStdString(question.title),
+        QString::fromStdString(question.text), QMessageBox::NoButton, parent);
     box->setObjectName(BoxName(question.kind));
     // Names are shown as they are, never read as markup.
     box->setTextFormat(Qt::PlainText);

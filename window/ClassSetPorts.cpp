@@ -61,4 +61,8 @@ std::vector<std::string> TickedPorts(const std::vector<PortChoice>& choices) {
     return ticked;
 }
 
+std::string WhyNotThesePorts(const std::vector<std::string>& ticked) {
+    return ticked.empty() ? "Tick at least one port." : "";
+}
+
 }  // namespace kalix::window

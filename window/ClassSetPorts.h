@@ -31,4 +31,7 @@ int AddTypedPort(std::vector<PortChoice>& choices, std::string typed,
 // The ticked paths, in the list's order.
 std::vector<std::string> TickedPorts(const std::vector<PortChoice>& choices);
 
+// Why the chooser cannot close with these ports ticked; empty when it can.
+std::string WhyNotThesePorts(const std::vector<std::string>& ticked);
+
 }  // namespace kalix::window

@@ -15,6 +15,10 @@ enum class QuestionKind {
     PcNameInUse,  // an object would go under a PC file name that a PC folder holds
     CancelJob,    // a job under way would end with what has arrived so far
     Close,        // the window would close while operations are under way
+    // The jobs' questions:
+    SetNamesInUse,    // files of a class set's send are on some calculators already
+    QuickBackup,      // a backup goes into a folder that holds one already
+    RestoreExisting,  // objects of a backup are on the calculator already
 };
 
 enum class ChoiceKind {
@@ -28,6 +32,8 @@ enum class ChoiceKind {
     KeepRunning,
     CloseAnyway,
     KeepWorking,
+    FetchAll,  // a backup fetches every object again
+    Quick,     // a backup fetches only what changed by its listing
 };
 
 // A choice's button, '&' before its mnemonic: "&Replace".
@@ -49,8 +55,14 @@ struct Question {
     std::string reason;
     std::string suggestion;
     std::vector<std::string> taken;
-    // PcNameInUse: the PC folder.
+    // PcNameInUse: the PC folder; QuickBackup: the folder that holds a backup, as shown.
     std::string place;
+    // SetNamesInUse: the calculators that hold any of the names, and how many the set has;
+    // RestoreExisting: how many objects the backup holds.
+    std::vector<std::string> holders;
+    int of = 0;
+    // The box's title, where it is a job's; empty: the window's own name.
+    std::string title;
 
     // Its words. `text` asks; `detail` says what the answers do (after the names, for a
     // Delete of several); `forAllText` words the box for the questions that follow, when any

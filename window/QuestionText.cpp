@@ -1,5 +1,6 @@
 // The words of every question the window asks, for every view.
 #include <string>
+#include <vector>
 
 #include "window/Question.h"
 
@@ -33,6 +34,15 @@ std::string DeleteDetail(const Question& question) {
     return detail + "The calculator keeps no copy: what is deleted cannot be brought back.";
 }
 
+// "A, B, and 3 more": a line of names that stays a line.
+std::string Listed(const std::vector<std::string>& names, std::size_t most) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < most; ++i)
+        text += (i > 0 ? ", " : "") + names[i];
+    if (names.size() > most) text += ", and " + std::to_string(names.size() - most) + " more";
+    return text;
+}
+
 }  // namespace
 
 std::string ChoiceLabel(ChoiceKind kind) {
@@ -57,6 +67,10 @@ std::string ChoiceLabel(ChoiceKind kind) {
             return "Cancel Them and &Close";
         case ChoiceKind::KeepWorking:
             return "&Keep Working";
+        case ChoiceKind::FetchAll:
+            return "&Fetch All";
+        case ChoiceKind::Quick:
+            return "&Quick";
     }
     return {};
 }
@@ -101,6 +115,34 @@ void Word(Question& question) {
             break;
         case QuestionKind::Close:
             question.text = "Operations on the calculator are under way. Cancel them and close?";
+            break;
+        case QuestionKind::SetNamesInUse:
+            question.text =
+                (question.names.size() == 1 ? first + " is"
+                                            : Listed(question.names, kNamesShown) + " are") +
+                " already on " + std::to_string(question.holders.size()) + " of the " +
+                std::to_string(question.of) + " calculators (" +
+                Listed(question.holders, kNamesShown) + "). Replace them on every calculator?";
+            question.detail =
+                "Replace stores the files over those objects on every calculator; Skip sends "
+                "the rest and leaves them; Cancel sends nothing to those calculators. The "
+                "calculator keeps no copy of what is stored over.";
+            break;
+        case QuestionKind::QuickBackup:
+            question.text = Quoted(question.place) + " holds a backup already.";
+            question.detail =
+                "Fetch every object again, or only those whose listed size or type changed? A "
+                "quick backup keeps the others without looking at their bytes: an object "
+                "edited at the same size keeps its old bytes in the backup.";
+            break;
+        case QuestionKind::RestoreExisting:
+            question.text = std::to_string(question.names.size()) + " of the backup's " +
+                            std::to_string(question.of) +
+                            " objects are on the calculator already: " + Listed(question.names, 5) +
+                            ".";
+            question.detail =
+                "Replace them with the backup's, or skip them and send the rest? The "
+                "calculator keeps no copy of what is stored over.";
             break;
     }
     if (question.later > 0)

@@ -98,7 +98,9 @@ WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions
         sum.blocksSentAgain = lineSentAgain_;
         if (const std::string text = session::LineStatusText(sum); !text.empty()) SetStatus(text);
     };
+    observer.notice = [this](const std::string& text) { SetStatus(text); };
     observer.job = [this](const backup::TJobProgress& progress) {
+        jobProgress_ = progress;
         listener_.JobProgress(progress);
     };
     observer.queue = [this](int, const std::string&) { Post(changed::kOperations); };
@@ -237,6 +239,7 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
     quiet_ = quiet;
     speed_ = speed;
     const bool closing = std::holds_alternative<session::NoPort>(port);
+    if (!closing) port_ = port;
     closedByChoice_ = closing;
     SetConnection(closing ? ConnectionState::NotConnected : ConnectionState::Connecting);
     SetWait(closing ? std::string("Disconnecting\u2026")
@@ -1086,8 +1089,8 @@ void WindowCore::SendPut(std::shared_ptr<Put> put, std::size_t from, bool listAg
     std::size_t to = from;
     std::vector<session::PutItem> items;
     for (; to < put->items.size() && !put->items[to].folder; ++to)
-        items.push_back(
-            {put->items[to].pcPath, put->items[to].calcName, put->items[to].replace, verify_});
+        items.push_back({put->items[to].pcPath, put->items[to].calcName, put->items[to].replace,
+                         VerifyChoice()});
     session_->Put(folder, std::move(items),
                   Ended<Listing>(
                       [this, put, to, listAgain](Listing& listing) {
@@ -1208,7 +1211,7 @@ void WindowCore::RunFetch(std::shared_ptr<Fetch> fetch, std::size_t from) {
     std::vector<session::GetItem> items;
     for (; to < fetch->items.size() && !fetch->items[to].entry.IsDirectory(); ++to)
         items.push_back({fetch->folder, fetch->items[to].entry.calcName,
-                         LocalPath(fetch->items[to].pcPath), verify_});
+                         LocalPath(fetch->items[to].pcPath), VerifyChoice()});
     session_->Get(std::move(items),
                   Ended<session::Nothing>(
                       [this, fetch, to](session::Nothing&) { RunFetch(fetch, to); }, failed));

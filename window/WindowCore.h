@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -233,9 +234,26 @@ class WindowCore {
     void RunJob(const std::string& what, JobStart start,
                 std::function<void(backup::TJobResult&)> done,
                 std::function<void(const session::Error&)> failed = nullptr);
+    // The whole calculator into a PC folder (a local path); a folder that holds a backup asks
+    // first whether every object is fetched again. The outcome stays in the status text; a
+    // backup cut short says how far it came and that another run into the folder finishes it.
+    void BackUp(const std::string& pcFolder);
+    // A backup folder back onto the calculator: refused when the folder holds no backup;
+    // objects the calculator holds already are asked about before anything is sent. The folder
+    // shown is read again after.
+    void Restore(const std::string& pcFolder);
+    // Lets the line go for work of the view's own that opens the line itself (a class set):
+    // `lent` runs once it is let go. TakeLineBack opens it again when the window had it.
+    void LendLine(std::function<void()> lent);
+    void TakeLineBack();
     // Objects copied to this computer are fetched twice and compared; files sent to the
     // calculator are read back and compared.
     void SetVerifyAfterCopy(bool on) { verify_ = on; }
+    // Verify after Copy checks every copy; without it the session checks them once the line
+    // has shown itself noisy.
+    session::Verify VerifyChoice() const {
+        return verify_ ? session::Verify::Always : session::Verify::WhenNoisy;
+    }
     // A text for the status panel, set by the view for work of its own (a job's outcome).
     void SetStatus(const std::string& text);
 
@@ -270,6 +288,10 @@ class WindowCore {
     void CheckAfterFailure(const session::PortChoice& port, session::LineSpeed speed,
                            const session::Error& error);
 
+    void StartBackup(backup::TBackupOptions options);
+    void AskExisting(const std::vector<std::string>& existing, int objects,
+                     std::shared_ptr<std::promise<std::optional<backup::TExisting>>> answer);
+
     void PlanPut(std::shared_ptr<Put> put);
     void AskNames(std::shared_ptr<Put> put, std::size_t from);
     void AskInUse(std::shared_ptr<Put> put, std::size_t from);
@@ -287,6 +309,8 @@ class WindowCore {
     ConnectionState connection_ = ConnectionState::NotConnected;
     session::ConnectionInfo info_;
     session::LineSpeed speed_ = session::kDefaultSpeed;
+    // The port last asked for (not "disconnect").
+    session::PortChoice port_ = session::AutoPort{};
     std::string foundPort_;
     bool quiet_ = false;
     // The line was closed on purpose ("disconnect"): what was shown stays readable.
@@ -317,6 +341,11 @@ class WindowCore {
     int busy_ = 0;
     // Operations that are jobs: Cancel asks first.
     std::vector<std::uint64_t> jobIds_;
+    // How far the job under way came, for the outcome of one cut short.
+    backup::TJobProgress jobProgress_;
+    // The line lent to the view: whether the window had it, and on which port.
+    bool lentHadLine_ = false;
+    session::PortChoice lentPort_ = session::AutoPort{};
     // The job the CancelJob question that is up asks about.
     std::uint64_t askedJob_ = 0;
 

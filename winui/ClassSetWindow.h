@@ -1,8 +1,7 @@
 #pragma once
-// One job on every calculator of a class set at once, in a window that is not modal: each
-// chosen port gets a session of its own, so the lines work side by side. A row per port (the
+// The class set's window, not modal, a view of the window core's ClassSet: a row per port (the
 // calculator's name, what it does, how far it is, its result); Cancel All, and Close, which
-// cancels what still runs before it closes. A calculator that fails fails alone.
+// cancels what still runs before it closes; the question about names in use, once for the set.
 #include <windows.h>
 
 #include <functional>
@@ -12,28 +11,23 @@
 
 #include "session/Seats.h"
 #include "session/Session.h"
+#include "window/ClassSet.h"
 #include "winui/UiThreadQueue.h"
 
 namespace winui {
 
-// What to do on every calculator.
-struct ClassSetJob {
-    enum class Kind { SendFiles, BackUp };
-    Kind kind = Kind::SendFiles;
-    std::vector<std::string> files;  // SendFiles: PC files for the top folder
-    std::string destination;         // BackUp: each calculator into DESTINATION/NAME
-};
+using ClassSetJob = kalix::window::ClassSetJob;
 
-class ClassSetWindow {
+class ClassSetWindow : private kalix::window::ClassSetListener {
   public:
-    enum class State { Looking, Working, Done, Failed, Cancelled, Absent };
+    using State = kalix::window::SeatState;
 
     // Starts at once on these seats. `closed` runs once the window has closed and every line
     // is let go; the owner destroys the window later, not inside that call.
     ClassSetWindow(HINSTANCE instance, HWND owner, ClassSetJob job,
                    std::vector<kalix::session::Seat> seats, kalix::session::LineSpeed speed,
                    std::function<void()> closed);
-    ~ClassSetWindow();
+    ~ClassSetWindow() override;
     ClassSetWindow(const ClassSetWindow&) = delete;
     ClassSetWindow& operator=(const ClassSetWindow&) = delete;
 
@@ -45,24 +39,21 @@ class ClassSetWindow {
     void CancelAll();
 
   private:
-    struct Seat;
     static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l);
-    void Probe(Seat& seat);
-    void Begin(Seat& seat);
-    void End(Seat& seat, State state, const std::wstring& result);
-    void Show(Seat& seat, const std::wstring& state);
-    void Progress(Seat& seat, std::int64_t done, std::int64_t total);
-    void UpdateSummary();
+    // kalix::window::ClassSetListener
+    void RowChanged(std::size_t row) override;
+    void SummaryChanged() override;
+    void QuestionChanged() override;
+    void AskPendingQuestion();
     void Close();
 
+    HINSTANCE instance_;
     HWND dialog_ = nullptr;
     HWND list_ = nullptr;
-    ClassSetJob job_;
-    kalix::session::LineSpeed speed_;
     std::function<void()> closed_;
     std::unique_ptr<UiThreadQueue> queue_;
-    std::vector<std::unique_ptr<Seat>> seats_;
-    std::int64_t filesBytes_ = 0;
+    std::unique_ptr<kalix::window::ClassSet> set_;
+    std::uint64_t questionShown_ = 0;
     bool closeWhenDone_ = false;
 };
 

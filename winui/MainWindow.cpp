@@ -72,6 +72,7 @@ MainWindow::~MainWindow() {
 bool MainWindow::PreTranslate(MSG& message) {
     if (progress_ && progress_->IsDialogMessage(message)) return true;
     if (classSet_ && classSet_->IsDialogMessage(message)) return true;
+    if (check_ && check_->IsDialogMessage(message)) return true;
     for (const auto& [id, job] : jobs_)
         if (job->IsDialogMessage(message)) return true;
     if (!window_ || GetAncestor(message.hwnd, GA_ROOT) != window_) return false;
@@ -180,8 +181,11 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
         case kQuestionMessage:
             AskPendingQuestion();
             return 0;
+        case kCheckClosedMessage:
+            OnCheckClosed();
+            return 0;
         case kClassSetClosedMessage:
-            OnClassSetClosed(w != 0);
+            OnClassSetClosed();
             return 0;
         default:
             break;
@@ -202,6 +206,8 @@ void MainWindow::OnCreate() {
     core_ = std::make_unique<kalix::window::WindowCore>(
         [queue = queue_.get()](std::function<void()> call) { queue->Post(std::move(call)); },
         static_cast<kalix::window::Listener&>(*this));
+    verifyAfterCopy_ = StoredVerifyAfterCopy();
+    core_->SetVerifyAfterCopy(verifyAfterCopy_);
     progress_ =
         std::make_unique<ProgressWindow>(instance_, window_, [this] { core_->CancelRunning(); });
     FillPortList();
@@ -333,6 +339,15 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
         case C::SendFiles:
             SendFiles();
             break;
+        case C::BackUp:
+            BackUpCalculator();
+            break;
+        case C::Restore:
+            RestoreCalculator();
+            break;
+        case C::VerifyAfterCopy:
+            ToggleVerifyAfterCopy();
+            break;
         case C::SendToAll:
             SendFilesToAll();
             break;
@@ -374,6 +389,9 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
         case C::About:
             ShowAbout();
             break;
+        case C::CheckConnection:
+            CheckConnection();
+            break;
         default:
             break;
     }
@@ -381,10 +399,9 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
 
 bool MainWindow::Handles(kalix::window::Command command) {
     using C = kalix::window::Command;
-    // Not in this window yet: shown, greyed. Open as Folder needs a file system in user space,
-    // which this system does not give.
-    return command != C::BackUp && command != C::Restore && command != C::VerifyAfterCopy &&
-           command != C::CheckConnection && command != C::OpenAsFolder;
+    // Open as Folder needs a file system in user space, which this system does not give:
+    // shown, greyed.
+    return command != C::OpenAsFolder;
 }
 
 void MainWindow::OnClose() {

@@ -20,6 +20,7 @@
 #include "session/Session.h"
 #include "window/WindowCore.h"
 #include "winui/ClassSetWindow.h"
+#include "winui/ConnectionCheckWindow.h"
 #include "winui/Handles.h"
 #include "winui/JobWindow.h"
 #include "winui/ProgressWindow.h"
@@ -54,8 +55,10 @@ class MainWindow : public kalix::window::Listener {
     // Posted to the window: the session's calls are waiting; the core has a question up.
     static constexpr UINT kDeliverMessage = WM_APP + 1;
     static constexpr UINT kQuestionMessage = WM_APP + 2;
-    // The class set's window has closed (wParam: the window had a line before it).
+    // The class set's window has closed.
     static constexpr UINT kClassSetClosedMessage = WM_APP + 3;
+    // The connection check's window has closed.
+    static constexpr UINT kCheckClosedMessage = WM_APP + 4;
 
     // kalix::window::Listener
     void Changed(unsigned what) override;
@@ -148,15 +151,23 @@ class MainWindow : public kalix::window::Listener {
     void OnDropFiles(HDROP drop);
     void ShowProperties();
 
+    // MainWindowBackup.cpp: the whole calculator into a PC folder and back, Verify after Copy.
+    void BackUpCalculator();
+    void RestoreCalculator();
+    static bool StoredVerifyAfterCopy();
+    void ToggleVerifyAfterCopy();
+
     // MainWindowClassSet.cpp: jobs on every calculator of a class set.
     void SendFilesToAll();
     void BackUpAll();
     void RunClassSet(ClassSetJob job);
-    void OpenPendingClassSet();
-    void OnClassSetClosed(bool hadLine);
+    void OnClassSetClosed();
 
     void ShowAbout();
     void OpenHelp();
+    // Help > Check Connection…: the window lets its line go for the check and takes it back.
+    void CheckConnection();
+    void OnCheckClosed();
 
     HINSTANCE instance_;
     StartOptions options_;
@@ -186,13 +197,10 @@ class MainWindow : public kalix::window::Listener {
     std::unique_ptr<kalix::window::WindowCore> core_;
     std::unique_ptr<ProgressWindow> progress_;
     std::unique_ptr<ClassSetWindow> classSet_;
+    std::unique_ptr<ConnectionCheckWindow> check_;
+    std::optional<kalix::session::CheckReport> checkReport_;
     // A class-set job chosen, waiting for the window's line to be let go.
-    struct PendingClassSet {
-        ClassSetJob job;
-        std::vector<kalix::session::Seat> seats;
-        bool hadLine = false;
-    };
-    std::optional<PendingClassSet> pendingClassSet_;
+    bool lendingLine_ = false;
     // Each job's window, by the session's operation.
     std::map<std::uint64_t, std::unique_ptr<JobWindow>> jobs_;
     // The hidden viewer, made at start-up: its first render is done before it is ever shown.
@@ -201,6 +209,7 @@ class MainWindow : public kalix::window::Listener {
     IDataObject* copied_ = nullptr;
 
     bool connected_ = false;
+    bool verifyAfterCopy_ = false;
     bool followingCore_ = false;  // the tree's selection is being set to the core's folder
     bool asking_ = false;
     std::vector<Folder> nodeFolders_;  // a tree node's lParam is its index here

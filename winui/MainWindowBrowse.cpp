@@ -272,6 +272,7 @@ void MainWindow::EnableCommands(HMENU menu) {
     }
     const DWORD view = ListView_GetView(list_);
     const std::pair<window::Command, bool> checks[] = {
+        {window::Command::VerifyAfterCopy, verifyAfterCopy_},
         {window::Command::ToolBar, IsWindowVisible(toolBar_) != FALSE},
         {window::Command::StatusBar, IsWindowVisible(statusBar_) != FALSE},
         {window::Command::SmallIcons, view == LV_VIEW_SMALLICON},

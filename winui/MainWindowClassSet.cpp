@@ -13,7 +13,7 @@ namespace winui {
 namespace session = kalix::session;
 
 void MainWindow::SendFilesToAll() {
-    if (classSet_ || pendingClassSet_ || !core_->State(kalix::window::Command::SendToAll).enabled)
+    if (classSet_ || lendingLine_ || !core_->State(kalix::window::Command::SendToAll).enabled)
         return;
     const std::vector<std::wstring> files = ChooseFiles(L"Send Files to All Calculators");
     if (files.empty()) return;
@@ -24,7 +24,7 @@ void MainWindow::SendFilesToAll() {
 }
 
 void MainWindow::BackUpAll() {
-    if (classSet_ || pendingClassSet_ || !core_->State(kalix::window::Command::BackUpAll).enabled)
+    if (classSet_ || lendingLine_ || !core_->State(kalix::window::Command::BackUpAll).enabled)
         return;
     const std::wstring folder = ChooseFolder(L"Back Up All Calculators into a Folder");
     if (folder.empty()) return;
@@ -38,28 +38,20 @@ void MainWindow::RunClassSet(ClassSetJob job) {
     const std::string ownPort = core_->Connected() ? core_->Info().port : std::string();
     std::optional<std::vector<session::Seat>> seats = ChoosePorts(instance_, window_, ownPort);
     if (!seats) return;
-    pendingClassSet_ = PendingClassSet{std::move(job), std::move(*seats), core_->Connected()};
-    // The window opens once the line is let go (OpenPendingClassSet, on the core's change).
-    core_->Connect(session::NoPort{}, ChosenSpeed(), false);
+    lendingLine_ = true;
+    core_->LendLine([this, job = std::move(job), seats = std::move(*seats)]() mutable {
+        lendingLine_ = false;
+        classSet_ = std::make_unique<ClassSetWindow>(
+            instance_, window_, std::move(job), std::move(seats), ChosenSpeed(), [this] {
+                // Gone after this message: the window is in its own call now.
+                PostMessageW(window_, kClassSetClosedMessage, 0, 0);
+            });
+    });
 }
 
-void MainWindow::OpenPendingClassSet() {
-    if (!pendingClassSet_ || core_->Connection() != kalix::window::ConnectionState::NotConnected)
-        return;
-    PendingClassSet pending = std::move(*pendingClassSet_);
-    pendingClassSet_.reset();
-    const bool hadLine = pending.hadLine;
-    classSet_ = std::make_unique<ClassSetWindow>(
-        instance_, window_, std::move(pending.job), std::move(pending.seats), ChosenSpeed(),
-        [this, hadLine] {
-            // Gone after this message: the window is in its own call now.
-            PostMessageW(window_, kClassSetClosedMessage, hadLine, 0);
-        });
-}
-
-void MainWindow::OnClassSetClosed(bool hadLine) {
+void MainWindow::OnClassSetClosed() {
     classSet_.reset();
-    if (hadLine) Connect(false);
+    core_->TakeLineBack();
 }
 
 }  // namespace winui

@@ -42,10 +42,7 @@ void MainWindow::Connect(bool quiet) {
 }
 
 void MainWindow::Changed(unsigned what) {
-    if (what & window::changed::kConnection) {
-        ShowConnection();
-        OpenPendingClassSet();
-    }
+    if (what & window::changed::kConnection) ShowConnection();
     if (what & window::changed::kTree) SyncTree(TreeView_GetRoot(tree_));
     if (what & window::changed::kFolder) ShowRows();
     if (what & window::changed::kStatus) ShowTexts();
@@ -166,6 +163,31 @@ void MainWindow::ShowOperationsMenu() {
                                        button.left, button.top, 0, window_, nullptr);
     if (chosen >= 1 && chosen <= operations.size())
         core_->CancelOperation(operations[chosen - 1].id);
+}
+
+}  // namespace winui
+
+namespace winui {
+
+void MainWindow::CheckConnection() {
+    if (check_ || classSet_ || lendingLine_) return;
+    // The check opens the ports itself: the core lets go of the line first.
+    core_->BeginCheck(ChosenPort(), ChosenSpeed(), [this](const kalix::session::CheckSetup& setup) {
+        check_ = std::make_unique<ConnectionCheckWindow>(
+            instance_, window_, setup, [this](const kalix::session::CheckReport& report) {
+                checkReport_ = report;
+                // Gone after this message: the window is in its own call now.
+                PostMessageW(window_, kCheckClosedMessage, 0, 0);
+            });
+    });
+}
+
+void MainWindow::OnCheckClosed() {
+    check_.reset();
+    if (!checkReport_) return;
+    const kalix::session::CheckReport report = std::move(*checkReport_);
+    checkReport_.reset();
+    core_->EndCheck(report);
 }
 
 }  // namespace winui

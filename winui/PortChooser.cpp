@@ -7,6 +7,7 @@
 
 #include "session/Error.h"
 #include "session/Vocabulary.h"
+#include "window/ClassSetPorts.h"
 #include "winui/KitText.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
@@ -106,8 +107,9 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
             for (std::size_t row = 0; row < choosing->ports.size(); ++row)
                 if (ListView_GetCheckState(list, static_cast<int>(row)))
                     choosing->chosen.push_back(choosing->ports[row]);
-            if (choosing->chosen.empty()) {
-                MessageBoxW(dialog, L"Tick at least one port.", kTitle, MB_ICONINFORMATION);
+            if (const std::string why = kalix::window::WhyNotThesePorts(choosing->chosen);
+                !why.empty()) {
+                MessageBoxW(dialog, Wide(why).c_str(), kTitle, MB_ICONINFORMATION);
                 return TRUE;
             }
             EndDialog(dialog, IDOK);

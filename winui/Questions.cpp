@@ -52,10 +52,12 @@ Choice AskQuestion(HINSTANCE instance, HWND owner, const Question& question) {
     config.hwndParent = owner;
     config.hInstance = instance;
     config.dwFlags = TDF_POSITION_RELATIVE_TO_WINDOW | TDF_ALLOW_DIALOG_CANCELLATION;
-    config.pszWindowTitle = kTitle;
-    const bool warns = question.kind == QuestionKind::NameInUse ||
-                       question.kind == QuestionKind::PcNameInUse ||
-                       question.kind == QuestionKind::Delete;
+    const std::wstring title = Wide(question.title);
+    config.pszWindowTitle = question.title.empty() ? kTitle : title.c_str();
+    const bool warns =
+        question.kind == QuestionKind::NameInUse || question.kind == QuestionKind::PcNameInUse ||
+        question.kind == QuestionKind::Delete || question.kind == QuestionKind::SetNamesInUse ||
+        question.kind == QuestionKind::RestoreExisting;
     config.pszMainIcon = warns ? TD_WARNING_ICON : TD_INFORMATION_ICON;
     config.pszMainInstruction = instruction.c_str();
     if (!content.empty()) config.pszContent = content.c_str();

@@ -10,6 +10,7 @@
 #define IDD_JOB 204
 #define IDD_CLASS_SET 205
 #define IDD_PORTS 206
+#define IDD_CHECK 207
 
 // Menu items, tool bar buttons and keys take their ids from the core's command table
 // (Menus.h).
@@ -46,3 +47,5 @@
 #define IDC_PORT_LIST 3018
 #define IDC_PORT_EDIT 3019
 #define IDC_PORT_ADD 3020
+#define IDC_CHECK_TEXT 3021
+#define IDC_CHECK_STEP 3022

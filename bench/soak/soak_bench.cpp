@@ -6,10 +6,13 @@
 // wrong bytes (silently), whether a failed get left a partial PC file, and the throughput
 // against the same transfers on a clean line.
 //
-//   bench_soak [--count N] [--rates R,R,...] [--paced BPS] [--seed S] [--verified-only]
+//   bench_soak [--count N] [--rates R,R,...] [--paced BPS] [--seed S] [--verified-only |
+//              --plain-only]
 //
 // N transfers per run (default 1000), half gets and half puts in a seeded random order;
-// --verified-only leaves out the plain runs (the clean run is verified too). The line
+// --verified-only leaves out the plain runs (the clean run is verified too), --plain-only the
+// verified ones. Plain is as without --verify: copies are checked once the line has needed blocks
+// sent again. The line
 // is paced at BPS bit/s (default 9600; 0: unpaced). Every wait runs on the protocol's clock,
 // TETHRA_CLOCK_RATE times faster than real time (20 when unset); times are given on that
 // clock, as they would be on a real line.
@@ -53,6 +56,7 @@ struct Settings {
     int paced = 9600;
     std::uint64_t seed = 7;
     bool verifiedOnly = false;
+    bool plainOnly = false;
 };
 
 struct Step {
@@ -205,7 +209,7 @@ class Run {
         const fs::path target = dir_ / "fetched";
         const std::string before = "what was there before";
         std::ofstream(target, std::ios::binary) << before;
-        session::GetItem item{{}, PoolName(step.object), target.string(), verify_};
+        session::GetItem item{{}, PoolName(step.object), target.string(), Choice()};
         const auto r = Await<session::Nothing>(
             [&](session::Callback<session::Nothing> done) {
                 return session_->Get({item}, std::move(done));
@@ -224,7 +228,7 @@ class Run {
         std::ofstream(source, std::ios::binary) << step.content;
         const std::optional<session::Result<session::Listing>> r = Await<session::Listing>(
             [&](session::Callback<session::Listing> done) {
-                return session_->Put({}, {{source.string(), PutName(step.name), true, verify_}},
+                return session_->Put({}, {{source.string(), PutName(step.name), true, Choice()}},
                                      std::move(done));
             },
             kHangAfter);
@@ -238,6 +242,12 @@ class Run {
         if (!Ended(outcome, true)) return;
         Completed(calc_->Content("", PutName(step.name)) == step.content, true,
                   step.content.size());
+    }
+
+    // Verified: as --verify; plain: as without it, which checks copies once the line has needed
+    // blocks sent again.
+    session::Verify Choice() const {
+        return verify_ ? session::Verify::Always : session::Verify::WhenNoisy;
     }
 
     void Completed(bool identical, bool put, std::size_t bytes) {
@@ -270,8 +280,8 @@ Settings Parse(int argc, char** argv) {
     Settings s;
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
-        if (arg == "--verified-only") {
-            s.verifiedOnly = true;
+        if (arg == "--verified-only" || arg == "--plain-only") {
+            (arg == "--plain-only" ? s.plainOnly : s.verifiedOnly) = true;
             --i;
             continue;
         }
@@ -300,7 +310,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr,
                      "bench_soak: %s\nUsage: bench_soak [--count N] [--rates R,R,...] "
-                     "[--paced BPS] [--seed S] [--verified-only]\n",
+                     "[--paced BPS] [--seed S] [--verified-only | --plain-only]\n",
                      e.what());
         return 2;
     }
@@ -343,7 +353,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<double, bool>> runs = {{0.0, settings.verifiedOnly}};
     for (const double rate : settings.rates) {
         if (!settings.verifiedOnly) runs.emplace_back(rate, false);
-        runs.emplace_back(rate, true);
+        if (!settings.plainOnly) runs.emplace_back(rate, true);
     }
     std::vector<std::string> failures;
     bool silentUnderVerify = false, anyHung = false;

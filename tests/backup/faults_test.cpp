@@ -21,11 +21,14 @@ struct Case {
     const char* what;
     std::optional<sim::Fault> fault;  // none: the user cancels
     bool completes;                   // the run goes through despite it
+    int count = 1;                    // occasions of the fault
 };
 
 TEST(BackupFaults, ABackupCutShortIsConsistentAndTheNextRunCompletesIt) {
     const Case cases[] = {
         {"corrupt block", sim::Fault::CorruptBlock, true},  // sent again, taken whole
+        // The calculator gives the object up; on the line thus shown noisy it is fetched again.
+        {"every sending of a block spoiled", sim::Fault::CorruptBlock, true, 11},
         {"calculator's cancel", sim::Fault::Cancel, false},
         {"line drop", sim::Fault::LineDrop, false},
         {"user's cancel", std::nullopt, false},
@@ -41,7 +44,7 @@ TEST(BackupFaults, ABackupCutShortIsConsistentAndTheNextRunCompletesIt) {
             RecordingProgress progress;
             if (c.fault) {
                 progress.atObjectStart = [&](int object) {
-                    if (object == 3) first.calc->InjectFault(*c.fault);
+                    if (object == 3) first.calc->InjectFault(*c.fault, c.count);
                 };
             } else {
                 progress.cancelAt = 3;

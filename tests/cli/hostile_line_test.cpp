@@ -172,8 +172,29 @@ TEST_F(TethraOnAHostileLine, ChatteringDeviceIsNoCalculator) {
     EXPECT_FALSE(o.err.empty());
 }
 
-TEST_F(TethraOnAHostileLine, LostAckDuringAFetchFails) {
-    FetchFails({"--fault", "lose-pc-ack"}, kCopyFailed);
+// A lost ACK costs one block: the calculator sends it again, and it is acknowledged and kept
+// once. Blocks sent again that often make the line noisy, which the user hears of once.
+TEST_F(TethraOnAHostileLine, LostAckCostsOneBlockAndANoisyLineIsToldOnce) {
+    const std::string notice =
+        "The line is noisy: every copy is now checked; this takes about twice as long";
+    const struct {
+        const char* fault;
+        const char* line;
+        bool noisy;
+    } cases[] = {{"lose-pc-ack", "Line: 1 block sent again", false},
+                 {"corrupt-block:8", "Line: 8 blocks sent again", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimProgram sim({"--fault", c.fault});
+        std::ofstream(dir_ / "FastLib") << "earlier file";
+        const Outcome o = Tethra(sim.Path(), {"-v", "get", "FastLib", dir_.string()});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.err.find(c.line), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find(notice) != std::string::npos, c.noisy) << o.err;
+        EXPECT_EQ(o.err.find(notice), o.err.rfind(notice)) << "told once";
+        EXPECT_NE(ReadFile(dir_ / "FastLib"), "earlier file");
+        EXPECT_EQ(LocalNames(), std::vector<std::string>{"FastLib"});
+    }
 }
 
 TEST_F(TethraOnAHostileLine, StrayCanBetweenBlocksFails) {

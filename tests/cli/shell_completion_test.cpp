@@ -60,7 +60,9 @@ TEST(ShellCompletion, OffersWhatThePlaceTakes) {
         {"get ../N", {"GAMES"}, {"../Notes"}},
         {"rm My", {"GAMES"}, {"My\\ Game"}},
         {"ls GAMES/CHESS/", {}, {}},  // not listed yet: nothing, and no line
-        {"get -", {}, {"--json", "--no-clobber", "--verify", "-d", "-n", "-o", "-r"}},
+        {"get -",
+         {},
+         {"--json", "--no-clobber", "--no-verify", "--verify", "-d", "-n", "-o", "-r"}},
         {"put --r", {}, {"--replace"}},
         {"get Notes -d " + p + "/s", {}, {p + "/saves/", p + "/steps.txt"}},
         {"put " + p + "/", {}, {p + "/saves/", p + "/steps.txt"}},

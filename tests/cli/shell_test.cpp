@@ -204,8 +204,8 @@ TEST_F(Shell, CtrlCAtThePromptAndCompletionOfOptionsAndPcPaths) {
     ASSERT_TRUE(shell.WaitFor("ckups/")) << shell.Shown();
     shell.Type("\r");
     ASSERT_TRUE(shell.WaitFor("kalix:/> ")) << shell.Shown();
-    shell.Type("get --n\t");
-    ASSERT_TRUE(shell.WaitFor("o-clobber ")) << shell.Shown();
+    shell.Type("get --no-c\t");
+    ASSERT_TRUE(shell.WaitFor("lobber ")) << shell.Shown();
     shell.Type("\x03");
     ASSERT_TRUE(shell.WaitFor("kalix:/> ")) << shell.Shown();
     shell.Type("lss\r");

@@ -163,3 +163,84 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"PutLostAck", sim::Fault::LoseAck, false, true},
                       FaultCase{"PutCancel", sim::Fault::Cancel, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One byte of an exchange lost or garbled costs what it must and no more: a lost ACK one block
+// sent again, a garbled answer to a frame or to the end of a file and a letter the calculator
+// never heard nothing that it took twice; every copy ends complete.
+TEST(LostOrGarbledByte, CostsAtMostOneBlockAndTheCopyCompletes) {
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        bool get;
+        int blocksSentAgain;
+    } cases[] = {
+        {"get, the PC's ACK of a block lost", sim::Fault::LosePcAck, true, 1},
+        {"put, the calculator's ACK of a block lost", sim::Fault::LoseAck, false, 1},
+        {"get, the ACK of the name garbled", sim::Fault::GarbleFrameAck, true, 0},
+        {"put, the ACK of the name garbled", sim::Fault::GarbleFrameAck, false, 0},
+        {"put, the ACK of the end garbled", sim::Fault::GarbleEotAck, false, 0},
+        {"get, the letter unheard", sim::Fault::Silence, true, 0},
+        {"put, the letter unheard", sim::Fault::Silence, false, 0},
+    };
+    const std::string content = Pattern(2500, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimTransfer t;
+        t.calc.Put("", sim::Entry{"OBJ", false, sim::kCodeType, content, {}});
+        t.calc.InjectFault(c.fault);
+        kalix::TTransferOutcome outcome;
+        if (c.get) {
+            const fs::path target = t.dir / "target.bin";
+            outcome = t.server.GetFile("OBJ", target.string(), 2500 - 9);
+            EXPECT_TRUE(outcome.succeeded) << outcome.failure;
+            EXPECT_TRUE(ReadFile(target) == content);
+        } else {
+            t.calc.Put("", sim::Entry{"OBJ", false, sim::kCodeType, "older", {}});
+            outcome = t.server.PutFile("OBJ", t.Write("src.bin", content).string());
+            // A garbled ACK of the end leaves the link unsure; the calculator has it whole.
+            EXPECT_EQ(outcome.succeeded, c.fault != sim::Fault::GarbleEotAck) << outcome.failure;
+            EXPECT_EQ(outcome.endUnconfirmed, c.fault == sim::Fault::GarbleEotAck);
+            EXPECT_TRUE(t.calc.Content("", "OBJ") == content);
+        }
+        EXPECT_EQ(outcome.counts.blocksSentAgain, c.blocksSentAgain);
+        EXPECT_FALSE(t.server.GetFreeMemory().empty()) << "the line is usable afterwards";
+    }
+}
+
+// Gets ask for the calculator's CRC; one that sends the sum only costs one short wait per line
+// (two unanswered 'C's), and a new line asks again.
+TEST(GetCheck, CrcWhereTheCalculatorHasItOneFallbackPerLineWhereNot) {
+    const struct {
+        bool sumOnly;
+        const char* heard;  // the start signals of three gets, a new line before the third
+        kalix::TBlockCheck carried;
+    } cases[] = {
+        {false, "CCC", kalix::bcCrc},
+        {true,
+         "CC\x15\x15"
+         "CC\x15",
+         kalix::bcSum},
+    };
+    const std::string content = Pattern(3000, 9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sumOnly ? "sum only" : "with the CRC");
+        sim::Options o = Unseeded();
+        o.sumOnly = c.sumOnly;
+        SimTransfer t(o);
+        t.calc.Put("", sim::Entry{"OBJ", false, sim::kCodeType, content, {}});
+        for (int get = 1; get <= 3; ++get) {
+            if (get == 3) {
+                t.server.OpenLine("disconnect");
+                t.server.OpenLine(t.calc.TerminalPath());
+            }
+            const fs::path target = t.dir / ("get" + std::to_string(get));
+            const kalix::TTransferOutcome outcome =
+                t.server.GetFile("OBJ", target.string(), 3000 - 9);
+            ASSERT_TRUE(outcome.succeeded) << outcome.failure;
+            EXPECT_EQ(outcome.blockCheck, c.carried);
+            EXPECT_EQ(outcome.counts.naks, 0) << "a fallback is no NAK of a spoiled block";
+            EXPECT_TRUE(ReadFile(target) == content);
+        }
+        EXPECT_EQ(t.calc.GetStartSignalsReceived(), c.heard);
+    }
+}

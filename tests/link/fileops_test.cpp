@@ -130,7 +130,8 @@ TEST_F(FileOpsTest, GetFileAsksForTheListedSizePlusNine) {
     Play([&](PtyPeer& p) {
         letter = p.Take(1, 5s);
         name = TakeFrame(p);
-        if (p.Take(1) != kNak) return;
+        // A calculator without the CRC leaves the 'C' unanswered.
+        if (p.Take(2) != "CC" || p.Take(1, 5s) != kNak) return;
         p.Send(SumBlock(1, block));
         if (p.Take(1) != kAck) return;
         p.Send(kEot);
@@ -181,7 +182,10 @@ TEST_F(FileOpsTest, GetFileOfAnObjectThatGrewSinceItsListingFetchesItWholeOrFail
         for (std::string b; (b = p.Take(1, 5s)) != "G";)
             if (b.empty()) return std::string();
         TakeFrame(p);
-        if (p.Take(1) != kNak) return std::string();
+        // No CRC here: the first get's two 'C's go unanswered, the line's next asks for the sum.
+        const std::string start = p.Take(1);
+        if (start == "C" && (p.Take(1) != "C" || p.Take(1, 5s) != kNak)) return std::string();
+        if (start != "C" && start != kNak) return std::string();
         std::string first;
         for (std::size_t at = 0, n = 1; at < grown.size(); at += 1024, ++n) {
             p.Send(SumBlock(static_cast<int>(n), grown.substr(at, 1024)));
@@ -230,7 +234,7 @@ TEST_F(FileOpsTest, GetFileCancelledRemovesThePartialFileAndKeepsTheOldOne) {
     Play([&](PtyPeer& p) {
         p.Take(1, 5s);
         TakeFrame(p);
-        if (p.Take(1) != kNak) return;
+        if (p.Take(2) != "CC" || p.Take(1, 5s) != kNak) return;
         p.Send(SumBlock(1, Pattern(1024)));
     });
     view_.onReport = [](RecordingView& v, const Report& r) {

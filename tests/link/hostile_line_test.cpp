@@ -228,6 +228,8 @@ TEST_F(HostileLine, FetchThatBreaksOffKeepsTheEarlierFile) {
             calculator.Take(1);                    // G
             calculator.Take(Frame("OBJ").size());  // the name
             calculator.Send(ByteString(1, ACK));
+            // No CRC here: the 'C' goes unanswered and the sum is asked for.
+            if (calculator.Take(2, seconds(10)) != "CC") return;
             if (calculator.Take(1, seconds(10)) != ByteString(1, NAK)) return;
             calculator.Send(block);
             if (calculator.Take(1, seconds(10)) != ByteString(1, ACK)) return;

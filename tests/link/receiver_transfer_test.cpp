@@ -39,6 +39,20 @@ std::string Block(int n, std::string data, std::size_t size = 1024) {
     return b + static_cast<char>(sum & 0xFF);
 }
 
+// The same block with the calculator's CRC (CRC-16/ARC: reflected 0x8005, from 0), low byte
+// first, in place of the sum.
+std::string CrcBlock(int n, std::string data) {
+    data.resize(1024, '\x1A');
+    unsigned crc = 0;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    std::string b = Block(n, data);
+    b.pop_back();
+    return b + static_cast<char>(crc & 0xFF) + static_cast<char>(crc >> 8);
+}
+
 std::string Pattern(std::size_t n, int seed = 0) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 13 + seed) % 256);
@@ -64,7 +78,7 @@ class ReceiverTest : public ::testing::Test {
     }
     // Runs a receiver of `size` bytes into target_ while `script` plays the sender.
     bool Run(std::int32_t size, const std::function<void(PtyPeer&)>& script,
-             bool stopAtFirstBlock = false) {
+             bool stopAtFirstBlock = false, TBlockCheck ask = bcSum) {
         std::thread sender([&] { script(peer_); });
         std::stop_source stop;
         const TProgressEvent record = RecordInto(reports_);
@@ -74,7 +88,8 @@ class ReceiverTest : public ::testing::Test {
                          [&](const std::string& text, int kind, int position, int total) {
                              record(text, kind, position, total);
                              if (stopAtFirstBlock && kind == rkProgress) stop.request_stop();
-                         }})
+                         }},
+                        ask)
                 .succeeded;
         sender.join();
         return ok;
@@ -261,23 +276,98 @@ TEST_P(ReceiverBadBlock, IsRejectedThenTheGoodCopyAccepted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Block, ReceiverBadBlock,
-    ::testing::Values(
-        // The previous block again (its ACK was lost): rejected, not written twice.
-        BadBlockCase{"RepeatOfPreviousBlock", Block(1, Pattern(2048, 1).substr(0, 1024))},
-        BadBlockCase{"WrongSum",
-                     [] {
-                         std::string b = Block(2, Pattern(2048, 1).substr(1024));
-                         b.back() = static_cast<char>(b.back() + 1);
-                         return b;
-                     }()},
-        BadBlockCase{"WrongComplement",
-                     [] {
-                         std::string b = Block(2, Pattern(2048, 1).substr(1024));
-                         b[2] = 0;
-                         return b;
-                     }()},
-        BadBlockCase{"CutShort", Block(2, Pattern(2048, 1).substr(1024)).substr(0, 600)}),
+    ::testing::Values(BadBlockCase{"WrongSum",
+                                   [] {
+                                       std::string b = Block(2, Pattern(2048, 1).substr(1024));
+                                       b.back() = static_cast<char>(b.back() + 1);
+                                       return b;
+                                   }()},
+                      BadBlockCase{"WrongComplement",
+                                   [] {
+                                       std::string b = Block(2, Pattern(2048, 1).substr(1024));
+                                       b[2] = 0;
+                                       return b;
+                                   }()},
+                      BadBlockCase{"CutShort",
+                                   Block(2, Pattern(2048, 1).substr(1024)).substr(0, 600)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sender whose ACK was lost sends the block again: it is acknowledged and kept once, and the
+// transfer goes on with the next.
+TEST_F(ReceiverTest, RepeatOfThePreviousBlockIsAcknowledgedAndKeptOnce) {
+    const std::string content = Pattern(2048, 3);
+    const bool ok = Run(2048, [&](PtyPeer& p) {
+        if (p.Take(1) != kNak) return;
+        p.Send(Block(1, content.substr(0, 1024)));
+        if (p.Take(1) != kAck) return;
+        p.Send(Block(1, content.substr(0, 1024)));
+        if (p.Take(1) != kAck) return;
+        p.Send(Block(2, content.substr(1024)));
+        if (p.Take(1) != kAck) return;
+        p.Send(kEot);
+        p.Take(1);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kAck + kAck + kAck);
+    EXPECT_TRUE(ReadFile(target_) == content);
+    EXPECT_TRUE(Texts(rkError).empty());
+}
+
+// Asked for the CRC first, the receiver takes what the sender answers: CRC blocks, or the sum
+// from a sender that ignores the 'C' (asked twice, then NAK) or answers it with a sum block
+// (NAKed, not trusted, and taken as a sum block when it comes again).
+TEST_F(ReceiverTest, AskedForTheCrcTakesTheCrcOrFallsBackToTheSum) {
+    const std::string content = Pattern(1500, 4);
+    const std::string one = content.substr(0, 1024), two = content.substr(1024);
+    const struct {
+        const char* name;
+        std::function<void(PtyPeer&)> script;
+        std::string heard;  // what the sender received
+    } cases[] = {
+        {"the CRC",
+         [&](PtyPeer& p) {
+             if (p.Take(1) != "C") return;
+             p.Send(CrcBlock(1, one));
+             if (p.Take(1) != kAck) return;
+             p.Send(CrcBlock(2, two));
+             if (p.Take(1) != kAck) return;
+             p.Send(kEot);
+             p.Take(1);
+         },
+         "C" + kAck + kAck + kAck},
+        {"no answer to the C",
+         [&](PtyPeer& p) {
+             if (p.Take(2, 5s) != "CC" || p.Take(1, 5s) != kNak) return;
+             p.Send(Block(1, one));
+             if (p.Take(1) != kAck) return;
+             p.Send(Block(2, two));
+             if (p.Take(1) != kAck) return;
+             p.Send(kEot);
+             p.Take(1);
+         },
+         "CC" + kNak + kAck + kAck + kAck},
+        {"a sum block for the C",
+         [&](PtyPeer& p) {
+             if (p.Take(1) != "C") return;
+             p.Send(Block(1, one));
+             if (p.Take(1, 6s) != kNak) return;
+             p.Send(Block(1, one));
+             if (p.Take(1) != kAck) return;
+             p.Send(Block(2, two));
+             if (p.Take(1) != kAck) return;
+             p.Send(kEot);
+             p.Take(1);
+         },
+         "C" + kNak + kAck + kAck + kAck},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = peer_.AllReceived().size();
+        EXPECT_TRUE(Run(1500, c.script, false, bcCrc));
+        EXPECT_EQ(peer_.AllReceived().substr(before), c.heard);
+        EXPECT_TRUE(ReadFile(target_) == content);
+    }
+}
 
 TEST_F(ReceiverTest, CanInsteadOfAStartByteKeepsTheEarlierFile) {
     std::ofstream(target_) << "older content";

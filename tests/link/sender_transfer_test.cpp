@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"CanEndsAtOnce", {kCan}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SenderTest, SilentReplyWaitsBeforeSendingAgain) {
+TEST_F(SenderTest, SilentReplyWaitsOutTheReceiversPauseAndDrainsBeforeSendingAgain) {
     const std::string path = WriteFile("x");
     const bool ok = Run(path, [](PtyPeer& p) {
         p.Send("C");
@@ -234,9 +234,10 @@ TEST_F(SenderTest, SilentReplyWaitsBeforeSendingAgain) {
     ASSERT_EQ(log.size(), 2 * 1029u + 1);
     const auto gap =
         std::chrono::duration_cast<std::chrono::milliseconds>(log[1029].at - log[1028].at);
-    // 150 ms before the read, its 2000 ms time-out, then the 800 ms pause.
-    EXPECT_GE(gap.count(), 2900);
-    EXPECT_LT(gap.count(), 4500);
+    // 150 ms before the read, its 2000 ms time-out and the 2100 ms a receiver that lost a byte
+    // waits before its NAK, then a drain of at least one quiet pass (350 ms).
+    EXPECT_GE(gap.count(), 4600);
+    EXPECT_LT(gap.count(), 6200);
 }
 
 struct StartCase {

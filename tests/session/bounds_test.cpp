@@ -15,7 +15,7 @@ class BoundsTest : public SessionTest {
   protected:
     Result<Nothing> GetInto(const std::string& name, const fs::path& file) {
         return Await<Nothing>([&](auto done) {
-            return session->Get({GetItem{{}, name, file.string(), false}}, done);
+            return session->Get({GetItem{{}, name, file.string()}}, done);
         });
     }
 };

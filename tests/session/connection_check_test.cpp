@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "session/CheckFindings.h"
 #include "session/ConnectionCheck.h"
 #include "session/UdevRules.h"
 #include "sim/VirtualCalculator.h"
@@ -221,6 +222,32 @@ TEST(ConnectionCheck, DescribesTheAdapterFromSysfs) {
                                  ": USB serial adapter 0403:6001 (FTDI FT232R USB UART), driver "
                                  "ftdi_sio, at pci-0000:00:14.0-usb-0:1.1:1.0-port0.");
     EXPECT_FALSE(report.CalculatorAnswered());
+}
+
+// Windows tells of a USB device it has no driver for; only a serial chip's is the check's.
+TEST(ConnectionCheck, AUsbSerialAdapterWithoutADriverIsNamedWithItsFix) {
+    const struct {
+        platform::UsbDevice device;
+        bool found;
+    } cases[] = {
+        {{"0403", "6001", "FT232R USB UART", true}, true},
+        {{"1a86", "7523", "", true}, true},
+        {{"0403", "6001", "FT232R USB UART", false}, false},  // it has its driver
+        {{"046d", "c52b", "USB Receiver", true}, false},      // no serial adapter
+    };
+    for (const auto& c : cases) {
+        const std::optional<Finding> finding = check::WithoutDriver(c.device);
+        ASSERT_EQ(finding.has_value(), c.found) << c.device.vendor;
+        if (!finding) continue;
+        EXPECT_EQ(finding->topic, CheckTopic::Adapter);
+        EXPECT_EQ(finding->verdict, Verdict::Failed);
+        EXPECT_NE(finding->text.find(c.device.vendor + ":" + c.device.product), std::string::npos);
+        EXPECT_NE(finding->text.find("no driver"), std::string::npos) << finding->text;
+        EXPECT_NE(finding->fix.find("Install the adapter's driver"), std::string::npos);
+    }
+    EXPECT_NE(check::WithoutDriver({"0403", "6001", "FT232R USB UART", true})
+                  ->text.find("(FT232R USB UART)"),
+              std::string::npos);
 }
 
 TEST(ConnectionCheck, AnotherProgramHoldingThePortIsNamedWithItsProcess) {

@@ -79,16 +79,24 @@ TEST(Seats, TwoCalculatorsNeverShareANameOrAFolder) {
     EXPECT_THROW(SeatsOf({"/dev/ttyUSB0", "/dev/ttyUSB1"}, slashed, none), Error);
 }
 
-TEST(Seats, FolderNamesStayBelowTheDestination) {
+TEST(Seats, FolderNamesStayBelowTheDestinationAndEverySystemCanMakeThem) {
     const std::pair<const char*, const char*> cases[] = {
         {"seat 7", "seat 7"},
         {"/dev/ttyUSB0", "ttyUSB0"},
         {"/dev/pts/4", "pts-4"},
         {"../up", "..-up"},
-        {"..", "_.."},
-        {".", "_."},
-        {"", "_"},
-        {"pci-0000:00:14.0-usb-0:1.2:1.0-port0", "pci-0000:00:14.0-usb-0:1.2:1.0-port0"},
+        {"..", "%2E%2E"},
+        {".", "%2E"},
+        {"", "%"},
+        // Windows opens a device for these, on any system's backup taken there.
+        {"COM9", "%43OM9"},
+        {"com1", "%63om1"},
+        {"NUL", "%4EUL"},
+        {"COM10", "COM10"},
+        {"seat 7.", "seat 7%2E"},
+        {"pci-0000:00:14.0-usb-0:1.2", "pci-0000%3A00%3A14.0-usb-0%3A1.2"},
+        {"Sitz \xC3\xA9", "Sitz \xC3\xA9"},
+        {"\xE5\xBA\xA7 7", "%3F 7"},
     };
     for (const auto& [label, folder] : cases) EXPECT_EQ(FolderNameOf(label), folder) << label;
 }

@@ -14,7 +14,7 @@ bool operator==(const Box& a, const Box& b) {
 }
 
 TEST(PlacementLimits, ABoxIsHeldToTheScreens) {
-    constexpr Box kScreens{-1280, 0, 3200, 1080};  // a monitor left of the main one
+    static constexpr Box kScreens{-1280, 0, 3200, 1080};  // a monitor left of the main one
     struct Case {
         const char* what;
         Box stored, expected;

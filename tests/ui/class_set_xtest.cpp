@@ -1,9 +1,11 @@
 // The window's jobs on every calculator at once, on a real X server: the port chooser lists the
 // machine's ports and the window's own, ticks the window's own the first time and the last set
 // after, and takes a typed path; Send Files to All reaches each calculator chosen while a port
-// without a calculator drops out; Back Up All puts each into a folder of its own, and a Cancel
-// ends one calculator's job alone.
+// without a calculator keeps its row and counts as failed; Back Up All puts each into a folder
+// of its own, and a Cancel ends one calculator's job alone; five ports of every kind each get a
+// row and the summary names every failure.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -169,8 +171,9 @@ class ClassSetTest : public QObject {
         }
         const int silent = RowOf(*dialog, *silent_);
         QCOMPARE(dialog->StateOf(silent), ClassSetDialog::State::Absent);
-        QVERIFY(dialog->table->isRowHidden(silent));
-        QVERIFY(dialog->summaryLabel->text().startsWith("3 calculators: 3 done"));
+        QCOMPARE(StateText(*dialog, silent), QString("No calculator"));
+        QCOMPARE(dialog->summaryLabel->text(), "4 ports: 3 done, 1 failed, 0 cancelled. Failed: " +
+                                                   PathOf(*silent_) + " (no calculator).");
 
         // Closed, the window has its own line again.
         QVERIFY(dialog->closeButton->isEnabled());
@@ -207,11 +210,72 @@ class ClassSetTest : public QObject {
             QVERIFY(QFileInfo::exists(folder + "/GAMES"));
         }
         QCOMPARE(dialog->StateOf(RowOf(*dialog, *silent_)), ClassSetDialog::State::Absent);
-        QVERIFY(dialog->summaryLabel->text().startsWith(
-            "3 calculators: 2 done, 0 failed, 1 cancelled"));
+        QVERIFY2(dialog->summaryLabel->text().startsWith("4 ports: 2 done, 1 failed, 1 cancelled"),
+                 qPrintable(dialog->summaryLabel->text()));
         // Escape closes a dialog whose calculators have all ended.
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !VisibleClassSet() && !form_->Busy(); }, 30000));
+    }
+
+    // A file that two calculators hold already: the dialog asks once for the set, and Replace
+    // stores over it on both.
+    void aNameInUseIsAskedOnceAndReplacedOnEveryCalculator() {
+        for (int i = 0; i < 2; ++i)
+            calcs_[i]->Put("", sim::Entry{"Quiz", false, sim::kStringType, "old quiz", {}});
+        const QString file = work_.filePath("Quiz");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("the new quiz");
+        out.close();
+        ClassSetJob job;
+        job.files = {QFile::encodeName(file).toStdString()};
+        TQuestionAnswer replace("namesInUseQuestion", "&Replace");
+        ClassSetDialog dialog(
+            job,
+            kalix::session::SeatsOf({calcs_[0]->TerminalPath(), calcs_[1]->TerminalPath()},
+                                    kalix::session::SeatLabels(),
+                                    [](const std::string&) { return ""; }),
+            kalix::session::kDefaultSpeed, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitFor([&] { return dialog.Finished(); }, 120000));
+        QCOMPARE(replace.texts.size(), 1);
+        QVERIFY2(replace.texts[0].contains("on 2 of the 2 calculators"),
+                 qPrintable(replace.texts[0]));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(dialog.StateOf(i), ClassSetDialog::State::Done);
+            QCOMPARE(QByteArray::fromStdString(calcs_[i]->Content("", "Quiz").value_or("")),
+                     QByteArray("the new quiz"));
+        }
+    }
+
+    // Two calculators, a silent one, a serial port with nothing on it and a path that is no
+    // port: five rows, and the summary counts the three failures by name.
+    void fivePortsEachGetARowAndTheSummaryNamesEveryFailure() {
+        const QString file = work_.filePath("Memo");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("a memo for the class");
+        out.close();
+        ClassSetJob job;
+        job.files = {QFile::encodeName(file).toStdString()};
+        const std::vector<std::string> ports = {calcs_[0]->TerminalPath(), silent_->TerminalPath(),
+                                                "/dev/ttyS0", calcs_[1]->TerminalPath(),
+                                                "/dev/no-such-port"};
+        ClassSetDialog dialog(job,
+                              kalix::session::SeatsOf(ports, kalix::session::SeatLabels(),
+                                                      [](const std::string&) { return ""; }),
+                              kalix::session::kDefaultSpeed, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitFor([&] { return dialog.Finished(); }, 120000));
+        QCOMPARE(dialog.Rows(), 5);
+        for (int row = 0; row < 5; ++row) QVERIFY(!dialog.table->isRowHidden(row));
+        QCOMPARE(dialog.StateOf(0), ClassSetDialog::State::Done);
+        QCOMPARE(dialog.StateOf(3), ClassSetDialog::State::Done);
+        QCOMPARE(dialog.summaryLabel->text(),
+                 "5 ports: 2 done, 3 failed, 0 cancelled. Failed: " + PathOf(*silent_) +
+                     " (no calculator), /dev/ttyS0 (no calculator), /dev/no-such-port (no "
+                     "calculator).");
+        QVERIFY(dialog.closeButton->isEnabled());
     }
 };
 

@@ -87,7 +87,7 @@ class JobQuestionsTest : public QObject {
         QVERIFY2(w.form->StatusText(0).startsWith("Backed up 2 objects (2 fetched)"),
                  qPrintable(w.form->StatusText(0)));
 
-        TQuestionAnswer quick("quickQuestion", "Quick");
+        TQuestionAnswer quick("quickQuestion", "&Quick");
         w.form->backUpAction->trigger();
         QVERIFY(w.WaitForIdle(300000));
         QCOMPARE(quick.texts.size(), 1);
@@ -102,9 +102,9 @@ class JobQuestionsTest : public QObject {
             const char* status;
             const char* memo;
         } answers[] = {
-            {"Skip Existing", "Restored 0 objects (2 skipped: on the calculator already)",
+            {"&Skip", "Restored 0 objects (2 skipped: on the calculator already)",
              "other memo text"},
-            {"Replace All", "Restored 2 objects", "first memo text"},
+            {"&Replace", "Restored 2 objects", "first memo text"},
         };
         for (const auto& a : answers) {
             TQuestionAnswer existing("existingQuestion", a.button);

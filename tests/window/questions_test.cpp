@@ -213,6 +213,13 @@ TEST(QuestionWords, FollowTheChoicesTheNamesAndTheQuestionsThatFollow) {
     many.folders = {"N2"};
     const Question job = asked(QuestionKind::CancelJob, {"Backing Up"},
                                {ChoiceKind::KeepRunning, ChoiceKind::EndJob});
+    Question setInUse = asked(QuestionKind::SetNamesInUse, {"Quiz", "Notes"},
+                              {ChoiceKind::Cancel, ChoiceKind::Skip, ChoiceKind::Replace});
+    setInUse.holders = {"Seat 1", "Seat 3"};
+    setInUse.of = 4;
+    Question existing = asked(QuestionKind::RestoreExisting, {"A", "B", "C", "D", "E", "F", "G"},
+                              {ChoiceKind::Cancel, ChoiceKind::Skip, ChoiceKind::Replace});
+    existing.of = 9;
     Case cases[] = {
         {"a folder in use: no Keep Both", folderInUse,
          "\u201CGAMES\u201D is already on the calculator in this folder. Replace it?", "Skip",
@@ -226,6 +233,13 @@ TEST(QuestionWords, FollowTheChoicesTheNamesAndTheQuestionsThatFollow) {
          ""},
         {"a job", job, "Cancel \u201CBacking Up\u201D? What has arrived whole so far is kept.", "",
          "", ""},
+        {"names in use on a class set", setInUse,
+         "Quiz, Notes are already on 2 of the 4 calculators (Seat 1, Seat 3). Replace them on "
+         "every calculator?",
+         "keeps no copy", "", ""},
+        {"a restore over seven objects", existing,
+         "7 of the backup's 9 objects are on the calculator already: A, B, C, D, E, and 2 more.",
+         "skip them and send the rest", "", ""},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,6 @@
 // tethrakit.exe's class-set window under Wine, driven by classset_probe.exe: files go to two
 // virtual calculators at once, each through its own COM port, while a third port with no
-// calculator behind it fails alone; the window's Close lets every line go.
+// calculator behind it fails alone and counts as failed; the window's Close lets every line go.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,7 +57,8 @@ TEST(WineClassSet, SendsToEveryCalculatorAtOnceAndAnEmptyPortFailsAlone) {
     }
     EXPECT_EQ(rows[2].at(0), "COM6");
     EXPECT_EQ(rows[2].at(1), "No calculator") << r.out;
-    EXPECT_NE(r.out.find("summary 2 calculators: 2 done, 0 failed, 0 cancelled."),
+    EXPECT_NE(r.out.find("summary 3 ports: 2 done, 1 failed, 0 cancelled. Failed: COM6 (no "
+                         "calculator)."),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("closed"), std::string::npos) << r.out;

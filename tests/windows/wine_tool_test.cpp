@@ -139,23 +139,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 // One command on two COM ports at once: the file lands on both calculators and the table ends
-// the output with a row for each, as on Linux.
+// the output with a row for each, as on Linux; a backup of both puts each calculator into a
+// folder of its own, though Windows keeps the ports' own names for its devices.
 TEST_F(WineTool, OneCommandRunsOnTwoPortsAtOnce) {
     sim::VirtualCalculator first, second;
-    prefix_->LinkPort(first.TerminalPath(), "COM8");
-    prefix_->LinkPort(second.TerminalPath(), kPort);
+    prefix_->LinkPort(first.TerminalPath(), "COM7");
+    prefix_->LinkPort(second.TerminalPath(), "COM8");
     const fs::path folder = NewFolder("tethra-class-set");
     std::ofstream(folder / "note.bin", std::ios::binary) << kPutContent;
-    const RunResult r =
-        prefix_->Tool({"-p", "COM8," + kPort, "put", "note.bin", "-n", "Note"}, folder);
+    const RunResult r = prefix_->Tool({"-p", "COM7,COM8", "put", "note.bin", "-n", "Note"}, folder);
+    const RunResult backup = prefix_->Tool({"-p", "COM7,COM8", "backup", "class"}, folder);
+    const bool firstBackedUp = fs::exists(folder / "class" / "%43OM7" / "manifest.json");
+    const bool secondBackedUp = fs::exists(folder / "class" / "%43OM8" / "Note");
     fs::remove_all(folder);
     EXPECT_EQ(r.status, 0) << r.err;
     for (const sim::VirtualCalculator* calc : {&first, &second})
         EXPECT_EQ(calc->Content("", "Note"), kPutContent);
     const std::string out = Lines(r.out);
     EXPECT_EQ(out.rfind("calculator  result  ", 0), 0u) << out;
-    for (const std::string& port : {std::string("COM8"), kPort})
+    for (const std::string& port : {std::string("COM7"), std::string("COM8")})
         EXPECT_NE(out.find("\n" + port + "        ok  "), std::string::npos) << out;
+    EXPECT_EQ(backup.status, 0) << backup.out << backup.err;
+    EXPECT_TRUE(firstBackedUp && secondBackedUp) << backup.out << backup.err;
 }
 
 // Windows has no FUSE: mount and unmount say so, before any port is opened.

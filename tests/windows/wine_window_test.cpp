@@ -170,6 +170,26 @@ class WineWindow : public ::testing::Test {
         return names;
     }
 
+    // Whether a window of that title is up.
+    bool WindowUp(const std::string& title) const {
+        return RunProgram({"/usr/bin/xdotool", "search", "--name", title}, folder_).status == 0;
+    }
+    // Picks a PC folder in the folder dialog of that title: its path typed, then Enter until the
+    // dialog has taken it (Wine's goes into a folder typed, then picks the folder it is in).
+    bool PickFolder(const std::string& title, const fs::path& folder) const {
+        if (!Eventually([&] { return WindowUp(title); }, 30s)) return false;
+        std::string typed = "Z:" + folder.string();
+        std::replace(typed.begin(), typed.end(), '/', '\\');
+        Pointer({"type", "--delay", "20", typed});
+        return Eventually(
+            [&] {
+                if (!WindowUp(title)) return true;
+                Pointer({"key", "Return"});
+                return false;
+            },
+            30s);
+    }
+
     WinePrefix* prefix_ = nullptr;
     fs::path folder_;
 };
@@ -294,6 +314,73 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
         {kWine, "reg", "query", "HKCU\\Software\\Corvane\\Ferrow Tethra kit\\Form1", "/v", "Width"},
         folder_);
     EXPECT_NE(placement.out.find("REG_SZ"), std::string::npos) << placement.out << placement.err;
+}
+
+// File > Back Up… takes the whole calculator into a PC folder; File > Restore… brings it back
+// over objects changed since, after the question about them: every object as it was. Help >
+// Check Connection… then finds the calculator on the window's port.
+TEST_F(WineWindow, BacksUpAndRestoresFromTheFileMenu) {
+    sim::VirtualCalculator calc;
+    prefix_->LinkPort(calc.TerminalPath());
+    Background window({kWine, TETHRAKIT_EXE, "--port", kPort});
+    const std::vector<std::string> top = CalculatorNames(calc, "");
+    ASSERT_TRUE(Eventually([&] { return Names() == top; })) << Status();
+    const std::vector<sim::Entry> before = calc.List("");
+    const std::vector<sim::Entry> gamesBefore = calc.List("GAMES");
+
+    const fs::path backup = folder_ / "backup";
+    fs::create_directories(backup);
+    ClickRow(top.front());
+    Pointer({"key", "alt+f", "b"});
+    ASSERT_TRUE(PickFolder("Back Up the Calculator into a Folder", backup));
+    EXPECT_TRUE(Eventually([&] { return Status().find("Backed up ") != std::string::npos; }))
+        << Status();
+    EXPECT_TRUE(fs::exists(backup / "manifest.json"));
+    Screenshot("winui-backed-up.png");
+
+    // Changed on the calculator meanwhile: each object is stored over with the backup's.
+    for (const auto& [dir, entries] :
+         {std::pair{std::string(), before}, std::pair{std::string("GAMES"), gamesBefore}})
+        for (const sim::Entry& e : entries)
+            if (!e.isDirectory) calc.Put(dir, sim::Entry{e.name, false, e.typeCode, "changed", {}});
+    ClickRow(top.front());
+    Pointer({"key", "alt+f", "s"});
+    ASSERT_TRUE(PickFolder("Restore the Calculator from a Backup Folder", backup));
+    EXPECT_TRUE(Eventually([&] { return ClickButton("&Replace"); }, 60s));
+    EXPECT_TRUE(Eventually([&] { return Status().find("Restored ") != std::string::npos; }))
+        << Status();
+    Screenshot("winui-restored.png");
+
+    // Help > Check Connection… lets the line go, finds the calculator on the window's port and
+    // hands the line back when it closes.
+    ClickRow(top.front());
+    Pointer({"key", "alt+h", "c"});
+    std::string report;
+    EXPECT_TRUE(Eventually([&] {
+        report = Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "text", "3021"}, folder_).out);
+        return report.find("A calculator answered on " + kPort) != std::string::npos;
+    })) << report;
+    Screenshot("winui-check.png");
+    EXPECT_NE(Status().find("Not connected"), std::string::npos) << Status();
+    EXPECT_TRUE(Eventually([&] { return ClickButton("Close"); }, 30s));
+    EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }))
+        << Status();
+    for (const auto& [dir, entries] :
+         {std::pair{std::string(), before}, std::pair{std::string("GAMES"), gamesBefore}})
+        for (const sim::Entry& e : entries) {
+            if (e.isDirectory) continue;
+            EXPECT_EQ(calc.Content(dir, e.name), e.content) << e.name;
+            const std::vector<sim::Entry> now = calc.List(dir);
+            const auto same = std::find_if(now.begin(), now.end(),
+                                           [&](const sim::Entry& n) { return n.name == e.name; });
+            ASSERT_NE(same, now.end()) << e.name;
+            EXPECT_EQ(same->typeCode, e.typeCode) << e.name;
+        }
+
+    ClickRow(top.front());
+    Pointer({"key", "ctrl+q"});
+    if (!window.Ended(5s)) ClickButton("&Yes");
+    EXPECT_TRUE(window.Ended(30s));
 }
 
 }  // namespace

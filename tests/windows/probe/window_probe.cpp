@@ -7,6 +7,8 @@
 //   window_probe button TEXT   X<TAB>Y of the middle of the enabled button TEXT ("&Yes") in a
 //                              box or dialog the window has up
 //   window_probe control ID    the same for the control of that number
+//   window_probe text ID       the text of the control of that number in a dialog the window
+//                              has up
 //   window_probe viewer        "shown" or "hidden": the hidden viewer's window
 // Exit 1 when the window is not there.
 #include <windows.h>
@@ -148,6 +150,19 @@ int Button(HWND main, const std::wstring& text, int id = 0) {
     return 0;
 }
 
+int Text(HWND main, int id) {
+    ButtonSearch search{L"", GetWindowThreadProcessId(main, nullptr), id};
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return 1;
+    // WM_GETTEXT is carried between processes by the system.
+    const int length = static_cast<int>(SendMessageW(search.found, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(search.found, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    Print(text + L"\n");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -158,6 +173,7 @@ int wmain(int argc, wchar_t** argv) {
     if (what == L"status") return Status(GetDlgItem(main, kStatusId));
     if (what == L"button" && argc > 2) return Button(main, argv[2]);
     if (what == L"control" && argc > 2) return Button(main, L"", _wtoi(argv[2]));
+    if (what == L"text" && argc > 2) return Text(main, _wtoi(argv[2]));
     if (what == L"viewer") {
         const HWND viewer = FindWindowW(L"TethraKitViewer", nullptr);
         Print(viewer && IsWindowVisible(viewer) ? L"shown\n" : L"hidden\n");
