@@ -179,7 +179,8 @@ sleep 1; xdotool mouseup 1
     // reads a named file fetches it then; a paste into the window itself still sends them; a
     // disconnect takes the names off the clipboard. Last: it ends the connection.
     void copyFetchesOnlyWhenAPasteReads() {
-        REQUIRE_PROGRAM("xclip");
+        QVERIFY2(!QStandardPaths::findExecutable("xclip").isEmpty(),
+                 "xclip is not installed (scripts/setup installs it)");
         w_->SelectOnly({"Notes", "Xv"});
         const std::uint64_t sent = w_->calculator->BytesReceived();
         w_->form->copyAction->trigger();
