@@ -16,10 +16,10 @@
 
 namespace {
 
-// A program the test needs; the test is skipped, saying so, when it is not installed.
+// A program the test needs; without it the test fails, saying so.
 #define REQUIRE_PROGRAM(name)                           \
     if (QStandardPaths::findExecutable(name).isEmpty()) \
-        QSKIP(name " is not installed (scripts/setup installs it)");
+        QFAIL(name " is not installed (scripts/setup installs it)");
 
 QByteArray Run(const QString& program, const QStringList& arguments, int timeout = 15000) {
     return RunToEnd(program, arguments, timeout);
@@ -47,7 +47,7 @@ class DesktopTest : public QObject {
   private slots:
     void initTestCase() {
         if (QGuiApplication::platformName() != "xcb")
-            QSKIP("needs an X server: runs under Xvfb (tests/ui/run-under-xvfb)");
+            QFAIL("needs an X server: runs under Xvfb (tests/ui/run-under-xvfb)");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
         w_ = std::make_unique<TConnectedWindow>();
         QCOMPARE(errors_.texts, QStringList());

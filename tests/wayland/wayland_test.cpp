@@ -21,7 +21,7 @@ QByteArray Run(const QString& program, const QStringList& arguments, int timeout
 
 #define REQUIRE_PROGRAM(name)                           \
     if (QStandardPaths::findExecutable(name).isEmpty()) \
-        QSKIP(name " is not installed (scripts/setup installs it)");
+        QFAIL(name " is not installed (scripts/setup installs it)");
 
 }  // namespace
 
