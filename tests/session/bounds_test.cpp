@@ -134,8 +134,8 @@ TEST_F(BoundsTest, AGetNeverWritesTwoObjectsIntoOneFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Result<Nothing> got = Await<Nothing>([&](auto done) {
-            return session->Get({GetItem{{}, "ABC", (c.folder / "ABC").string(), false},
-                                 GetItem{{}, "Abc", (c.folder / "Abc").string(), false}},
+            return session->Get({GetItem{{}, "ABC", (c.folder / "ABC").string()},
+                                 GetItem{{}, "Abc", (c.folder / "Abc").string()}},
                                 done);
         });
         if (c.apart) {
