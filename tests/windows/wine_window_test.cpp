@@ -52,45 +52,6 @@ struct Row {
     int x = 0, y = 0;
 };
 
-// A program left running while the test drives it; killed when the test ends without closing it.
-class Background {
-  public:
-    explicit Background(const std::vector<std::string>& argv) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Background() {
-        if (pid_ > 0 && !Ended(0s)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-
-    // Whether it exited within the time given.
-    bool Ended(std::chrono::seconds within) {
-        const auto until = std::chrono::steady_clock::now() + within;
-        do {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
-
 class WineWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -126,15 +87,6 @@ class WineWindow : public ::testing::Test {
     }
     std::string Status() const {
         return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "status"}, folder_).out);
-    }
-    // Waits until `done` holds; false after the time-out.
-    static bool Eventually(const std::function<bool()>& done, std::chrono::seconds within = 60s) {
-        const auto until = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < until) {
-            if (done()) return true;
-            std::this_thread::sleep_for(300ms);
-        }
-        return done();
     }
     void Pointer(const std::vector<std::string>& args) const {
         std::vector<std::string> argv = {"/usr/bin/xdotool"};

@@ -8,6 +8,8 @@
 //                              box or dialog the window has up
 //   window_probe control ID    the same for the control of that number
 //   window_probe viewer        "shown" or "hidden": the hidden viewer's window
+//   window_probe in TITLE TEXT  X<TAB>Y of the enabled control TEXT in a shown window of any
+//                               program whose title begins with TITLE (the installer's pages)
 // Exit 1 when the window is not there.
 #include <windows.h>
 
@@ -148,9 +150,37 @@ int Button(HWND main, const std::wstring& text, int id = 0) {
     return 0;
 }
 
+struct TitledSearch {
+    std::wstring title;
+    ButtonSearch control;
+};
+
+BOOL CALLBACK FindTitled(HWND window, LPARAM l) {
+    auto* search = reinterpret_cast<TitledSearch*>(l);
+    wchar_t title[256] = L"";
+    GetWindowTextW(window, title, 256);
+    if (!IsWindowVisible(window) || std::wstring(title).rfind(search->title, 0) != 0) return TRUE;
+    EnumChildWindows(window, FindButton, reinterpret_cast<LPARAM>(&search->control));
+    return search->control.found ? FALSE : TRUE;
+}
+
+int InWindow(const std::wstring& title, const std::wstring& text) {
+    TitledSearch titled{title, {text, 0}};
+    EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&titled));
+    const ButtonSearch& search = titled.control;
+    // A page's control that is not on show is no target.
+    if (!search.found || !IsWindowVisible(search.found)) return 1;
+    RECT r{};
+    GetWindowRect(search.found, &r);
+    Print(std::to_wstring((r.left + r.right) / 2) + L"\t" +
+          std::to_wstring((r.top + r.bottom) / 2) + L"\n");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc > 3 && std::wstring(argv[1]) == L"in") return InWindow(argv[2], argv[3]);
     const HWND main = FindWindowW(L"TethraKitMainWindow", nullptr);
     if (!main || argc < 2) return 1;
     const std::wstring what = argv[1];
