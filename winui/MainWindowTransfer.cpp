@@ -14,6 +14,7 @@
 #include "winui/ClipboardFiles.h"
 #include "winui/Dialogs.h"
 #include "winui/DropSource.h"
+#include "winui/HelpFile.h"
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
 #include "winui/PropertiesText.h"
@@ -209,14 +210,7 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::OpenHelp() {
-    wchar_t program[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    const std::wstring help = (fs::path(program).parent_path() / kHelpFileName).wstring();
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32)
-        MessageBoxW(window_, (L"The help could not be opened: " + help).c_str(), kTitle,
-                    MB_ICONERROR | MB_OK);
+    OpenHelpFile(window_);
 }
 
 }  // namespace winui

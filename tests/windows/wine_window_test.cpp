@@ -108,6 +108,14 @@ class WineWindow : public ::testing::Test {
                  std::to_string(clicks), "--delay", "80", "1"});
         return true;
     }
+    // The control TEXT in a shown window whose title begins with TITLE, of any program.
+    bool ClickIn(const std::string& title, const std::string& text) const {
+        const RunResult r = RunProgram({kWine, WINDOW_PROBE_EXE, "in", title, text}, folder_);
+        int x = 0, y = 0;
+        if (r.status != 0 || !(std::istringstream(r.out) >> x >> y)) return false;
+        Pointer({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        return true;
+    }
     std::string Viewer() const {
         return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "viewer"}, folder_).out);
     }
@@ -241,6 +249,42 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
         {kWine, "reg", "query", "HKCU\\Software\\Corvane\\Ferrow Tethra kit\\Form1", "/v", "Width"},
         folder_);
     EXPECT_NE(placement.out.find("REG_SZ"), std::string::npos) << placement.out << placement.err;
+}
+
+// tethrakit.exe --help answers with its options in a box and ends well; Help, where no browser
+// is set for .html files (none is in a test prefix), says so, names the file beside the program
+// and offers its folder.
+TEST_F(WineWindow, HelpWithoutABrowserAndTheOptionsSpeakOfComPorts) {
+    const auto texts = [this] {
+        return Lines(
+            RunProgram({kWine, WINDOW_PROBE_EXE, "texts", "Corvane Kalix Tethra Kit"}, folder_)
+                .out);
+    };
+    Background usage({kWine, TETHRAKIT_EXE, "--help"});
+    EXPECT_TRUE(Eventually([&] { return texts().find("--port PORT") != std::string::npos; }))
+        << texts();
+    EXPECT_NE(texts().find("Device Manager lists the COM ports"), std::string::npos) << texts();
+    EXPECT_EQ(texts().find("Unknown option"), std::string::npos) << texts();
+    EXPECT_TRUE(ClickIn("Corvane Kalix Tethra Kit", "OK"));
+    EXPECT_TRUE(usage.Ended(30s));
+
+    const fs::path kit = folder_ / "kit";
+    fs::create_directory(kit);
+    fs::copy_file(TETHRAKIT_EXE, kit / "tethrakit.exe");
+    std::ofstream(kit / "Corvane Kalix Tethra Kit Help.html") << "<p>Help</p>";
+    Background window({kWine, (kit / "tethrakit.exe").string(), "--port", "COM7"});
+    EXPECT_TRUE(Eventually([&] { return Status().find("Not connected") != std::string::npos; }))
+        << Status();
+    // The keys go to the window once it is the active one.
+    EXPECT_TRUE(ClickIn("Corvane Kalix Tethra Kit", "Speed"));
+    Pointer({"key", "F1"});
+    EXPECT_TRUE(Eventually([&] { return texts().find("No web browser") != std::string::npos; }))
+        << texts();
+    EXPECT_NE(texts().find("kit\\Corvane Kalix Tethra Kit Help.html"), std::string::npos)
+        << texts();
+    EXPECT_TRUE(ClickButton("&No"));
+    Pointer({"key", "ctrl+q"});
+    EXPECT_TRUE(window.Ended(30s));
 }
 
 }  // namespace

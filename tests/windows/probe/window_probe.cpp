@@ -10,6 +10,8 @@
 //   window_probe viewer        "shown" or "hidden": the hidden viewer's window
 //   window_probe in TITLE TEXT  X<TAB>Y of the enabled control TEXT in a shown window of any
 //                               program whose title begins with TITLE (the installer's pages)
+//   window_probe texts TITLE    the texts of the static controls in every such window, one a
+//                               line
 // Exit 1 when the window is not there.
 #include <windows.h>
 
@@ -177,10 +179,37 @@ int InWindow(const std::wstring& title, const std::wstring& text) {
     return 0;
 }
 
+BOOL CALLBACK PrintStatic(HWND child, LPARAM) {
+    wchar_t className[16] = L"";
+    GetClassNameW(child, className, 16);
+    if (_wcsicmp(className, L"Static") != 0 || !IsWindowVisible(child)) return TRUE;
+    const int length = GetWindowTextLengthW(child);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(child, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    if (!text.empty()) Print(text + L"\n");
+    return TRUE;
+}
+
+BOOL CALLBACK PrintTexts(HWND window, LPARAM l) {
+    const auto* title = reinterpret_cast<const std::wstring*>(l);
+    wchar_t text[256] = L"";
+    GetWindowTextW(window, text, 256);
+    if (!IsWindowVisible(window) || std::wstring(text).rfind(*title, 0) != 0) return TRUE;
+    EnumChildWindows(window, PrintStatic, 0);
+    return TRUE;
+}
+
+int Texts(const std::wstring& title) {
+    EnumWindows(PrintTexts, reinterpret_cast<LPARAM>(&title));
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc > 3 && std::wstring(argv[1]) == L"in") return InWindow(argv[2], argv[3]);
+    if (argc > 2 && std::wstring(argv[1]) == L"texts") return Texts(argv[2]);
     const HWND main = FindWindowW(L"TethraKitMainWindow", nullptr);
     if (!main || argc < 2) return 1;
     const std::wstring what = argv[1];
