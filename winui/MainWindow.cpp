@@ -18,6 +18,10 @@ namespace {
 
 constexpr int kSplitterWidth = 3;
 constexpr int kMinimumPaneWidth = 40;
+// The status bar's panes at 96 DPI: free memory, the operations button, the size grip.
+constexpr int kMemoryPaneWidth = 130;
+constexpr int kOperationsPaneWidth = 200;
+constexpr int kGripPaneWidth = 20;
 constexpr SIZE kFirstClientSize{428 + 200, 332 + 120};  // a little roomier than the old form
 
 }  // namespace
@@ -256,9 +260,12 @@ void MainWindow::OnSize() {
         RECT bar{};
         GetWindowRect(statusBar_, &bar);
         bottom -= bar.bottom - bar.top;
-        // Status texts, free memory, the operations button.
+        // Status texts, free memory, the operations button; while no operation runs, the texts
+        // have the button's room, save the size grip's.
         const int width = client.right;
-        const int parts[] = {width - Scaled(330), width - Scaled(200), -1};
+        const int operations =
+            Scaled(IsWindowVisible(operationsButton_) ? kOperationsPaneWidth : kGripPaneWidth);
+        const int parts[] = {width - Scaled(kMemoryPaneWidth) - operations, width - operations, -1};
         SendMessageW(statusBar_, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
         RECT part{};
         SendMessageW(statusBar_, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&part));
@@ -421,6 +428,8 @@ void MainWindow::OnDestroy() {
 
 void MainWindow::ShowState(const std::wstring& text) {
     SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    // The whole text when the pane cuts it.
+    SendMessageW(statusBar_, SB_SETTIPTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void MainWindow::ShowFreeMemory(const std::wstring& text) {

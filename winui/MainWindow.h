@@ -103,6 +103,9 @@ class MainWindow : public kalix::window::Listener {
     kalix::session::PortChoice ChosenPort() const;
     kalix::session::LineSpeed ChosenSpeed() const;
     void ShowConnection();
+    // The port list's first entry: "Auto", or "Auto: COM3" with the port it found.
+    std::wstring AutoText() const;
+    void ShowAutoPort();
     void ShowTexts();
     void ShowOperations();
     void ShowCommands();

@@ -52,7 +52,9 @@ HTREEITEM MainWindow::AddNode(HTREEITEM parent, const Folder& folder, const std:
     TVINSERTSTRUCTW insert{};
     insert.hParent = parent;
     insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+    // A folder not yet read may hold others: it shows its button until its listing says.
+    insert.item.cChildren = 1;
     insert.item.pszText = const_cast<wchar_t*>(text.c_str());
     insert.item.lParam = static_cast<LPARAM>(nodeFolders_.size() - 1);
     insert.item.iImage = folderIcon_;
@@ -84,9 +86,10 @@ void MainWindow::SyncTree(HTREEITEM node) {
             if (!entry || !entry->IsDirectory()) TreeView_DeleteItem(tree_, child);
             child = next;
         }
-        bool added = false;
+        bool added = false, hasFolders = false;
         for (const session::Entry& entry : *listing) {
             if (!entry.IsDirectory()) continue;
+            hasFolders = true;
             Folder child = folder;
             child.push_back(entry.calcName);
             if (!NodeOf(child)) {
@@ -94,6 +97,11 @@ void MainWindow::SyncTree(HTREEITEM node) {
                 added = true;
             }
         }
+        TVITEMW children{};
+        children.mask = TVIF_CHILDREN;
+        children.hItem = node;
+        children.cChildren = hasFolders ? 1 : 0;
+        TreeView_SetItem(tree_, &children);
         if (added && folder.empty()) TreeView_Expand(tree_, node, TVE_EXPAND);
     }
     for (HTREEITEM child = TreeView_GetChild(tree_, node); child;

@@ -21,7 +21,10 @@ session::PortChoice MainWindow::ChosenPort() const {
     std::wstring port = text;
     while (!port.empty() && std::iswspace(port.back())) port.pop_back();
     while (!port.empty() && std::iswspace(port.front())) port.erase(port.begin());
-    if (port.empty() || lstrcmpiW(port.c_str(), L"Auto") == 0) return session::AutoPort{};
+    // "Auto", or "Auto: COM3" once Auto has found a port.
+    if (port.empty() || lstrcmpiW(port.c_str(), L"Auto") == 0 ||
+        (port.size() > 5 && CompareStringOrdinal(port.c_str(), 5, L"Auto:", 5, TRUE) == CSTR_EQUAL))
+        return session::AutoPort{};
     if (lstrcmpiW(port.c_str(), L"disconnect") == 0) return session::NoPort{};
     // Windows port names ignore case.
     CharUpperW(port.data());
@@ -61,6 +64,24 @@ void MainWindow::ShowConnection() {
     EnableWindow(list_, connected);
     ShowWelcome(!connected);
     SetWindowTextW(window_, Wide(core_->Title()).c_str());
+    ShowAutoPort();
+}
+
+std::wstring MainWindow::AutoText() const {
+    const std::string& found = core_ ? core_->FoundPort() : std::string();
+    return found.empty() ? std::wstring(L"Auto") : L"Auto: " + Wide(found);
+}
+
+void MainWindow::ShowAutoPort() {
+    if (SendMessageW(portList_, CB_GETCOUNT, 0, 0) <= 0) return;
+    const std::wstring text = AutoText();
+    wchar_t shown[MAX_PATH] = L"";
+    SendMessageW(portList_, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(shown));
+    if (text == shown) return;
+    const bool chosen = SendMessageW(portList_, CB_GETCURSEL, 0, 0) == 0;
+    SendMessageW(portList_, CB_DELETESTRING, 0, 0);
+    SendMessageW(portList_, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (chosen) SendMessageW(portList_, CB_SETCURSEL, 0, 0);
 }
 
 void MainWindow::ShowTexts() {
@@ -71,12 +92,15 @@ void MainWindow::ShowTexts() {
 
 void MainWindow::ShowOperations() {
     const std::wstring text = Wide(core_->OperationsText());
+    const bool wasShown = IsWindowVisible(operationsButton_) != FALSE;
     if (text.empty()) {
         ShowWindow(operationsButton_, SW_HIDE);
+        if (wasShown) OnSize();
         return;
     }
     SetWindowTextW(operationsButton_, text.c_str());
     ShowWindow(operationsButton_, SW_SHOWNA);
+    if (!wasShown) OnSize();
     SetWindowPos(operationsButton_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 

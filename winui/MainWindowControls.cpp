@@ -172,8 +172,9 @@ void MainWindow::CreateList() {
 
 void MainWindow::CreateStatusBar() {
     statusBar_ = CreateWindowExW(
-        0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0,
-        0, 0, 0, window_, reinterpret_cast<HMENU>(IDC_STATUS), instance_, nullptr);
+        0, STATUSCLASSNAMEW, nullptr,
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0, 0, 0, 0,
+        window_, reinterpret_cast<HMENU>(IDC_STATUS), instance_, nullptr);
     // A sibling above the bar, so that its clicks come here.
     operationsButton_ =
         CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | BS_PUSHBUTTON | BS_LEFT, 0, 0, 0, 0, window_,
@@ -200,12 +201,12 @@ void MainWindow::FillPortList() {
                                -1, nullptr, nullptr, 0) == CSTR_LESS_THAN;
     });
     SendMessageW(portList_, CB_RESETCONTENT, 0, 0);
-    SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Auto"));
+    SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AutoText().c_str()));
     for (const std::wstring& port : ports)
         SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(port.c_str()));
     SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"disconnect"));
     std::wstring shown = typed;
-    if (shown.empty()) shown = options_.port.empty() ? L"Auto" : options_.port;
+    if (shown.empty()) shown = options_.port.empty() ? AutoText() : options_.port;
     const LRESULT found = SendMessageW(portList_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(shown.c_str()));
     if (found != CB_ERR)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "winui/DialogPlacement.h"
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
 
@@ -66,6 +67,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     winui::MainWindow::Register(instance);
     int status = 1;
     {
+        const winui::DialogPlacement placement;
         winui::MainWindow window(instance, options);
         if (window.Window()) {
             MSG message{};
