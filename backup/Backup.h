@@ -47,6 +47,12 @@ struct TDifference {
 // "changed", "missing on the calculator", ...
 std::string KindText(TDifference::Kind kind);
 
+// An object of the calculator that a backup could not keep on the PC, and why in words.
+struct TNotStored {
+    TCalcPath path;
+    std::string reason;
+};
+
 struct TJobResult {
     int objects = 0;         // objects the job covered
     int transferred = 0;     // of them, fetched or sent (a verify: fetched to compare)
@@ -55,6 +61,9 @@ struct TJobResult {
     std::int64_t bytes = 0;  // bytes that went over the line
     bool cancelled = false;
     std::vector<TDifference> differences{};  // a verify's findings, in path order
+    // A backup's objects that the PC could not keep (their names, a disk's limits): the others
+    // are kept, the manifest lists these, and the job counts as failed.
+    std::vector<TNotStored> notStored{};
 };
 
 struct TBackupOptions {

@@ -1,10 +1,12 @@
 #include "backup/BackupFolder.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "backup/FileNames.h"
 #include "backup/IncompleteBackup.h"
 #include "backup/ManifestCheck.h"
+#include "link/Commands.h"
 #include "link/Line.h"
 #include "platform/Files.h"
 #include "support/Sha256.h"
@@ -33,6 +35,78 @@ std::string RelativeFile(const TCalcPath& path) {
 
 fs::path PcPath(const fs::path& root, const std::string& relative) {
     return root / fs::path(std::u8string(relative.begin(), relative.end()));
+}
+
+std::string Dirname(const std::string& file) {
+    const std::size_t cut = file.rfind('/');
+    return cut == std::string::npos ? std::string() : file.substr(0, cut);
+}
+
+std::string Basename(const std::string& file) {
+    return file.substr(file.rfind('/') + 1);
+}
+
+std::string JoinFile(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+TPcFiles PcFilesOf(const std::vector<TCalcEntry>& entries, const TManifest* old,
+                   const platform::NameRules& rules) {
+    TPcFiles out;
+    out.files[{}] = "";
+    std::map<TCalcPath, std::string> earlier;
+    if (old) {
+        for (const TManifestFolder& f : old->folders) earlier[f.path] = f.file;
+        for (const TManifestObject& o : old->objects) earlier[o.path] = o.file;
+    }
+    const auto namesIn = [&](const TCalcPath& folder) -> TPcNames& {
+        std::vector<std::string> reserved;
+        if (folder.empty() && old) reserved.push_back(kManifestName);
+        return out.names.try_emplace(folder, rules, std::move(reserved)).first->second;
+    };
+    std::size_t deepest = 0;
+    for (const TCalcEntry& e : entries) deepest = std::max(deepest, e.path.size());
+    // Level by level, so that a folder's file is known before what it holds is named.
+    for (std::size_t depth = 1; depth <= deepest; ++depth) {
+        std::vector<const TCalcEntry*> level;
+        for (const TCalcEntry& e : entries) {
+            if (e.path.size() != depth) continue;
+            const TCalcPath parent(e.path.begin(), e.path.end() - 1);
+            if (out.files.count(parent)) {
+                level.push_back(&e);
+            } else if (!e.folder) {
+                out.notStored.push_back(
+                    {e.path, "its folder " + EscapedPath(parent) + " could not be kept"});
+            }
+        }
+        for (const TCalcEntry* e : level) {
+            const TCalcPath parent(e->path.begin(), e->path.end() - 1);
+            const auto was = earlier.find(e->path);
+            if (was != earlier.end() && Dirname(was->second) == out.files[parent] &&
+                namesIn(parent).Keep(e->path.back(), Basename(was->second)))
+                out.files[e->path] = was->second;
+        }
+        for (const TCalcEntry* e : level) {
+            if (out.files.count(e->path)) continue;
+            const TCalcPath parent(e->path.begin(), e->path.end() - 1);
+            if (const auto name = namesIn(parent).Give(e->path.back()))
+                out.files[e->path] = JoinFile(out.files[parent], *name);
+            else if (!e->folder)
+                out.notStored.push_back(
+                    {e->path, "no file name there is apart from the others in its folder"});
+        }
+    }
+    return out;
+}
+
+// Why the calculator cannot be asked for the object at all, in words; nothing when it can.
+std::optional<std::string> WhyNotFetchable(const std::string& name) {
+    try {
+        CheckNameForCommandText(name);
+    } catch (const Exception& e) {
+        return e.Plain();
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> NamesOf(const std::string& relative) {

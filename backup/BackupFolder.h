@@ -3,6 +3,7 @@
 // is fit to take a backup or holds one. Files below the folder are reached name by name,
 // never through a link (platform::ConfinedFolder): what a manifest names stays inside it.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,15 +11,37 @@
 
 #include "backup/Backup.h"
 #include "backup/CalcTree.h"
+#include "backup/FileNames.h"
 #include "backup/Manifest.h"
 #include "platform/ConfinedFolder.h"
 
 namespace kalix::backup {
 
+// The PC file of every entry that the PC can keep, each apart from the others of its folder as
+// the destination's disk tells names apart; an entry keeps an earlier run's file while that
+// still stands for it (`old`: the manifest of a backup, whose top keeps its name for itself).
+// The PC names given in each folder stay for a clean-up at the end.
+struct TPcFiles {
+    std::map<TCalcPath, std::string> files;  // relative, "/" between names
+    std::map<TCalcPath, TPcNames> names;     // by folder
+    std::vector<TNotStored> notStored;
+};
+
+TPcFiles PcFilesOf(const std::vector<TCalcEntry>& entries, const TManifest* old,
+                   const platform::NameRules& rules);
+
+// Why the calculator cannot be asked for the object of this name at all, in words (a control
+// character, a quote); nothing when it can.
+std::optional<std::string> WhyNotFetchable(const std::string& name);
+
 // "GAMES/CHESS/Board" as PC file names (FileNameOf), "/" between them.
 std::string RelativeFile(const TCalcPath& path);
 // The PC path of a relative file name (UTF-8) below root.
 std::filesystem::path PcPath(const std::filesystem::path& root, const std::string& relative);
+// A relative file name's folder ("" for one at the top), its last name, and the two joined.
+std::string Dirname(const std::string& file);
+std::string Basename(const std::string& file);
+std::string JoinFile(const std::string& folder, const std::string& name);
 // The names of a relative file name, for the confined folder.
 std::vector<std::string> NamesOf(const std::string& relative);
 

@@ -1,6 +1,8 @@
 // RunBackup: the calculator's tree into a PC folder with its manifest, every object fetched
 // unless a quick run keeps those whose listing did not change.
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -53,9 +55,11 @@ TManifest StartingManifest(const fs::path& dest, const TCalcPath& top) {
 // Where the backup keeps the calculator's entries must hold nothing it did not make: a link, a
 // FIFO or a device there (or a file where a folder goes) refuses the backup.
 void CheckTargets(const platform::ConfinedFolder& files, const fs::path& dest,
-                  const std::vector<TCalcEntry>& entries) {
+                  const std::vector<TCalcEntry>& entries, const TPcFiles& pcFiles) {
     for (const TCalcEntry& e : entries)
-        if (const auto why = WhyNotUsable(files, RelativeFile(e.path), e.folder))
+        if (const auto it = pcFiles.files.find(e.path); it == pcFiles.files.end()) {
+            continue;
+        } else if (const auto why = WhyNotUsable(files, it->second, e.folder))
             RaiseError("Cannot back up " + EscapedPath(e.path) + " into " + dest.string() + ": " +
                        *why + ", which no backup makes; nothing was changed");
 }
@@ -108,27 +112,53 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
     } catch (const platform::FileError& e) {
         RaiseError("Cannot open the folder " + dest.string() + ": " + e.what());
     }
-    CheckTargets(*files, dest, *entries);
+    TPcFiles pcFiles = PcFilesOf(*entries, &manifest, files->RulesOf({}));
+    CheckTargets(*files, dest, *entries, pcFiles);
     const std::vector<TManifestFolder> oldFolders = std::move(manifest.folders);
     manifest.folders.clear();
     std::vector<const TCalcEntry*> plan;
     std::vector<TJobObject> objects;
     std::set<TCalcPath> onCalculator;
+    std::vector<TNotStored>& notStored = result.notStored;
+    notStored = pcFiles.notStored;
+    const auto fileOf = [&](const TCalcPath& path) -> const std::string* {
+        const auto it = pcFiles.files.find(path);
+        return it == pcFiles.files.end() ? nullptr : &it->second;
+    };
     for (const TCalcEntry& e : *entries) {
         onCalculator.insert(e.path);
+        const std::string* file = fileOf(e.path);
         if (e.folder) {
-            manifest.folders.push_back({e.path, RelativeFile(e.path)});
+            if (!file) continue;  // nothing of it is kept
             try {
-                files->MakeFolders(NamesOf(RelativeFile(e.path)));
+                files->MakeFolders(NamesOf(*file));
+                manifest.folders.push_back({e.path, *file});
             } catch (const platform::FileError& error) {
-                RaiseError("Cannot make the folder " + PcPath(dest, RelativeFile(e.path)).string() +
-                           ": " + error.what());
+                // What it holds is not kept either; the rest of the backup goes on.
+                notStored.push_back({e.path, "the folder " + PcPath(dest, *file).string() +
+                                                 " cannot be made: " + error.Reason()});
+                for (auto it = pcFiles.files.begin(); it != pcFiles.files.end();)
+                    it = it->first.size() > e.path.size() &&
+                                 std::equal(e.path.begin(), e.path.end(), it->first.begin())
+                             ? pcFiles.files.erase(it)
+                             : std::next(it);
+                pcFiles.files.erase(e.path);
             }
             continue;
         }
         ++result.objects;
+        if (!file) {
+            if (std::none_of(notStored.begin(), notStored.end(),
+                             [&](const TNotStored& n) { return n.path == e.path; }))
+                notStored.push_back({e.path, "its folder could not be made"});
+            continue;
+        }
+        if (const auto why = WhyNotFetchable(e.path.back())) {
+            notStored.push_back({e.path, *why});
+            continue;
+        }
         const TManifestObject* known = manifest.Find(e.path);
-        if (options.quick && known && known->listedSize == e.listedSize &&
+        if (options.quick && known && known->file == *file && known->listedSize == e.listedSize &&
             known->typeCode == e.typeCode) {
             ++result.kept;  // its file was checked when the manifest was read
             continue;
@@ -136,6 +166,7 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
         plan.push_back(&e);
         objects.push_back({Join(options.top, e.path), e.listedSize + kFetchExtraBytes});
     }
+    manifest.notStored = notStored;
     WriteManifest(manifestPath, manifest);
 
     TJobRun run(server, progress, TJobDirection::Fetch, std::move(objects));
@@ -143,7 +174,7 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
     for (const TCalcEntry* e : plan) {
         TManifestObject object;
         object.path = e->path;
-        object.file = RelativeFile(e->path);
+        object.file = *fileOf(e->path);
         object.typeCode = e->typeCode;
         object.listedSize = e->listedSize;
         const std::string pcFile = PcPath(dest, object.file).string();
@@ -151,12 +182,23 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
         if (const auto why = WhyNotUsable(*files, object.file, false))
             RaiseError("Cannot back up " + EscapedPath(e->path) + " into " + dest.string() + ": " +
                        *why + ", which no backup makes");
-        // The file is replaced only once the new bytes are whole: a cancel or failure leaves
-        // the earlier backup's file, which the manifest still lists.
+        // Made inside the folder held open since it was checked; the file is replaced only
+        // once the new bytes are whole: a cancel or failure leaves the earlier backup's file,
+        // which the manifest still lists.
+        std::optional<platform::ReplacementFile> target;
+        try {
+            target.emplace(files->Replace(NamesOf(object.file)));
+        } catch (const platform::FileError& error) {
+            notStored.push_back(
+                {e->path, "the file " + pcFile + " cannot be made: " + error.Reason()});
+            run.Skip();
+            continue;
+        }
         const bool fetched = run.Transfer(
             "Copying " + ShownPath(Join(options.top, e->path)) + " from the calculator",
             [&](const auto& watch, const auto& started) {
-                return server.GetFile(e->path.back(), pcFile, e->listedSize, watch, started);
+                return server.GetFile(e->path.back(), pcFile, std::move(*target), e->listedSize,
+                                      watch, started);
             });
         if (!fetched) {
             result.cancelled = true;
@@ -168,24 +210,32 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
         object.byteCount = digest->byteCount;
         object.sha256 = digest->sha256;
         manifest.Set(std::move(object));
+        manifest.notStored = notStored;
         WriteManifest(manifestPath, manifest);
         ++result.transferred;
         result.bytes += digest->byteCount;
     }
 
     // Complete: what the calculator no longer holds leaves the backup too, only regular files
-    // and empty folders that the manifest lists, and the manifest says so last of all.
+    // and empty folders that the manifest lists, and the manifest says so last of all. A file
+    // that the disk takes for one of the files kept now (a name that differs from it only in
+    // case, on a disk that ignores case) is the new file and stays.
+    const auto stillInUse = [&](const TCalcPath& path, const std::string& file) {
+        const auto names = pcFiles.names.find(TCalcPath(path.begin(), path.end() - 1));
+        return names != pcFiles.names.end() && names->second.Taken(Basename(file));
+    };
     std::vector<TManifestObject> gone;
     for (const TManifestObject& o : manifest.objects)
         if (!onCalculator.count(o.path)) gone.push_back(o);
     for (const TManifestObject& o : gone) {
         manifest.Remove(o.path);
-        RemoveQuietly([&] { files->RemoveFile(NamesOf(o.file)); });
+        if (!stillInUse(o.path, o.file)) RemoveQuietly([&] { files->RemoveFile(NamesOf(o.file)); });
     }
     // Deepest first; a folder that still holds something (of the user's) stays.
     for (auto f = oldFolders.rbegin(); f != oldFolders.rend(); ++f)
-        if (!onCalculator.count(f->path))
+        if (!onCalculator.count(f->path) && !stillInUse(f->path, f->file))
             RemoveQuietly([&] { files->RemoveEmptyFolder(NamesOf(f->file)); });
+    manifest.notStored = notStored;
     manifest.complete = true;
     WriteManifest(manifestPath, manifest);
     return result;

@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "backup/Backup.h"
+#include "backup/BackupFolder.h"
 #include "backup/FileNames.h"
 #include "backup/JobRun.h"
+#include "backup/ManifestCheck.h"
 #include "backup/SendTree.h"
 #include "link/Line.h"
 #include "link/Server.h"
@@ -16,22 +18,63 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Below(const fs::path& root, const TCalcPath& path) {
-    fs::path p = root;
-    for (const std::string& name : path) {
-        const std::string file = FileNameOf(name);
-        p /= fs::path(std::u8string(file.begin(), file.end()));
-    }
-    return p;
+// The calculator name of a PC file or folder name; raises when it has none.
+std::string CalcNameOfFile(const std::string& name) {
+    const auto calcName = CalcNameOf(name);
+    if (!calcName)
+        RaiseError("The file name " + name +
+                   " has characters the calculator cannot hold; nothing was sent");
+    return *calcName;
 }
 
-std::string CalcNameOfPath(const fs::path& file) {
-    const std::u8string u8 = file.filename().u8string();
-    const auto name = CalcNameOf(std::string(u8.begin(), u8.end()));
-    if (!name)
-        RaiseError("The file name " + std::string(u8.begin(), u8.end()) +
-                   " has characters the calculator cannot hold; nothing was sent");
-    return *name;
+// Raises for what a fetch could not keep: a folder copy has no manifest to list it in.
+void RefuseNotStored(const std::vector<TNotStored>& notStored) {
+    if (notStored.empty()) return;
+    std::string names;
+    for (const TNotStored& n : notStored)
+        names += (names.empty() ? "" : "; ") + EscapedPath(n.path) + ": " + n.reason;
+    RaiseError("Cannot copy " + names);
+}
+
+// The PC folder below `root`, walked through descriptors: every name becomes a calculator name
+// once, two files that stand for one calculator name are refused with both names, and a link,
+// a FIFO or a device is refused rather than followed or opened.
+void PlanBelow(const platform::ConfinedFolder& root, const std::vector<std::string>& pcNames,
+               const TCalcPath& calcPath, const std::string& shown, TSendPlan& plan) {
+    std::vector<platform::FolderEntry> entries;
+    try {
+        entries = root.List(pcNames);
+    } catch (const platform::FileError& e) {
+        RaiseError("Cannot read the folder " + shown + ": " + e.Reason() + "; nothing was sent");
+    }
+    // The same order on every run and system.
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    TCalcNames calcNames;
+    for (const platform::FolderEntry& entry : entries) {
+        const std::string file = shown + "/" + entry.name;
+        const TCalcNames::Taken taken = calcNames.Take(entry.name);
+        if (!taken.calcName)
+            RaiseError("The file " + file + " " + taken.why + "; nothing was sent");
+        TCalcPath path = calcPath;
+        path.push_back(*taken.calcName);
+        std::vector<std::string> names = pcNames;
+        names.push_back(entry.name);
+        switch (entry.kind) {
+            case platform::EntryKind::Folder:
+                plan.folders.push_back(path);
+                PlanBelow(root, names, path, file, plan);
+                break;
+            case platform::EntryKind::File:
+                plan.objects.push_back(
+                    {path, file, entry.size, [&root, names] { return root.Snapshot(names); }});
+                break;
+            case platform::EntryKind::Link:
+                RaiseError(file + " is a symbolic link, which is not followed; nothing was sent");
+            default:
+                RaiseError(file + " is neither a file nor a folder; nothing was sent");
+        }
+    }
 }
 
 }  // namespace
@@ -45,34 +88,65 @@ TJobResult CopyFolderFromCalculator(TXModemServer& server, const TCalcPath& fold
         result.cancelled = true;
         return result;
     }
-    const fs::path root = Below(pcParent, {folder.back()});
+    std::optional<platform::ConfinedFolder> parent;
+    try {
+        parent.emplace(pcParent);
+    } catch (const platform::FileError& e) {
+        RaiseError("Cannot open the folder " + pcParent + ": " + e.what());
+    }
+    const platform::NameRules rules = parent->RulesOf({});
+    // The copied folder is one more entry at the walk's top, what it holds below it.
+    std::vector<TCalcEntry> below = {{{folder.back()}, true, 0, 0}};
+    for (TCalcEntry e : *entries) {
+        e.path.insert(e.path.begin(), folder.back());
+        below.push_back(std::move(e));
+    }
+    TPcFiles pcFiles = PcFilesOf(below, nullptr, rules);
+    RefuseNotStored(pcFiles.notStored);
+
     std::vector<const TCalcEntry*> plan;
     std::vector<TJobObject> objects;
-    for (const TCalcEntry& e : *entries) {
-        if (e.folder) continue;
-        plan.push_back(&e);
-        TCalcPath path = folder;
-        path.insert(path.end(), e.path.begin(), e.path.end());
-        objects.push_back({std::move(path), e.listedSize + kFetchExtraBytes});
-    }
     // All folders first, so that an empty one is copied too.
-    std::error_code error;
-    fs::create_directories(root, error);
-    for (const TCalcEntry& e : *entries)
-        if (e.folder) fs::create_directories(Below(root, e.path), error);
-    if (error)
-        RaiseError("Cannot make the folders below " + root.string() + ": " + error.message());
+    for (const TCalcEntry& e : below) {
+        if (!e.folder) {
+            if (const auto why = WhyNotFetchable(e.path.back()))
+                result.notStored.push_back({e.path, *why});
+            else
+                plan.push_back(&e);
+            continue;
+        }
+        const std::string& file = pcFiles.files.at(e.path);
+        try {
+            parent->MakeFolders(NamesOf(file));
+        } catch (const platform::FileError& error) {
+            RaiseError("Cannot make the folder " + PcPath(pcParent, file).string() + ": " +
+                       error.Reason());
+        }
+    }
+    RefuseNotStored(result.notStored);
+    for (const TCalcEntry* e : plan) {
+        TCalcPath path(folder.begin(), folder.end() - 1);
+        path.insert(path.end(), e->path.begin(), e->path.end());
+        objects.push_back({std::move(path), e->listedSize + kFetchExtraBytes});
+    }
 
     result.objects = static_cast<int>(plan.size());
     TJobRun run(server, progress, TJobDirection::Fetch, objects);
     run.Report();
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const TCalcEntry* e = plan[i];
-        const std::string pcFile = Below(root, e->path).string();
+        const std::string& file = pcFiles.files.at(e->path);
+        const std::string pcFile = PcPath(pcParent, file).string();
+        std::optional<platform::ReplacementFile> target;
+        try {
+            target.emplace(parent->Replace(NamesOf(file)));
+        } catch (const platform::FileError& error) {
+            RaiseError("Cannot write " + pcFile + ": " + error.Reason());
+        }
         if (!run.Transfer("Copying " + ShownPath(objects[i].path) + " from the calculator",
                           [&](const auto& watch, const auto& started) {
-                              return server.GetFile(e->path.back(), pcFile, e->listedSize, watch,
-                                                    started);
+                              return server.GetFile(e->path.back(), pcFile, std::move(*target),
+                                                    e->listedSize, watch, started);
                           })) {
             result.cancelled = true;
             return result;
@@ -88,27 +162,21 @@ TJobResult CopyFolderToCalculator(TXModemServer& server, const std::string& pcFo
                                   IJobProgress* progress) {
     const fs::path root = pcFolder;
     if (!fs::is_directory(root)) RaiseError(pcFolder + " is not a folder");
-    TSendPlan plan;
-    const TCalcPath top = {CalcNameOfPath(root.lexically_normal().has_filename()
-                                              ? root.lexically_normal()
-                                              : root.lexically_normal().parent_path())};
-    plan.folders.push_back(top);
-    std::vector<fs::path> files;
-    for (const auto& item : fs::recursive_directory_iterator(root)) files.push_back(item.path());
-    std::sort(files.begin(), files.end());  // the same order on every run and system
-    for (const fs::path& file : files) {
-        TCalcPath path = top;
-        for (const fs::path& part : file.lexically_relative(root))
-            path.push_back(CalcNameOfPath(part));
-        if (fs::is_directory(file)) {
-            plan.folders.push_back(path);
-        } else if (fs::is_regular_file(file)) {
-            plan.objects.push_back(
-                {path, file.string(), static_cast<std::int64_t>(fs::file_size(file))});
-        } else {
-            RaiseError(file.string() + " is neither a file nor a folder; nothing was sent");
-        }
+    const fs::path normal = root.lexically_normal().has_filename()
+                                ? root.lexically_normal()
+                                : root.lexically_normal().parent_path();
+    const std::u8string topName = normal.filename().u8string();
+    // The folder the user named is opened once; everything below it is reached from there.
+    std::optional<platform::ConfinedFolder> files;
+    try {
+        files.emplace(pcFolder);
+    } catch (const platform::FileError& e) {
+        RaiseError("Cannot open the folder " + pcFolder + ": " + e.what());
     }
+    TSendPlan plan;
+    const TCalcPath top = {CalcNameOfFile(std::string(topName.begin(), topName.end()))};
+    plan.folders.push_back(top);
+    PlanBelow(*files, {}, top, normal.string(), plan);
     return SendTree(server, calcParent, plan,
                     {replace ? TExisting::Replace : TExisting::Refuse, nullptr}, progress);
 }

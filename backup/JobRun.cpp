@@ -88,6 +88,13 @@ void TJobRun::ObjectProgress(std::int64_t position) {
     Report();
 }
 
+void TJobRun::Skip() {
+    const TJobObject& object = objects_.at(static_cast<std::size_t>(state_.object));
+    ++state_.object;
+    state_.bytesDone += object.bytes;
+    Report();
+}
+
 bool TJobRun::Transfer(const std::string& what, const TObjectTransfer& transfer) {
     if (CancelRequested()) return false;
     const TJobObject& object = objects_.at(static_cast<std::size_t>(state_.object));

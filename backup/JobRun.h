@@ -42,6 +42,8 @@ class TJobRun {
     using TObjectTransfer =
         std::function<TTransferOutcome(const TTransferWatch&, const TXModemServer::TCaptionEvent&)>;
     bool Transfer(const std::string& what, const TObjectTransfer& transfer);
+    // Passes over the next object, which is not transferred.
+    void Skip();
     bool CancelRequested() const { return progress_ && progress_->CancelRequested(); }
     void Report();
 

@@ -145,6 +145,9 @@ std::optional<TManifest> ReadManifest(const std::string& path) {
                 RaiseError(path + " lists an object without a name");
             m.objects.push_back(std::move(object));
         }
+        // Kept by a backup that met objects it could not store; older manifests have none.
+        for (const json& n : doc.value("not_stored", json::array()))
+            m.notStored.push_back({PathFromJson(n.at("path")), n.value("reason", std::string())});
     } catch (const json::exception& e) {
         RaiseError(path + " is not a readable manifest: " + e.what());
     }
@@ -174,6 +177,11 @@ void WriteManifest(const std::string& path, const TManifest& manifest) {
                        {"byte_count", o.byteCount},  {"sha256", o.sha256}};
         if (!o.fetched.empty()) object["fetched"] = o.fetched;
         doc["objects"].push_back(std::move(object));
+    }
+    if (!sorted.notStored.empty()) {
+        doc["not_stored"] = json::array();
+        for (const TNotStored& n : sorted.notStored)
+            doc["not_stored"].push_back({{"path", PathToJson(n.path)}, {"reason", n.reason}});
     }
     const std::string text = doc.dump(2) + "\n";
     try {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/Backup.h"
 #include "backup/CalcTree.h"
 
 namespace kalix::backup {
@@ -37,6 +38,8 @@ struct TManifest {
     // which did not keep it, cannot tell and is taken as complete: refusing them all would
     // strand every backup made before.
     bool complete = false;
+    // The objects the run that wrote it met but could not keep, in the order it met them.
+    std::vector<TNotStored> notStored;
 
     const TManifestObject* Find(const TCalcPath& path) const;
     // Adds the object, or replaces the one of the same path.

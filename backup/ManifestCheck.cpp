@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "backup/FileNames.h"
@@ -27,6 +28,16 @@ std::string MappedFile(const TCalcPath& path) {
     std::string file;
     for (const std::string& name : path) file += (file.empty() ? "" : "/") + FileNameOf(name);
     return file;
+}
+
+std::vector<std::string_view> FileNames(std::string_view file) {
+    std::vector<std::string_view> names;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(file.find('/', start), file.size());
+        names.push_back(file.substr(start, end - start));
+        if (end == file.size()) return names;
+        start = end + 1;
+    }
 }
 
 TCalcPath Parent(const TCalcPath& path) {
@@ -114,14 +125,25 @@ void CheckEntries(const TManifest& manifest, const std::string& manifestPath) {
     const auto refuse = [&](const char* kind, const TCalcPath& path, const std::string& why) {
         RefuseEntry(manifestPath, kind, path, why);
     };
+    std::map<std::string, TCalcPath> files;
     const auto checkFile = [&](const char* kind, const TCalcPath& path, const std::string& file) {
         if (path.empty()) refuse(kind, path, "is no entry of a backup");
         if (const auto why = WhyNotPlainFile(file))
             refuse(kind, path, "has the file " + EscapedFile(file) + ", which " + *why);
-        if (file != MappedFile(path))
+        // Each name stands for the calculator's: a name kept apart from another one in its
+        // folder (on a disk that ignores case) is one a backup makes too.
+        const std::vector<std::string_view> names = FileNames(file);
+        bool stands = names.size() == path.size();
+        for (std::size_t i = 0; stands && i < names.size(); ++i)
+            stands = StandsFor(names[i], path[i]);
+        if (!stands)
             refuse(kind, path,
                    "has the file " + EscapedFile(file) + ", where a backup keeps it as " +
                        EscapedFile(MappedFile(path)));
+        if (const auto [other, added] = files.emplace(file, path); !added && other->second != path)
+            refuse(kind, path,
+                   "has the file " + EscapedFile(file) + ", which " + EscapedPath(other->second) +
+                       " has too");
     };
 
     std::set<TCalcPath> folders;
@@ -150,6 +172,19 @@ void CheckEntries(const TManifest& manifest, const std::string& manifestPath) {
         if (o.path.size() > 1 && !folders.count(Parent(o.path)))
             refuse("the object", o.path,
                    "is listed, but not the folder " + EscapedPath(Parent(o.path)) + " it is in");
+    // What a folder holds lies in that folder's own file.
+    std::map<TCalcPath, std::string> folderFiles;
+    for (const TManifestFolder& f : manifest.folders) folderFiles[f.path] = f.file;
+    const auto checkPlace = [&](const char* kind, const TCalcPath& path, const std::string& file) {
+        if (path.size() < 2) return;
+        const std::string& parent = folderFiles[Parent(path)];
+        if (file.compare(0, parent.size() + 1, parent + "/") != 0)
+            refuse(kind, path,
+                   "has the file " + EscapedFile(file) + ", which is not in the folder's file " +
+                       EscapedFile(parent));
+    };
+    for (const TManifestFolder& f : manifest.folders) checkPlace("the folder", f.path, f.file);
+    for (const TManifestObject& o : manifest.objects) checkPlace("the object", o.path, o.file);
 }
 
 }  // namespace kalix::backup

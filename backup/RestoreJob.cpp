@@ -1,6 +1,7 @@
 // RunRestore: a backup folder back onto the calculator, refused before anything is sent when a
 // file does not match its manifest or an object is in the way; or, as a verify, compared with
 // the calculator.
+#include <cerrno>
 #include <filesystem>
 
 #include "backup/Backup.h"
@@ -10,6 +11,8 @@
 #include "backup/SendTree.h"
 #include "backup/Verify.h"
 #include "link/Line.h"
+#include "platform/Files.h"
+#include "support/Sha256.h"
 
 namespace kalix::backup {
 
@@ -46,7 +49,18 @@ TJobResult RunRestore(TXModemServer& server, const TRestoreOptions& options,
             RaiseError(file.string() +
                        " does not match the backup's manifest (changed or damaged); nothing was "
                        "sent");
-        plan.objects.push_back({o.path, file.string(), o.byteCount});
+        // What goes is read again through the folder it was checked in, and checked again:
+        // a file swapped since (for a link to another one) is never what is sent.
+        plan.objects.push_back(
+            {o.path, file.string(), o.byteCount, [&files = *backup.files, &o] {
+                 platform::FileSnapshot read = files.Snapshot(NamesOf(o.file));
+                 if (read.Ok() && (static_cast<std::int64_t>(read.Bytes().size()) != o.byteCount ||
+                                   Sha256Hex(read.Bytes()) != o.sha256))
+                     return platform::FileSnapshot::Failed(std::make_exception_ptr(
+                         platform::FileError(platform::FileError::Step::Read, EAGAIN,
+                                             "it no longer matches the backup's manifest")));
+                 return read;
+             }});
     }
     return SendTree(server, target, plan, {options.existing, options.askExisting}, progress);
 }

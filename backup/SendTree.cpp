@@ -167,8 +167,17 @@ TJobResult SendTree(TXModemServer& server, const TCalcPath& target, const TSendP
         const TCalcPath& folder = missing[i];
         ReportStep(progress, TJobPhase::MakingFolders, static_cast<int>(i + 1),
                    static_cast<int>(missing.size()), Join(target, folder));
-        server.ChangeDir(LinkPath(Join(target, Parent(folder))));
+        const TCalcPath parent = Join(target, Parent(folder));
+        server.ChangeDir(LinkPath(parent));
         server.MakeDirectory(folder.back());
+        // The calculator answers nothing: only its listing tells that the folder is there,
+        // and what goes into a folder that is not would land in the one above.
+        const std::vector<TCalcEntry> listed = ListFolder(server, parent);
+        if (std::none_of(listed.begin(), listed.end(), [&](const TCalcEntry& e) {
+                return e.folder && e.path.back() == folder.back();
+            }))
+            RaiseError("The calculator did not make the folder " + ShownPath(Join(target, folder)) +
+                       (result.transferred ? "" : "; nothing was sent"));
     }
 
     std::vector<const TSendPlan::Object*> sending;
@@ -183,19 +192,48 @@ TJobResult SendTree(TXModemServer& server, const TCalcPath& target, const TSendP
     }
     TJobRun run(server, progress, TJobDirection::Send, std::move(objects));
     run.Report();
+    std::set<TCalcPath> into;  // the folders objects went into
     for (const TSendPlan::Object* object : sending) {
-        const bool sent = run.Transfer(
-            "Copying " + ShownPath(Join(target, object->path)) + " to the calculator",
-            [&](const auto& watch, const auto& started) {
-                return server.PutFile(object->path.back(), object->pcFile, watch, started);
-            });
+        platform::FileSnapshot file =
+            object->read ? object->read() : platform::FileSnapshot::Take(object->pcFile);
+        if (!file.Ok()) {
+            try {
+                file.Bytes();
+            } catch (const platform::FileError& e) {
+                RaiseError("Cannot read " + object->pcFile + ": " + e.Reason() +
+                           (result.transferred ? "; the objects before it were sent"
+                                               : "; nothing was sent"));
+            }
+        }
+        const bool sent =
+            run.Transfer("Copying " + ShownPath(Join(target, object->path)) + " to the calculator",
+                         [&](const auto& watch, const auto& started) {
+                             return server.PutFile(object->path.back(), object->pcFile,
+                                                   std::move(file), watch, started);
+                         });
         if (!sent) {
             result.cancelled = true;
             return result;
         }
+        into.insert(Parent(object->path));
         ++result.transferred;
         result.bytes += object->bytes;
     }
+    // Each object is looked for where it went, one listing per folder.
+    std::vector<std::string> missed;
+    for (const TCalcPath& folder : into) {
+        const std::vector<TCalcEntry> listed = ListFolder(server, Join(target, folder));
+        for (const TSendPlan::Object* object : sending)
+            if (Parent(object->path) == folder &&
+                std::none_of(listed.begin(), listed.end(), [&](const TCalcEntry& e) {
+                    return !e.folder && e.path.back() == object->path.back();
+                }))
+                missed.push_back(ShownPath(Join(target, object->path)));
+    }
+    if (!missed.empty())
+        RaiseError("The calculator did not store " + SomeNames(missed) + " (" +
+                   std::to_string(result.transferred - static_cast<int>(missed.size())) + " of " +
+                   std::to_string(result.transferred) + " objects sent arrived)");
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "backup/Backup.h"
 #include "backup/JobText.h"
 #include "cli/Await.h"
+#include "cli/ControlEscapes.h"
 #include "cli/DirectoryPath.h"
 #include "cli/Options.h"
 #include "cli/TerminalProgressView.h"
@@ -130,6 +131,22 @@ int ReportDifferences(CliContext& ctx, const TJobResult& r) {
                 false);
 }
 
+// Each object the PC could not keep on a line of standard output; any of them fails the backup,
+// which has kept all the others.
+int ReportNotStored(CliContext& ctx, const TJobResult& r) {
+    if (r.notStored.empty()) return 0;
+    for (const TNotStored& n : r.notStored)
+        ctx.out << EscapeControls(ShownPath(n.path)) << ": not kept (" << EscapeControls(n.reason)
+                << ")\n";
+    const std::size_t n = r.notStored.size();
+    throw Error(ErrorKind::Other,
+                std::to_string(n) + (n == 1 ? " object" : " objects") +
+                    " could not be kept on the PC; the backup holds the others and its manifest "
+                    "lists " +
+                    (n == 1 ? "it" : "them"),
+                false);
+}
+
 }  // namespace
 
 int MakeCalculatorDirectory(CliContext& ctx, const CommandArguments& args) {
@@ -158,7 +175,7 @@ int BackUpCalculator(CliContext& ctx, const CommandArguments& args) {
         [&](Callback<TJobResult> done) { return ctx.session.Backup(options, std::move(done)); });
     if (options.verify) return ReportDifferences(ctx, r);
     Summarize(ctx, r, "fetched");
-    return 0;
+    return ReportNotStored(ctx, r);
 }
 
 int RestoreBackup(CliContext& ctx, const CommandArguments& args) {

@@ -42,6 +42,18 @@ int PutOwedMs(std::optional<std::int64_t> length) {
 TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::string& pcPath,
                                         int size, const TTransferWatch& watch,
                                         const TCaptionEvent& started) {
+    return Get(name, pcPath, std::nullopt, size, watch, started);
+}
+
+TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::string& pcPath,
+                                        platform::ReplacementFile file, int size,
+                                        const TTransferWatch& watch, const TCaptionEvent& started) {
+    return Get(name, pcPath, std::move(file), size, watch, started);
+}
+
+TTransferOutcome TXModemServer::Get(const std::string& name, const std::string& pcPath,
+                                    std::optional<platform::ReplacementFile> file, int size,
+                                    const TTransferWatch& watch, const TCaptionEvent& started) {
     Exchange exchange(*this);
     CheckNameForCommandText(name);
     CheckConnected();
@@ -53,8 +65,9 @@ TTransferOutcome TXModemServer::GetFile(const std::string& name, const std::stri
     const auto expected =
         static_cast<std::int32_t>(std::min<std::int64_t>(size + kGetExtraBytes, INT32_MAX));
     if (started) started("Copying " + Latin1ToUtf8(FilePart(name)));
-    return RunTransfer([&] { return ReceiveFile(PortHandle, pcPath, expected, watch); },
-                       kGetSettle);
+    return RunTransfer(
+        [&] { return ReceiveFile(PortHandle, pcPath, expected, watch, std::move(file)); },
+        kGetSettle);
 }
 
 TTransferOutcome TXModemServer::PutFile(const std::string& name, const std::string& pcPath,

@@ -15,13 +15,15 @@ constexpr int kCans = 4;
 }  // namespace
 
 TFileReceiver::TFileReceiver(TPortHandle& line, std::string fileName, TTransferWatch watch,
-                             std::int32_t fileSize)
+                             std::int32_t fileSize, std::optional<platform::ReplacementFile> file)
     : TTransfer(line, std::move(fileName), std::move(watch),
                 {.cans = kCans, .reportsConnectionError = false}),
-      FileSize(fileSize) {}
+      FileSize(fileSize),
+      file_(std::move(file)) {}
 
 void TFileReceiver::Transfer() {
-    State s{.file = platform::ReplacementFile::Create(FileName)};
+    State s{.file = file_ ? std::move(*file_) : platform::ReplacementFile::Create(FileName)};
+    file_.reset();
     WriteBytes(Line, ByteString(1, kStartSum));
     for (bool endOfFile = false; !endOfFile;) {
         ++s.n;

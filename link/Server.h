@@ -56,6 +56,11 @@ class TXModemServer {
     using TCaptionEvent = std::function<void(const std::string& caption)>;
     TTransferOutcome GetFile(const std::string& name, const std::string& pcPath, int size,
                              const TTransferWatch& watch = {}, const TCaptionEvent& started = {});
+    // Writes what arrives into `file`, made where the caller checked it (pcPath names it in
+    // texts), and puts it in place once whole.
+    TTransferOutcome GetFile(const std::string& name, const std::string& pcPath,
+                             platform::ReplacementFile file, int size,
+                             const TTransferWatch& watch = {}, const TCaptionEvent& started = {});
     TTransferOutcome PutFile(const std::string& name, const std::string& pcPath,
                              const TTransferWatch& watch = {}, const TCaptionEvent& started = {});
     // Sends the file's bytes as they were when `file` was taken (a caller that checks the
@@ -108,6 +113,9 @@ class TXModemServer {
     void DropLostLine();
     bool ReadFrameBody(int length, int msLeft, ByteString& data);
     int WireMs(int bytes) const;
+    TTransferOutcome Get(const std::string& name, const std::string& pcPath,
+                         std::optional<platform::ReplacementFile> file, int size,
+                         const TTransferWatch& watch, const TCaptionEvent& started);
     // Runs the transfer, then `afterwards`; the calculator then gets `settleMs` to settle, also
     // when something raised. Neither the afterwards nor the settling can be cancelled: they are
     // owed to the calculator whatever the user asked.

@@ -146,8 +146,8 @@ TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTrans
 }
 
 TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std::int32_t fileSize,
-                             TTransferWatch watch) {
-    return TFileReceiver(line, fileName, std::move(watch), fileSize).Run();
+                             TTransferWatch watch, std::optional<platform::ReplacementFile> file) {
+    return TFileReceiver(line, fileName, std::move(watch), fileSize, std::move(file)).Run();
 }
 
 }  // namespace kalix

@@ -104,8 +104,9 @@ class TFileSender final : public TTransfer {
 
 class TFileReceiver final : public TTransfer {
   public:
+    // Writes into `file`, or else into a new ReplacementFile of fileName.
     TFileReceiver(TPortHandle& line, std::string fileName, TTransferWatch watch,
-                  std::int32_t fileSize);
+                  std::int32_t fileSize, std::optional<platform::ReplacementFile> file = {});
 
   private:
     struct State {
@@ -123,6 +124,7 @@ class TFileReceiver final : public TTransfer {
     void CheckWhole(const State& s) const;
 
     const std::int32_t FileSize;
+    std::optional<platform::ReplacementFile> file_;
 };
 
 // Sends one PC file as 1024-byte blocks, each until it is acknowledged: `file` as it was read
@@ -134,7 +136,8 @@ TTransferOutcome SendFile(TPortHandle& line, const std::string& fileName, TTrans
 // takes its place only when the whole transfer succeeded, so a failed or stopped transfer leaves
 // fileName as it was.
 TTransferOutcome ReceiveFile(TPortHandle& line, const std::string& fileName, std::int32_t fileSize,
-                             TTransferWatch watch);
+                             TTransferWatch watch,
+                             std::optional<platform::ReplacementFile> file = {});
 
 // How long PutFile lets the calculator settle after the clean-up text, by file length; no
 // length (the file could not be read) means no wait.

@@ -1,11 +1,14 @@
 // A confined folder over descriptors: every step is an *at() call on the folder before it,
 // with O_NOFOLLOW, so no link anywhere on the way is followed.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <random>
 #include <utility>
 
 #include "platform/Cancel.h"
@@ -152,6 +155,81 @@ ConfinedFolder::ReadResult ConfinedFolder::Read(
         result.bytes += got;
         if (result.more) return result;
     }
+}
+
+std::vector<FolderEntry> ConfinedFolder::List(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) CheckName(name);
+    Position at(root_->fd.Get());
+    for (const std::string& name : names) at.Enter(name);
+    const int listed = ::dup(at.Get());
+    if (listed < 0) Fail(Step::Read);
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        Fail(Step::Read);
+    }
+    std::vector<FolderEntry> entries;
+    errno = 0;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        FolderEntry entry{name, Look(at.Get(), name, &st), 0};
+        if (entry.kind == EntryKind::File) entry.size = st.st_size;
+        // Gone since it was listed: as if it had never been there.
+        if (entry.kind != EntryKind::Missing) entries.push_back(std::move(entry));
+        errno = 0;
+    }
+    const int code = errno;
+    ::closedir(dir);
+    if (code != 0) Fail(Step::Read, code);
+    return entries;
+}
+
+ReplacementFile ConfinedFolder::Replace(const std::vector<std::string>& names) const {
+    if (names.empty()) Fail(Step::Open, EISDIR);
+    for (const std::string& name : names) CheckName(name);
+    Position at(root_->fd.Get());
+    EnterParents(at, names);
+    FileDescriptor folder(::fcntl(at.Get(), F_DUPFD_CLOEXEC, 0));
+    if (folder.Get() < 0) Fail(Step::Open);
+    return ReplacementFile::CreateIn(std::move(folder), names.back());
+}
+
+NameRules ConfinedFolder::RulesOf(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) CheckName(name);
+    Position at(root_->fd.Get());
+    for (const std::string& name : names) at.Enter(name);
+    NameRules rules;
+    errno = 0;
+    const long longest = ::fpathconf(at.Get(), _PC_NAME_MAX);
+    if (longest > 0) rules.longestName = std::min<std::size_t>(rules.longestName, longest);
+
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string probe = ".tethra-case-";
+    std::uniform_int_distribution<int> letter('a', 'z');
+    for (int i = 0; i < 10; ++i) probe += static_cast<char>(letter(random));
+    std::string upper = probe;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // The upper-case name is the probe itself when it was not there before the probe was made
+    // and is there once it is (a FUSE disk numbers one file afresh for each name it is
+    // reached by, so the numbers cannot tell).
+    struct stat other {};
+    const bool before = ::fstatat(at.Get(), upper.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0;
+    const int fd = ::openat(at.Get(), probe.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || before) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlinkat(at.Get(), probe.c_str(), 0);
+        }
+        rules.foldsCase = true;
+        return rules;
+    }
+    ::close(fd);
+    rules.foldsCase = ::fstatat(at.Get(), upper.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0;
+    ::unlinkat(at.Get(), probe.c_str(), 0);
+    return rules;
 }
 
 void ConfinedFolder::MakeFolders(const std::vector<std::string>& names) const {

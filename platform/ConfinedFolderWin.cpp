@@ -112,6 +112,47 @@ ConfinedFolder::ReadResult ConfinedFolder::Read(
     }
 }
 
+std::vector<FolderEntry> ConfinedFolder::List(const std::vector<std::string>& names) const {
+    std::wstring path = Below(root_->path, names, names.size());
+    if (!names.empty()) {
+        if (Look(path) != EntryKind::Folder) Fail(Step::Open, ERROR_DIRECTORY);
+        path += L'\\';
+    }
+    WIN32_FIND_DATAW found{};
+    const HANDLE h = ::FindFirstFileW((path + L"*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) Fail(Step::Read);
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        FolderEntry entry{Narrow(name), EntryKind::File, 0};
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            entry.kind = EntryKind::Link;
+        else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            entry.kind = EntryKind::Folder;
+        else
+            entry.size =
+                (static_cast<std::int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        entries.push_back(std::move(entry));
+    } while (::FindNextFileW(h, &found));
+    ::FindClose(h);
+    return entries;
+}
+
+ReplacementFile ConfinedFolder::Replace(const std::vector<std::string>& names) const {
+    if (names.empty()) Fail(Step::Open, ERROR_DIRECTORY);
+    const std::wstring path = Below(root_->path, names, names.size());
+    const EntryKind kind = Look(path);
+    if (kind != EntryKind::Missing && kind != EntryKind::File) Fail(Step::Open, ERROR_INVALID_NAME);
+    return ReplacementFile::Create(Narrow(path));
+}
+
+// Windows folders ignore case, and take names of 255 UTF-16 units, more than the bytes kept.
+NameRules ConfinedFolder::RulesOf(const std::vector<std::string>& names) const {
+    Below(root_->path, names, names.size());
+    return {true, 255};
+}
+
 void ConfinedFolder::MakeFolders(const std::vector<std::string>& names) const {
     std::wstring path = root_->path;
     for (const std::string& name : names) {

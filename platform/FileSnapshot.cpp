@@ -1,5 +1,6 @@
 // A file read whole at one moment, alike on every system.
 #include <cerrno>
+#include <utility>
 
 #include "platform/Files.h"
 
@@ -23,6 +24,18 @@ FileSnapshot FileSnapshot::Take(const std::string& path) {
         snapshot.bytes_.clear();
         snapshot.failure_ = std::current_exception();
     }
+    return snapshot;
+}
+
+FileSnapshot FileSnapshot::Of(std::string bytes) {
+    FileSnapshot snapshot;
+    snapshot.bytes_ = std::move(bytes);
+    return snapshot;
+}
+
+FileSnapshot FileSnapshot::Failed(std::exception_ptr failure) {
+    FileSnapshot snapshot;
+    snapshot.failure_ = std::move(failure);
     return snapshot;
 }
 

@@ -80,6 +80,9 @@ class FileSnapshot {
     static constexpr std::int64_t kMaxBytes = 16 * 1024 * 1024;
     // Never raises: a failure is kept for Bytes.
     static FileSnapshot Take(const std::string& path);
+    // Bytes read already (from a confined folder), or the failure of that read.
+    static FileSnapshot Of(std::string bytes);
+    static FileSnapshot Failed(std::exception_ptr failure);
     // The bytes, or the FileError of the read that failed; a file that changed while it was
     // read failed so.
     const std::string& Bytes() const;
@@ -90,18 +93,27 @@ class FileSnapshot {
     std::exception_ptr failure_;
 };
 
+class ConfinedFolder;
+
 // A new file written beside its destination that takes the destination's place only on
 // Commit: no partial file is ever seen under the name. Not committed, it is removed when it
 // goes. Only a regular file is ever replaced: a symbolic link under the name is refused (a
 // caller that means to write through one names what it leads to), and a FIFO or a character
 // device (/dev/null, also at the end of a link: /dev/stdout) takes the bytes itself on Commit,
 // as cp writes into it; a block device, a socket or a folder is refused.
+// The part file is made, and renamed over the destination, inside the folder held open when
+// it was made: a folder swapped for a link meanwhile is never written through. Its name
+// (kPartPrefix and a few random letters) is short whatever the destination's length, and no
+// file a user makes has it.
 class ReplacementFile {
   public:
+    static constexpr char kPartPrefix[] = ".tethra-part-";
     // The file gets the mode of the destination it replaces, or else the one a new file gets
     // from the user's umask. A destination that is a folder fails as Open with EISDIR. Part
-    // files of the destination that an earlier run left behind (it was killed) go first.
+    // files that an earlier run left in the folder (it was killed) go first.
     static ReplacementFile Create(const std::string& destination);
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&&) = delete;
     ~ReplacementFile();
 
     void Write(const char* data, std::size_t n);
@@ -112,22 +124,29 @@ class ReplacementFile {
     void Commit();
 
   private:
-    ReplacementFile(int fd, std::string partPath, std::string destination, bool direct = false)
+    friend class ConfinedFolder;
+    // The destination `name` inside the open folder `folder` (a confined folder's, or the
+    // destination's own parent); never a FIFO or a device.
+    static ReplacementFile CreateIn(FileDescriptor folder, const std::string& name);
+    ReplacementFile(int fd, FileDescriptor folder, std::string partName, std::string destination,
+                    bool direct = false)
         : fd_(fd),
-          partPath_(std::move(partPath)),
+          folder_(std::move(folder)),
+          partName_(std::move(partName)),
           destination_(std::move(destination)),
           direct_(direct) {}
     FileDescriptor fd_;
-    std::string partPath_;  // empty once committed, or for a FIFO or device
+    FileDescriptor folder_;  // where the part file lies (-1 where names are whole paths)
+    std::string partName_;   // in folder_; empty once committed, or for a FIFO or device
     std::string destination_;
     bool direct_;       // a FIFO or device: it gets the bytes on Commit
     std::string held_;  // those bytes
 };
 
 // Removes the part files that runs of this program left in `folder` when they were killed
-// ("NAME.part-XXXXXX", regular files that no running transfer holds); only those of one
-// destination file name when `name` is given. Nothing else there is touched.
-void RemoveStalePartFiles(const std::string& folder, const std::string& name = {});
+// (ReplacementFile's, regular files that no running transfer holds). Nothing else there is
+// touched, whatever its name.
+void RemoveStalePartFiles(const std::string& folder);
 
 // Where a name leads: a path that names a symbolic link gives what it leads to, through every
 // link, else the path itself (also when nothing is there). A link that leads nowhere fails as

@@ -1,4 +1,5 @@
 // PC files over POSIX descriptors.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -14,7 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Poll.h"
@@ -26,8 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using Step = FileError::Step;
 
-constexpr char kPartMark[] = ".part-";
-constexpr std::size_t kPartUnique = 6;  // mkostemp's XXXXXX
+constexpr std::size_t kPartUnique = 8;  // random letters and digits after the prefix
+constexpr std::string_view kPartLetters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 // How long a FIFO's reader may leave a write waiting before the write gives up.
 constexpr std::chrono::seconds kStalledReader{10};
 
@@ -54,16 +59,18 @@ const char* KindWords(mode_t mode) {
     return "no regular file";
 }
 
-bool IsPartName(const std::string& file, const std::string& name) {
-    const std::size_t mark = file.rfind(kPartMark);
-    if (mark == std::string::npos || mark == 0) return false;
-    if (!name.empty() && file.compare(0, mark, name) != 0) return false;
-    if (!name.empty() && mark != name.size()) return false;
-    const std::string unique = file.substr(mark + std::strlen(kPartMark));
-    if (unique.size() != kPartUnique) return false;
-    for (const char c : unique)
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    return true;
+bool IsPartName(std::string_view file) {
+    const std::string_view prefix = ReplacementFile::kPartPrefix;
+    if (file.size() != prefix.size() + kPartUnique || !file.starts_with(prefix)) return false;
+    return file.substr(prefix.size()).find_first_not_of(kPartLetters) == std::string_view::npos;
+}
+
+std::string NewPartName() {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string name = ReplacementFile::kPartPrefix;
+    std::uniform_int_distribution<std::size_t> pick(0, kPartLetters.size() - 1);
+    for (std::size_t i = 0; i < kPartUnique; ++i) name += kPartLetters[pick(random)];
+    return name;
 }
 
 // A FIFO or a character device, also at the end of a link (/dev/stdout): what takes the bytes
@@ -75,8 +82,9 @@ bool IsStream(const std::string& path) {
 
 // A part file is held locked while its transfer runs; the system drops the lock when the
 // program ends however it ends, so one that can be locked was left by a run that died.
-void RemoveIfStale(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+void RemoveIfStale(int folder, const char* name) {
+    const int fd =
+        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
     const FileDescriptor closing(fd);
     struct stat opened {
@@ -84,10 +92,25 @@ void RemoveIfStale(const fs::path& path) {
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
     // Still the file that was looked at under that name.
-    if (::lstat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
-        named.st_dev != opened.st_dev)
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)
         return;
-    ::unlink(path.c_str());
+    ::unlinkat(folder, name, 0);
+}
+
+void RemoveStalePartFilesIn(int folder) {
+    const int listed = ::dup(folder);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsPartName(entry->d_name)) stale.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& name : stale) RemoveIfStale(folder, name.c_str());
 }
 
 // Writes into a FIFO or a device as cp does, but never waits for ever: a FIFO without a reader
@@ -183,12 +206,11 @@ std::string ResolveLinks(const std::string& path) {
     return real.get();
 }
 
-void RemoveStalePartFiles(const std::string& folder, const std::string& name) {
-    std::error_code unreadable;
-    for (const auto& entry :
-         fs::directory_iterator(folder.empty() ? fs::path(".") : fs::path(folder), unreadable)) {
-        if (IsPartName(entry.path().filename().string(), name)) RemoveIfStale(entry.path());
-    }
+void RemoveStalePartFiles(const std::string& folder) {
+    const FileDescriptor dir(RestartingOnSignal([&] {
+        return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }));
+    if (dir.Get() >= 0) RemoveStalePartFilesIn(dir.Get());
 }
 
 ReplacementFile ReplacementFile::Create(const std::string& destination) {
@@ -196,15 +218,31 @@ ReplacementFile ReplacementFile::Create(const std::string& destination) {
     const bool exists = ::lstat(destination.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) throw FileError(Step::Open, EISDIR);
     if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || IsStream(destination)))
-        return ReplacementFile(-1, {}, destination, true);
+        return ReplacementFile(-1, FileDescriptor(-1), {}, destination, true);
+    const fs::path named(destination);
+    const std::string parent = named.parent_path().empty() ? "." : named.parent_path().string();
+    // The folder the user named is opened once; the file is made and renamed inside it.
+    FileDescriptor folder(RestartingOnSignal(
+        [&] { return ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (folder.Get() < 0) Fail(Step::Open);
+    return CreateIn(std::move(folder), named.filename().string());
+}
+
+ReplacementFile ReplacementFile::CreateIn(FileDescriptor folder, const std::string& name) {
+    struct stat st {};
+    const bool exists = ::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw FileError(Step::Open, EISDIR);
     if (exists && !S_ISREG(st.st_mode))
         throw FileError(Step::Open, EEXIST,
                         std::string("it is ") + KindWords(st.st_mode) + ", which is not replaced");
-    const fs::path named(destination);
-    RemoveStalePartFiles(named.parent_path().string(), named.filename().string());
+    RemoveStalePartFilesIn(folder.Get());
     for (;;) {
-        std::string part = destination + kPartMark + std::string(kPartUnique, 'X');
-        const int fd = ::mkostemp(part.data(), O_CLOEXEC);
+        std::string part = NewPartName();
+        const int fd = RestartingOnSignal([&] {
+            return ::openat(folder.Get(), part.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        });
+        if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) Fail(Step::Open);
         // Held until the file is closed: the mark of a part file in use.
         static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
@@ -218,14 +256,22 @@ ReplacementFile ReplacementFile::Create(const std::string& destination) {
         // A mode that does not take leaves the file private to the user, which is no reason to
         // give up the transfer.
         static_cast<void>(::fchmod(fd, mode));
-        return ReplacementFile(fd, std::move(part), destination);
+        return ReplacementFile(fd, std::move(folder), std::move(part), name);
     }
 }
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      folder_(std::move(other.folder_)),
+      partName_(std::exchange(other.partName_, {})),
+      destination_(std::move(other.destination_)),
+      direct_(other.direct_),
+      held_(std::move(other.held_)) {}
 
 ReplacementFile::~ReplacementFile() {
     fd_.Close();
     // Only what this transfer wrote goes; an earlier file of the name stays as it was.
-    if (!partPath_.empty()) ::unlink(partPath_.c_str());
+    if (!partName_.empty()) ::unlinkat(folder_.Get(), partName_.c_str(), 0);
 }
 
 void ReplacementFile::Write(const char* data, std::size_t n) {
@@ -250,12 +296,14 @@ void ReplacementFile::Commit() {
     // Something other than a file that took the name meanwhile is not replaced (a folder
     // refuses the rename itself).
     struct stat st {};
-    if (::lstat(destination_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    if (::fstatat(folder_.Get(), destination_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         throw FileError(
             Step::Replace, EEXIST,
             std::string("it is now ") + KindWords(st.st_mode) + ", which is not replaced");
-    if (::rename(partPath_.c_str(), destination_.c_str()) != 0) Fail(Step::Replace);
-    partPath_.clear();
+    if (::renameat(folder_.Get(), partName_.c_str(), folder_.Get(), destination_.c_str()) != 0)
+        Fail(Step::Replace);
+    partName_.clear();
 }
 
 }  // namespace platform

@@ -18,10 +18,13 @@ HANDLE Handle(const FileDescriptor& fd) {
     return ToHandle(fd.Get());
 }
 
-// A name beside the destination that no other transfer of this process or another uses.
+// A name beside the destination that no other transfer of this process or another uses, as
+// short whatever the destination's length.
 std::string PartName(const std::string& destination) {
     static std::atomic<unsigned> counter{0};
-    return destination + ".part-" + std::to_string(::GetCurrentProcessId()) + "-" +
+    const std::size_t cut = destination.find_last_of("\\/");
+    const std::string folder = cut == std::string::npos ? "" : destination.substr(0, cut + 1);
+    return folder + ReplacementFile::kPartPrefix + std::to_string(::GetCurrentProcessId()) + "-" +
            std::to_string(counter++);
 }
 
@@ -68,7 +71,7 @@ std::string ResolveLinks(const std::string& path) {
 
 // A part file here is named after its process; one left by a run that died stays until the
 // user removes it.
-void RemoveStalePartFiles(const std::string&, const std::string&) {}
+void RemoveStalePartFiles(const std::string&) {}
 
 std::size_t InputFile::Read(char* data, std::size_t n) {
     std::size_t got = 0;
@@ -93,15 +96,23 @@ ReplacementFile ReplacementFile::Create(const std::string& destination) {
         const HANDLE h = ::CreateFileW(Widen(part).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE)
-            return ReplacementFile(FromHandle(h), std::move(part), destination);
+            return ReplacementFile(FromHandle(h), FileDescriptor(-1), std::move(part), destination);
         if (::GetLastError() != ERROR_FILE_EXISTS) Fail(Step::Open);
     }
 }
 
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      folder_(std::move(other.folder_)),
+      partName_(std::exchange(other.partName_, {})),
+      destination_(std::move(other.destination_)),
+      direct_(other.direct_),
+      held_(std::move(other.held_)) {}
+
 ReplacementFile::~ReplacementFile() {
     fd_.Close();
     // Only what this transfer wrote goes; an earlier file of the name stays as it was.
-    if (!partPath_.empty()) ::DeleteFileW(Widen(partPath_).c_str());
+    if (!partName_.empty()) ::DeleteFileW(Widen(partName_).c_str());
 }
 
 void ReplacementFile::Write(const char* data, std::size_t n) {
@@ -116,10 +127,10 @@ void ReplacementFile::Write(const char* data, std::size_t n) {
 void ReplacementFile::Commit() {
     if (fd_.Close() != 0) Fail(Step::Write);
     // A link under the name is replaced itself, never followed.
-    if (!::MoveFileExW(Widen(partPath_).c_str(), Widen(destination_).c_str(),
+    if (!::MoveFileExW(Widen(partName_).c_str(), Widen(destination_).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         Fail(Step::Replace);
-    partPath_.clear();
+    partName_.clear();
 }
 
 }  // namespace platform

@@ -2,13 +2,20 @@
 // calculator would split, folders left out of the list, a backup cut short): each is refused
 // with a text that names the entry and why, before anything outside the folder is read,
 // written or deleted and before anything is sent.
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "backup/SendTree.h"
+#include "platform/ConfinedFolder.h"
 #include "support/Sha256.h"
 #include "tests/backup/BackupFixture.h"
+#include "tests/common/CaseFoldingDisk.h"
 
 using namespace backuptest;
 using nlohmann::json;
@@ -399,6 +406,201 @@ TEST(BackupHostile, ABackupCutShortIsRefusedUnlessPartial) {
     EditManifest(dir.path, [](json& d) { d.erase("complete"); });
     Connected empty(Empty());
     EXPECT_EQ(RunRestore(empty.server, {.source = dest}).transferred, 3);
+}
+
+// Swaps two entries again and again (renameat2 RENAME_EXCHANGE) until stopped, and leaves
+// them as they were.
+class Swapper {
+  public:
+    Swapper(fs::path a, fs::path b)
+        : a_(std::move(a)), b_(std::move(b)), thread_([this] {
+              while (!stop_) {
+                  if (::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0)
+                      ++swaps_;
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~Swapper() {
+        stop_ = true;
+        thread_.join();
+        if (swaps_ % 2) ::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE);
+    }
+    int Swaps() const { return swaps_; }
+
+  private:
+    fs::path a_, b_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> swaps_{0};
+    std::thread thread_;
+};
+
+// While a folder of the backup and a file of it keep trading places with links that lead
+// outside it, backups and restores run: some are refused, none writes, reads or leaves a part
+// file outside, and the calculator never gets the private file's bytes.
+TEST(BackupHostile, EntriesSwappedForLinksMidRunNeverLeadOutside) {
+    const TempDir root;
+    const fs::path backup = root.path / "backup";
+    const fs::path outside = root.path / "outside";
+    fs::create_directories(outside / "GAMES");
+    WriteFile(outside / "private", "the user's private file");
+    fs::create_directory_symlink(outside / "GAMES", root.path / "gameslink");
+    fs::create_symlink(outside / "private", root.path / "privatelink");
+    Connected c(Empty());
+    Seed(*c.calc);
+    c.calc->Put("", sim::Entry{"GAMES", true, sim::kDirectoryType, {}, {}});
+    c.calc->Put("GAMES", Object("Tetris", sim::kProgramType, Pattern(200, 5)));
+    RunBackup(c.server, {.top = {}, .destination = backup.string()});
+    const auto outsideBefore = Snapshot(outside);
+
+    int refused = 0;
+    {
+        const Swapper games(backup / "GAMES", root.path / "gameslink");
+        const Swapper prog(backup / "Prog", root.path / "privatelink");
+        for (int round = 0; round < 3; ++round) {
+            try {
+                RunBackup(c.server, {.top = {}, .destination = backup.string()});
+            } catch (const kalix::Exception&) {
+                ++refused;
+            }
+            try {
+                RunRestore(c.server, {.source = backup.string(), .existing = TExisting::Replace});
+            } catch (const kalix::Exception&) {
+                ++refused;
+            }
+        }
+        EXPECT_GT(games.Swaps() + prog.Swaps(), 0);
+    }
+    EXPECT_EQ(Snapshot(outside), outsideBefore);
+    for (const auto& [path, entry] : Tree(*c.calc))
+        EXPECT_EQ(entry.second.find("private"), std::string::npos) << path;
+    RecordProperty("refused", refused);
+}
+
+// A disk that ignores case: objects whose names differ only in case, and one named as the
+// manifest, each get a file of their own, the backup is whole, and a restore and a copy of the
+// folder both ways give every object back under its own name. The next run keeps every file
+// it made.
+TEST(BackupHostile, ADiskThatIgnoresCaseKeepsEveryObject) {
+    const CaseFoldingDisk disk;
+    EXPECT_TRUE(platform::ConfinedFolder(disk.Path().string()).RulesOf({}).foldsCase);
+    const auto seed = [](sim::VirtualCalculator& calc) {
+        calc.Put("", sim::Entry{"Work", true, sim::kDirectoryType, {}, {}});
+        calc.Put("Work", Object("ABC", sim::kStringType, Pattern(40, 1)));
+        calc.Put("Work", Object("Abc", sim::kStringType, Pattern(41, 2)));
+        calc.Put("Work", Object("abc", sim::kStringType, Pattern(42, 3)));
+        calc.Put("", Object("caf\xE9", sim::kStringType, Pattern(43, 4)));
+        calc.Put("", Object("CAF\xC9", sim::kStringType, Pattern(44, 5)));
+    };
+    Connected c(Empty());
+    seed(*c.calc);
+    const fs::path backup = disk.Path() / "backup";
+    const TJobResult first = RunBackup(c.server, {.top = {}, .destination = backup.string()});
+    EXPECT_EQ(first.transferred, 5);
+    EXPECT_TRUE(first.notStored.empty());
+    EXPECT_TRUE(Consistent(backup));
+    const TJobResult again =
+        RunBackup(c.server, {.top = {}, .destination = backup.string(), .quick = true});
+    EXPECT_EQ(again.kept, 5);
+    EXPECT_TRUE(Consistent(backup));
+
+    Connected restored(Empty());
+    EXPECT_EQ(RunRestore(restored.server, {.source = backup.string()}).transferred, 5);
+    EXPECT_EQ(Tree(*restored.calc), Tree(*c.calc));
+
+    EXPECT_EQ(CopyFolderFromCalculator(c.server, {"Work"}, disk.Path().string()).transferred, 3);
+    Connected copied(Empty());
+    CopyFolderToCalculator(copied.server, (disk.Path() / "Work").string(), {}, false);
+    EXPECT_EQ(Tree(*copied.calc, "Work"), Tree(*c.calc, "Work"));
+
+    // No calculator stores a "." in a name, but one that lists such an object does not get
+    // the manifest overwritten.
+    c.calc->Put("", Object("MANIFEST.JSON", sim::kStringType, Pattern(45, 6)));
+    EXPECT_EQ(RunBackup(c.server, {.top = {}, .destination = backup.string()}).transferred, 6);
+    EXPECT_TRUE(Consistent(backup));
+    const TManifestObject* named =
+        ReadManifest((backup / kManifestName).string())->Find({"MANIFEST.JSON"});
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->file, "%4DANIFEST.JSON");
+}
+
+// A calculator that makes no folders (it takes the command and does nothing): a restore and a
+// folder copy to it fail naming the folder, and nothing lands in the folder above.
+TEST(BackupHostile, ARestoreChecksWhatTheCalculatorMade) {
+    const struct {
+        const char* what;
+        std::function<void(kalix::TXModemServer&)> run;
+    } jobs[] = {
+        {"restore",
+         [](kalix::TXModemServer& s) { RunRestore(s, {.source = MadeBackup().string()}); }},
+        {"folder copy",
+         [](kalix::TXModemServer& s) {
+             CopyFolderToCalculator(s, (MadeBackup() / "D").string(), {}, false);
+         }},
+    };
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.what);
+        Connected c(Empty());
+        c.calc->InjectFault(sim::Fault::IgnoreChange, 10);
+        try {
+            job.run(c.server);
+            ADD_FAILURE() << "the missing folder went unnoticed";
+        } catch (const kalix::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("The calculator did not make the folder D"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(c.calc->List("").size(), 0u) << "objects landed in the top folder";
+    }
+}
+
+// An object the PC cannot keep (the calculator cannot be asked for a name with a control
+// character in it) is named and listed in the manifest; the objects after it, the longest
+// names among them, are all kept.
+TEST(BackupHostile, AnObjectThatCannotBeKeptIsNamedAndTheRestGoOn) {
+    const TempDir dir;
+    Connected c(Empty());
+    c.calc->Put("", Object("A", sim::kStringType, Pattern(30, 1)));
+    c.calc->Put("", Object("Bad\x01Name", sim::kStringType, Pattern(30, 2)));
+    c.calc->Put("", Object(std::string(255, 'L'), sim::kStringType, Pattern(30, 3)));
+    c.calc->Put("", Object(std::string(200, '\xE9'), sim::kStringType, Pattern(30, 4)));
+    c.calc->Put("", Object("Z", sim::kStringType, Pattern(30, 5)));
+    const TJobResult r = RunBackup(c.server, {.top = {}, .destination = dir.path.string()});
+    EXPECT_EQ(r.objects, 5);
+    EXPECT_EQ(r.transferred, 4);
+    ASSERT_EQ(r.notStored.size(), 1u);
+    EXPECT_EQ(r.notStored[0].path, TCalcPath{"Bad\x01Name"});
+    EXPECT_NE(r.notStored[0].reason.find("control character"), std::string::npos);
+    const auto manifest = ReadManifest((dir.path / kManifestName).string());
+    ASSERT_TRUE(manifest);
+    ASSERT_EQ(manifest->notStored.size(), 1u);
+    EXPECT_EQ(manifest->notStored[0].path, TCalcPath{"Bad\x01Name"});
+    EXPECT_TRUE(Consistent(dir.path));
+
+    Connected restored(Empty());
+    EXPECT_EQ(RunRestore(restored.server, {.source = dir.path.string()}).transferred, 4);
+    TreeMap kept = Tree(*c.calc);
+    kept.erase("Bad\x01Name");
+    EXPECT_EQ(Tree(*restored.calc), kept);
+}
+
+// Two PC files that stand for one calculator name are refused, both named, before anything is
+// sent.
+TEST(BackupHostile, TwoFilesOfOneCalculatorNameAreRefused) {
+    const TempDir dir;
+    fs::create_directory(dir.path / "F");
+    WriteFile(dir.path / "F/caf\xC3\xA9", "one");
+    WriteFile(dir.path / "F/caf%E9", "two");
+    Connected c(Empty());
+    try {
+        CopyFolderToCalculator(c.server, (dir.path / "F").string(), {}, false);
+        ADD_FAILURE() << "sent one over the other";
+    } catch (const kalix::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("F/caf\xC3\xA9 and caf%E9 would both be stored as "
+                                             "caf\xC3\xA9; nothing was sent"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(c.calc->CommandLettersReceived().find('P'), std::string::npos);
 }
 
 }  // namespace

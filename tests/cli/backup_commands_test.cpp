@@ -332,6 +332,26 @@ TEST_F(BackupCommands, HostileAndIncompleteBackups) {
 }
 
 // On a terminal, one line for the whole job stands for the bars of each object.
+// An object the PC cannot keep fails the backup (exit 1) with its name, escaped for the
+// terminal; every other object is kept.
+TEST_F(BackupCommands, AnObjectThatCannotBeKeptFailsTheBackupWithItsName) {
+    sim::VirtualCalculator calc(Empty());
+    calc.Put("", sim::Entry{"A", false, sim::kStringType, Pattern(30, 1), {}});
+    calc.Put("", sim::Entry{"Bad\x1b]0;x\x07", false, sim::kStringType, Pattern(30, 2), {}});
+    calc.Put("", sim::Entry{"Z", false, sim::kStringType, Pattern(30, 3), {}});
+    const Outcome o = Tethra(calc.TerminalPath(), {"backup", (dir_ / "backup").string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("Bad\\x1b]0;x\\x07: not kept (The name holds a control character"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("3 objects: 2 fetched\n"), std::string::npos) << o.out;
+    EXPECT_EQ(o.err,
+              "tethra: 1 object could not be kept on the PC; the backup holds the others and its "
+              "manifest lists it\n");
+    EXPECT_EQ(ReadFile(dir_ / "backup/A"), Pattern(30, 1));
+    EXPECT_EQ(ReadFile(dir_ / "backup/Z"), Pattern(30, 3));
+}
+
 TEST_F(BackupCommands, OneProgressLineOnATerminal) {
     sim::VirtualCalculator calc(Empty());
     Seed(calc);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/Files.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/cli/ToolProcess.h"
 #include "tests/common/PtyPeer.h"
@@ -89,7 +90,8 @@ TEST(ExitStatus, InterruptDuringATransferCancelsItAndExits130) {
     // Once the partial file exists the transfer is under way.
     const auto partial = [&] {
         for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().filename().string().starts_with("Big.part-")) return true;
+            if (e.path().filename().string().starts_with(platform::ReplacementFile::kPartPrefix))
+                return true;
         return false;
     };
     while (!partial() && tool.Running()) std::this_thread::sleep_for(20ms);
@@ -119,10 +121,14 @@ TEST(ExitStatus, InterruptDuringABackupKeepsWhatArrivedWhole) {
         std::sort(found.begin(), found.end());
         return found;
     };
+    // Small is whole, and a part file is there: Big's.
     const auto bigUnderWay = [&] {
-        for (const std::string& n : names())
-            if (n.starts_with("Big.part-")) return true;
-        return false;
+        bool small = false, part = false;
+        for (const std::string& n : names()) {
+            small = small || n == "Small";
+            part = part || n.starts_with(platform::ReplacementFile::kPartPrefix);
+        }
+        return small && part;
     };
     ToolProcess tool({"-p", calc.TerminalPath(), "backup", dir.string()});
     while (!bigUnderWay() && tool.Running()) std::this_thread::sleep_for(20ms);

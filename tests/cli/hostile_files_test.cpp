@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/cli/ToolProcess.h"
 #include "tests/common/TestFiles.h"
@@ -49,7 +50,8 @@ class HostileFiles : public ::testing::Test {
     }
     static bool HasPartFile(const fs::path& folder) {
         for (const auto& e : fs::directory_iterator(folder))
-            if (e.path().filename().string().find(".part-") != std::string::npos) return true;
+            if (e.path().filename().string().starts_with(platform::ReplacementFile::kPartPrefix))
+                return true;
         return false;
     }
 
@@ -219,7 +221,7 @@ TEST_F(HostileFiles, ASecondCtrlCEndsTheToolAtOnce) {
 }
 
 // A run killed outright leaves its part file; the next run into that folder removes it, and
-// nothing else there that only looks like one.
+// nothing of the user's, however much its name looks like a part file.
 TEST_F(HostileFiles, TheNextRunRemovesAKilledRunsPartFile) {
     sim::VirtualCalculator calc({.bitRate = 9600});
     calc.Put("", sim::Entry{"BIG", false, sim::kStringType, Pattern(30000), {}});
@@ -229,18 +231,28 @@ TEST_F(HostileFiles, TheNextRunRemovesAKilledRunsPartFile) {
     const fs::path dest = dir_ / "dest";
     fs::create_directory(dest);
     std::ofstream(dest / "notes.part-1") << "mine";
-    fs::create_symlink(outside / "precious", dest / "Link.part-AbC123");
+    std::ofstream(dest / "thesis.part-final1") << "draft";
+    std::ofstream(dest / "video.part-000001") << "k";
+    std::ofstream(dest / "BIG.part-AbC123") << "a name older runs used";
+    fs::create_symlink(outside / "precious", dest / ".tethra-part-AbC12345");
+    const std::vector<std::string> mine = {".tethra-part-AbC12345", "BIG.part-AbC123",
+                                           "notes.part-1", "thesis.part-final1",
+                                           "video.part-000001"};
     {
         ToolProcess tool({"-p", calc.TerminalPath(), "get", "BIG", "-d", dest});
-        ASSERT_TRUE(WaitFor([&] { return HasPartFile(dest) && Names(dest).size() == 3; }));
+        ASSERT_TRUE(WaitFor([&] { return Names(dest).size() == mine.size() + 1; }));
         tool.Signal(SIGKILL);
         EXPECT_EQ(tool.Wait().signal, SIGKILL);
     }
-    ASSERT_EQ(Names(dest).size(), 3u);  // the killed run's part file is there
+    ASSERT_EQ(Names(dest).size(), mine.size() + 1);  // the killed run's part file is there
 
     const ToolRun run = RunTethra({"-p", calc.TerminalPath(), "get", "Tiny", "-d", dest});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Names(dest), (std::vector<std::string>{"Link.part-AbC123", "Tiny", "notes.part-1"}));
+    std::vector<std::string> expected = mine;
+    expected.push_back("Tiny");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dest), expected);
+    EXPECT_EQ(ReadFile(dest / "thesis.part-final1"), "draft");
     EXPECT_EQ(ReadFile(outside / "precious"), "keep");
 }
 

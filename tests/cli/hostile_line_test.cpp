@@ -15,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/Files.h"
 #include "tests/common/TestFiles.h"
 
 namespace {
@@ -214,7 +215,8 @@ TEST_F(TethraOnAHostileLine, FetchThatCannotTakeItsPlaceSaysSo) {
     const fs::path target = dir_ / "FastLib";
     const auto partFileThere = [&] {
         for (const auto& e : fs::directory_iterator(dir_))
-            if (e.path().filename().string().rfind("FastLib.part-", 0) == 0) return true;
+            if (e.path().filename().string().rfind(platform::ReplacementFile::kPartPrefix, 0) == 0)
+                return true;
         return false;
     };
     const Outcome o = Tethra(sim.Path(), {"get", "FastLib", dir_.string()}, nullptr, [&] {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/common/TestFiles.h"
 
@@ -162,7 +163,7 @@ TEST_F(Shell, CompletesCdLsAndCtrlCCancelsAGet) {
     bool started = false;
     for (int i = 0; i < 1500 && !started; ++i) {
         for (const std::string& name : PcNames())
-            started = started || name.starts_with("Big.part-");
+            started = started || name.starts_with(platform::ReplacementFile::kPartPrefix);
         if (!started) std::this_thread::sleep_for(20ms);
     }
     ASSERT_TRUE(started) << shell.Shown();

@@ -1,8 +1,10 @@
 // tethra get, put, rm and mv against the virtual calculator on a real pseudo-terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 
 #include "cli/Tool.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "sim/VirtualCalculator.h"
 #include "tests/common/TestFiles.h"
 
@@ -236,7 +239,8 @@ TEST_F(TransferCommands, InterruptCancelsAGet) {
         // first block, must cancel it too.
         while (!done) {
             for (const auto& e : fs::directory_iterator(dir_)) {
-                if (e.path().filename().string().rfind("Big.part-", 0) == 0) {
+                if (e.path().filename().string().rfind(platform::ReplacementFile::kPartPrefix, 0) ==
+                    0) {
                     platform::Clock::SleepFor(300ms);  // some way into the transfer
                     ::kill(::getpid(), SIGINT);
                     return;
@@ -371,12 +375,20 @@ TEST_F(TransferCommands, NamesAreLatin1OnTheCalculatorAndUtf8Here) {
         EXPECT_EQ(text.find("ab"), std::string::npos) << text;
 }
 
-// A failure on the PC's side of a fetch: the temporary file's name passes the file-name limit.
-// The receiver's own text goes with the failure, on one line, and the exit is 1.
+// A failure on the PC's side of a fetch: the file may not grow past 1000 bytes (as on a full
+// disk). The receiver's own text goes with the failure, on one line, and the exit is 1.
 TEST_F(TransferCommands, AFetchThatCannotWriteItsFileSaysWhy) {
-    const std::string name(250, 'L');
+    const std::string name(250, 'L');  // the longest names are fetched too
     calc_.Put("", Object(name, Pattern(3000)));
-    EXPECT_EQ(Tool({"get", name, dir_.string()}), 1);
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit small = {1000, before.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int status = Tool({"get", name, dir_.string()});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, ignored);
+    EXPECT_EQ(status, 1);
     const std::string err = err_.str();
     const std::string failed = "tethra: Copying " + name + " from the calculator failed: ";
     EXPECT_EQ(err.rfind(failed, 0), 0u) << err;

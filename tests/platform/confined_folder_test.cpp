@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "platform/ConfinedFolder.h"
 #include "platform/Files.h"
+#include "tests/common/TestFiles.h"
 
 namespace fs = std::filesystem;
 using platform::ConfinedFolder;
@@ -110,6 +113,53 @@ TEST_F(ConfinedFolderTest, NothingOutsideIsMadeOrRemoved) {
     EXPECT_TRUE(folder.RemoveEmptyFolder({"new", "deeper"}));
     EXPECT_FALSE(fs::exists(in() / "d/f"));
     EXPECT_FALSE(fs::exists(in() / "new/deeper"));
+}
+
+}  // namespace
+
+namespace {
+
+// A file is made and renamed inside the folder held when it was made: the folder swapped for a
+// link to another before the commit, the new file lands in the folder itself, wherever it lies
+// now, and nothing reaches the link's folder. A link, a FIFO or a folder under the name is
+// refused, and so is a link on the way.
+TEST_F(ConfinedFolderTest, AReplacementIsWrittenInsideTheFolderItWasMadeIn) {
+    const ConfinedFolder folder(in().string());
+    {
+        platform::ReplacementFile file = folder.Replace({"d", "new"});
+        file.Write("made", 4);
+        fs::rename(in() / "d", root_ / "moved");
+        fs::create_directory_symlink(outside(), in() / "d");
+        file.Commit();
+    }
+    EXPECT_EQ(ReadFile(root_ / "moved/new"), "made");
+    EXPECT_FALSE(fs::exists(outside() / "new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside()), {}), 2);  // f and empty/
+
+    for (const std::vector<std::string>& names : std::vector<std::vector<std::string>>{
+             {"filelink"}, {"fifo"}, {"d"}, {"dirlink", "f"}, {"d", "new"}}) {
+        SCOPED_TRACE(names.back());
+        EXPECT_THROW(folder.Replace(names), platform::FileError);
+    }
+    EXPECT_EQ(ReadFile(outside() / "f"), "outside");
+}
+
+// What a folder's names are, tried there: this one tells case apart; what a list shows.
+TEST_F(ConfinedFolderTest, ItsNameRulesAndEntriesAreReadThere) {
+    const ConfinedFolder folder(in().string());
+    const platform::NameRules rules = folder.RulesOf({});
+    EXPECT_FALSE(rules.foldsCase);
+    EXPECT_EQ(rules.longestName, 255u);
+    std::map<std::string, EntryKind> listed;
+    for (const platform::FolderEntry& e : folder.List({})) listed[e.name] = e.kind;
+    EXPECT_EQ(listed, (std::map<std::string, EntryKind>{{"f", EntryKind::File},
+                                                        {"d", EntryKind::Folder},
+                                                        {"fifo", EntryKind::Fifo},
+                                                        {"dirlink", EntryKind::Link},
+                                                        {"filelink", EntryKind::Link}}));
+    EXPECT_THROW(folder.List({"dirlink"}), platform::FileError);
+    EXPECT_EQ(folder.Snapshot({"d", "f"}).Bytes(), "below");
+    EXPECT_FALSE(folder.Snapshot({"filelink"}).Ok());
 }
 
 }  // namespace

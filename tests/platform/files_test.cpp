@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -202,38 +203,54 @@ TEST_F(FilesTest, LinksLeadToWhatTheyNameAndADanglingOneIsRefused) {
 }
 
 // A part file is locked while its transfer runs: what a killed run left is unlocked and goes;
-// anything else that only looks like one stays.
+// anything else stays, whatever it is called, the names an older run used and any user's file
+// that ends like a part file included.
 TEST_F(FilesTest, OnlyStalePartFilesOfThisProgramAreRemoved) {
     const fs::path outside = dir_ / "outside";
     fs::create_directory(outside);
     std::ofstream(outside / "precious") << "keep";
     const auto make = [&](const std::string& name) { std::ofstream(dir_ / name) << "part"; };
-    make("OBJ.part-AbC123");    // stale
-    make("Other.part-x9Y8z7");  // stale, of another name
-    make("OBJ.part-AbC12");     // not the pattern
-    make("OBJ.part-AbC1234");   // not the pattern
+    make(".tethra-part-AbC123xy");  // stale
+    make(".tethra-part-x9Y8z7Qw");  // stale
+    make(".tethra-part-AbC12");     // not the pattern
+    make(".tethra-part-AbC1234567");
+    make("thesis.part-final1");  // a user's
+    make("video.part-000001");
+    make("OBJ.part-AbC123");
     make("notes.txt");
-    make("Live.part-Qw3rty");
-    const int live = ::open((dir_ / "Live.part-Qw3rty").c_str(), O_RDONLY);
+    make(".tethra-part-Qw3rtyUi");
+    const int live = ::open((dir_ / ".tethra-part-Qw3rtyUi").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);
-    fs::create_symlink(outside / "precious", dir_ / "Link.part-Lnk123");
-    fs::create_directory(dir_ / "Dir.part-Dir123");
-
-    platform::RemoveStalePartFiles(dir_.string(), "OBJ");
-    EXPECT_FALSE(fs::exists(dir_ / "OBJ.part-AbC123"));
-    EXPECT_TRUE(fs::exists(dir_ / "Other.part-x9Y8z7"));
+    fs::create_symlink(outside / "precious", dir_ / ".tethra-part-Lnk12345");
+    fs::create_directory(dir_ / ".tethra-part-Dir12345");
 
     platform::RemoveStalePartFiles(dir_.string());
     ::close(live);
     EXPECT_EQ(Names(),
-              (std::set<std::string>{"outside", "OBJ.part-AbC12", "OBJ.part-AbC1234", "notes.txt",
-                                     "Live.part-Qw3rty", "Link.part-Lnk123", "Dir.part-Dir123"}));
+              (std::set<std::string>{"outside", ".tethra-part-AbC12", ".tethra-part-AbC1234567",
+                                     "thesis.part-final1", "video.part-000001", "OBJ.part-AbC123",
+                                     "notes.txt", ".tethra-part-Qw3rtyUi", ".tethra-part-Lnk12345",
+                                     ".tethra-part-Dir12345"}));
     EXPECT_EQ(ReadFile(outside / "precious"), "keep");
 
-    // A new replacement clears what a dead run left under its own name.
-    make("NEW.part-Dead01");
+    // A new replacement clears what a dead run left in its folder, and only that.
+    make(".tethra-part-Dead0123");
     platform::ReplacementFile file = platform::ReplacementFile::Create((dir_ / "NEW").string());
-    EXPECT_FALSE(fs::exists(dir_ / "NEW.part-Dead01"));
+    EXPECT_FALSE(fs::exists(dir_ / ".tethra-part-Dead0123"));
+    EXPECT_TRUE(fs::exists(dir_ / "thesis.part-final1"));
+}
+
+// The part file's name does not grow with the destination's: a name of 255 bytes, the longest
+// a folder takes, is written and replaced.
+TEST_F(FilesTest, TheLongestNameIsReplaced) {
+    const std::string name(255, 'n');
+    for (const char* bytes : {"first", "second"}) {
+        platform::ReplacementFile file = platform::ReplacementFile::Create((dir_ / name).string());
+        file.Write(bytes, std::strlen(bytes));
+        file.Commit();
+        EXPECT_EQ(ReadFile(dir_ / name), bytes);
+    }
+    EXPECT_EQ(Names(), std::set<std::string>{name});
 }
 
 // Reading a file for a put: the bytes of a regular file at once, and nothing that could keep

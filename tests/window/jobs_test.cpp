@@ -91,7 +91,8 @@ TEST_F(JobsTest, ACancelledSendShowsTheOwedPauseWithItsTimeLeft) {
             WindowCore::OperationState(operations.front(), owed.since + owed.length - c.before),
             c.state);
 
-    Settle();
+    // The folder's listing read after the send may still be on the line when the core is idle.
+    queue.RunUntil([&] { return !core->Busy() && core->Operations().empty(); });
     EXPECT_TRUE(core->Operations().empty());
     EXPECT_FALSE(core->Counting());
     EXPECT_EQ(core->OperationsText(), "");
@@ -131,9 +132,12 @@ TEST_F(GiveWayTest, AFolderOpenedDuringAFetchingJobIsReadBeforeTheJobEnds) {
     EXPECT_FALSE(ended.has_value()) << "the folder waited for the whole job";
     ASSERT_EQ(core->State(), FolderState::Listed);
     EXPECT_EQ(core->Rows().size(), calc->List("MATH").size());
-    const auto operations = core->Operations();
-    ASSERT_FALSE(operations.empty());
-    EXPECT_EQ(operations.front().id, job) << "the job goes on";
+    // The folder's read leaves the operations list a moment after its rows arrive.
+    queue.RunUntil([&] {
+        const auto operations = core->Operations();
+        return ended.has_value() || (!operations.empty() && operations.front().id == job);
+    });
+    EXPECT_FALSE(ended.has_value()) << "the job goes on";
 
     queue.RunUntil([&] { return ended.has_value(); });
     ASSERT_TRUE(*ended) << core->StatusText();
