@@ -77,6 +77,7 @@ bool MainWindow::PreTranslate(MSG& message) {
     for (const auto& [id, job] : jobs_)
         if (job->IsDialogMessage(message)) return true;
     if (!window_ || GetAncestor(message.hwnd, GA_ROOT) != window_) return false;
+    if (MoveFocusByKey(message)) return true;
     // An edit field (the port list's, a label being renamed) keeps its own keys.
     wchar_t className[32] = L"";
     GetClassNameW(GetFocus(), className, 32);
@@ -173,6 +174,15 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
         case WM_CLOSE:
             OnClose();
             return 0;
+        case WM_ACTIVATE:
+            // Back to the control that had the focus when the window was left.
+            if (LOWORD(w) == WA_INACTIVE) {
+                lastFocus_ = GetFocus();
+            } else if (!HIWORD(w)) {
+                FocusStop(lastFocus_ && IsChild(window_, lastFocus_) ? lastFocus_ : nullptr);
+                return 0;
+            }
+            break;
         case WM_DESTROY:
             OnDestroy();
             return 0;

@@ -76,6 +76,11 @@ class MainWindow : public kalix::window::Listener {
     // MainWindow.cpp: the frame, layout, closing, failures and texts.
     void OnCreate();
     void OnSize();
+    // Tab, Shift+Tab, F6 and Shift+F6 move the focus as in a dialog, through the port list,
+    // Reconnect, the speed list, the tree and the list; true when the key was one of them.
+    bool MoveFocusByKey(const MSG& message);
+    void FocusStop(HWND stop);
+    HWND lastFocus_ = nullptr;
     void OnClose();
     void OnDestroy();
     void OnDpiChanged(UINT dpi, const RECT& suggested);
@@ -132,6 +137,7 @@ class MainWindow : public kalix::window::Listener {
     void OnContextMenu(HWND control, POINT at);
     void EnableCommands(HMENU menu);
     const kalix::session::Entry* EntryAt(int item) const;
+    LRESULT FindRow(const NMLVFINDITEMW& find) const;
 
     // MainWindowTransfer.cpp: copy, paste, drop, delete, rename, new folder, send, copy out.
     void RenameSelected();

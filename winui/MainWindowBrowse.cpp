@@ -141,6 +141,26 @@ const session::Entry* MainWindow::EntryAt(int item) const {
     return row < core_->Rows().size() ? &core_->Rows()[row] : nullptr;
 }
 
+// The list's type-ahead: the next row from the one given whose name starts with what was typed,
+// without regard to case, round to the top.
+LRESULT MainWindow::FindRow(const NMLVFINDITEMW& find) const {
+    if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return -1;
+    const std::wstring typed = find.lvfi.psz;
+    const int count = static_cast<int>(order_.size());
+    for (int step = 0; step < count; ++step) {
+        const int item = (find.iStart + step) % count;
+        const session::Entry* entry = EntryAt(item);
+        if (!entry) continue;
+        const std::wstring name = Wide(entry->displayName);
+        if (name.size() >= typed.size() &&
+            CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, name.c_str(),
+                            static_cast<int>(typed.size()), typed.c_str(),
+                            static_cast<int>(typed.size()), nullptr, nullptr, 0) == CSTR_EQUAL)
+            return item;
+    }
+    return -1;
+}
+
 LRESULT MainWindow::OnListNotify(NMHDR* header) {
     switch (header->code) {
         case LVN_GETDISPINFOW:
@@ -186,6 +206,8 @@ LRESULT MainWindow::OnListNotify(NMHDR* header) {
         case LVN_BEGINRDRAG:
             DragObjectsOut();
             return 0;
+        case LVN_ODFINDITEMW:
+            return FindRow(*reinterpret_cast<NMLVFINDITEMW*>(header));
         default:
             return 0;
     }

@@ -13,10 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -115,6 +119,30 @@ class WineWindow : public ::testing::Test {
         if (r.status != 0 || !(std::istringstream(r.out) >> x >> y)) return false;
         Pointer({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
         return true;
+    }
+    // The number of the control with the keyboard focus.
+    int Focus() const {
+        return std::atoi(RunProgram({kWine, WINDOW_PROBE_EXE, "focus"}, folder_).out.c_str());
+    }
+    // The window's rectangle, then each dialog's it has up: left, top, right, bottom.
+    std::vector<std::array<int, 4>> Places() const {
+        std::vector<std::array<int, 4>> places;
+        std::istringstream lines(
+            Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "places"}, folder_).out));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string what;
+            std::array<int, 4> r{};
+            fields >> what >> r[0] >> r[1] >> r[2] >> r[3];
+            places.push_back(r);
+        }
+        return places;
+    }
+    // The keyboard's focus given to the window as a window manager gives it (there is none).
+    void FocusWindow() const {
+        RunProgram({"/usr/bin/xdotool", "search", "--onlyvisible", "--name",
+                    "^Corvane Kalix Tethra Kit", "windowfocus", "--sync"},
+                   folder_);
     }
     std::string Viewer() const {
         return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "viewer"}, folder_).out);
@@ -284,6 +312,94 @@ TEST_F(WineWindow, HelpWithoutABrowserAndTheOptionsSpeakOfComPorts) {
         << texts();
     EXPECT_TRUE(ClickButton("&No"));
     Pointer({"key", "ctrl+q"});
+    EXPECT_TRUE(window.Ended(30s));
+}
+
+// The window by keys alone: the focus goes round the port list, Reconnect, the speed list, the
+// tree and the list (the panes only while connected) with Tab, Shift+Tab and F6; a port typed
+// into the port list connects, the tree and the list browse, Ctrl+C copies a folder, Alt+Enter
+// shows Properties over the window.
+TEST_F(WineWindow, KeyboardAloneConnectsBrowsesCopiesAndShowsProperties) {
+    constexpr int kToolBar = 2001, kPorts = 2002, kSpeeds = 2003, kTree = 2004, kList = 2005;
+    sim::VirtualCalculator calc;
+    prefix_->LinkPort(calc.TerminalPath());
+    Background window({kWine, TETHRAKIT_EXE, "--port", "COM8"});
+    EXPECT_TRUE(Eventually([&] { return Status().find("Not connected") != std::string::npos; }))
+        << Status();
+    FocusWindow();
+    EXPECT_TRUE(Eventually([&] { return Focus() == kPorts; }, 20s)) << Focus();
+    const auto press = [&](const std::string& key) {
+        Pointer({"key", key});
+        // The probe answers once the window has handled the key (its thread runs both).
+        return Focus();
+    };
+    // Not connected: the panes are left out.
+    EXPECT_EQ(press("Tab"), kToolBar);
+    EXPECT_EQ(press("Tab"), kSpeeds);
+    EXPECT_EQ(press("Tab"), kPorts);
+    EXPECT_EQ(press("shift+Tab"), kSpeeds);
+    EXPECT_EQ(press("shift+F6"), kToolBar);
+    EXPECT_EQ(press("shift+Tab"), kPorts);
+
+    Pointer({"type", "--delay", "20", "COM9"});
+    Pointer({"key", "Return"});
+    const std::vector<std::string> top = CalculatorNames(calc, "");
+    EXPECT_TRUE(Eventually([&] { return Names() == top; })) << Status();
+    EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }));
+    EXPECT_EQ(press("F6"), kToolBar);
+    EXPECT_EQ(press("F6"), kSpeeds);
+    EXPECT_EQ(press("Tab"), kTree);
+    EXPECT_EQ(press("Tab"), kList);
+    EXPECT_EQ(press("Tab"), kPorts);
+    EXPECT_EQ(press("shift+Tab"), kList);
+
+    // The tree's first folder, by the arrow key; back to the top with Backspace in the list.
+    std::string firstFolder;
+    for (const sim::Entry& e : calc.List(""))
+        if (e.isDirectory && firstFolder.empty()) firstFolder = e.name;
+    ASSERT_FALSE(firstFolder.empty());
+    EXPECT_EQ(press("shift+Tab"), kTree);
+    Pointer({"key", "Down"});
+    EXPECT_TRUE(Eventually([&] { return Names() == CalculatorNames(calc, firstFolder); }));
+    EXPECT_EQ(press("Tab"), kList);
+    Pointer({"key", "BackSpace"});
+    EXPECT_TRUE(Eventually([&] { return Names() == top; }));
+
+    // A folder copied: the list's type-ahead selects it.
+    Pointer({"type", "--delay", "20", "GAMES"});
+    Pointer({"key", "ctrl+c"});
+    fs::path copied;
+    EXPECT_TRUE(Eventually([&] {
+        const RunResult list =
+            RunProgram({"/usr/bin/xclip", "-selection", "clipboard", "-t", "text/uri-list", "-o"},
+                       folder_, 5s);
+        copied = LocalPathOf(list.out);
+        return copied.filename() == "GAMES";
+    })) << copied;
+
+    // Properties of one object, over the middle of the window.
+    std::optional<sim::Entry> object;
+    for (const sim::Entry& e : calc.List(""))
+        if (!e.isDirectory && !object) object = e;
+    ASSERT_TRUE(object);
+    Pointer({"type", "--delay", "20", object->name});
+    Pointer({"key", "alt+Return"});
+    const auto properties = [&] {
+        return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "texts", "Properties"}, folder_).out);
+    };
+    // Its figures (worked out by the window core, tested there): a size in bytes and a time.
+    EXPECT_TRUE(Eventually([&] {
+        return std::regex_search(properties(), std::regex("\\n[0-9]+B\\n"));
+    })) << properties();
+    const std::vector<std::array<int, 4>> places = Places();
+    ASSERT_EQ(places.size(), 2u);
+    const auto middle = [](const std::array<int, 4>& r, int i) { return (r[i] + r[i + 2]) / 2; };
+    EXPECT_NEAR(middle(places[1], 0), middle(places[0], 0), 2);
+    EXPECT_NEAR(middle(places[1], 1), middle(places[0], 1), 2);
+    Pointer({"key", "Escape"});
+    EXPECT_TRUE(Eventually([&] { return Places().size() == 1; }, 20s));
+    Pointer({"key", "ctrl+q"});
+    if (!window.Ended(5s)) ClickButton("&Yes");
     EXPECT_TRUE(window.Ended(30s));
 }
 

@@ -10,6 +10,10 @@
 //   window_probe viewer        "shown" or "hidden": the hidden viewer's window
 //   window_probe in TITLE TEXT  X<TAB>Y of the enabled control TEXT in a shown window of any
 //                               program whose title begins with TITLE (the installer's pages)
+//   window_probe focus          the number of the control that has the keyboard focus (that of
+//                               the combo box for its edit field; 0 for the window itself)
+//   window_probe places         "window L T R B" for the main window, then "dialog L T R B"
+//                               for each box or dialog it has up
 //   window_probe texts TITLE    the texts of the static controls in every such window, one a
 //                               line
 // Exit 1 when the window is not there.
@@ -205,6 +209,42 @@ int Texts(const std::wstring& title) {
     return 0;
 }
 
+int Focus(HWND main) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info)) return 1;
+    HWND focus = info.hwndFocus;
+    wchar_t className[32] = L"";
+    if (focus && GetParent(focus)) {
+        GetClassNameW(GetParent(focus), className, 32);
+        if (_wcsicmp(className, WC_COMBOBOXW) == 0) focus = GetParent(focus);
+    }
+    Print(std::to_wstring(focus && focus != main ? GetDlgCtrlID(focus) : 0) + L"\n");
+    return 0;
+}
+
+void PrintPlace(const wchar_t* what, HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    Print(std::wstring(what) + L" " + std::to_wstring(r.left) + L" " + std::to_wstring(r.top) +
+          L" " + std::to_wstring(r.right) + L" " + std::to_wstring(r.bottom) + L"\n");
+}
+
+BOOL CALLBACK PrintDialogPlace(HWND window, LPARAM l) {
+    wchar_t className[16] = L"";
+    GetClassNameW(window, className, 16);
+    if (GetWindowThreadProcessId(window, nullptr) == static_cast<DWORD>(l) &&
+        IsWindowVisible(window) && std::wstring(className) == L"#32770")
+        PrintPlace(L"dialog", window);
+    return TRUE;
+}
+
+int Places(HWND main) {
+    PrintPlace(L"window", main);
+    EnumWindows(PrintDialogPlace, static_cast<LPARAM>(GetWindowThreadProcessId(main, nullptr)));
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -217,6 +257,8 @@ int wmain(int argc, wchar_t** argv) {
     if (what == L"status") return Status(GetDlgItem(main, kStatusId));
     if (what == L"button" && argc > 2) return Button(main, argv[2]);
     if (what == L"control" && argc > 2) return Button(main, L"", _wtoi(argv[2]));
+    if (what == L"focus") return Focus(main);
+    if (what == L"places") return Places(main);
     if (what == L"viewer") {
         const HWND viewer = FindWindowW(L"TethraKitViewer", nullptr);
         Print(viewer && IsWindowVisible(viewer) ? L"shown\n" : L"hidden\n");
