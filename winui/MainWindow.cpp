@@ -22,7 +22,8 @@ constexpr int kMinimumPaneWidth = 40;
 constexpr int kMemoryPaneWidth = 130;
 constexpr int kOperationsPaneWidth = 200;
 constexpr int kGripPaneWidth = 20;
-constexpr SIZE kFirstClientSize{428 + 200, 332 + 120};  // a little roomier than the old form
+// At 96 DPI: a little roomier than the old form.
+constexpr SIZE kFirstClientSize{428 + 200, 332 + 120};
 
 }  // namespace
 
@@ -49,6 +50,11 @@ MainWindow::MainWindow(HINSTANCE instance, StartOptions options)
                     CW_USEDEFAULT, kFirstClientSize.cx, kFirstClientSize.cy, nullptr, nullptr,
                     instance, this);
     if (!window_) return;
+    // The first size, before any stored one: the client area scaled to the window's DPI.
+    RECT first{0, 0, Scaled(kFirstClientSize.cx), Scaled(kFirstClientSize.cy)};
+    AdjustWindowRectExForDpi(&first, WS_OVERLAPPEDWINDOW, TRUE, 0, dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, first.right - first.left, first.bottom - first.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT bounds{};
     GetWindowRect(window_, &bounds);
     Placement current{bounds, true, L"", -11};
@@ -87,7 +93,14 @@ bool MainWindow::PreTranslate(MSG& message) {
             Connect(false);
             return true;
         }
-        return false;
+        // Keys no edit field uses still reach the window's commands: the function keys,
+        // Ctrl+Q, Alt+Enter.
+        const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+        const WPARAM key = message.wParam;
+        const bool forWindow = (key >= VK_F1 && key <= VK_F24) ||
+                               (key == 'Q' && GetKeyState(VK_CONTROL) < 0) ||
+                               (key == VK_RETURN && message.message == WM_SYSKEYDOWN);
+        if (!down || !forWindow) return false;
     }
     return TranslateAcceleratorW(window_, accelerators_, &message) != 0;
 }
@@ -243,14 +256,24 @@ void MainWindow::ApplyFont() {
     for (HWND control : {toolBar_, portLabel_, speedLabel_, portList_, speedList_, tree_, list_,
                          statusBar_, operationsButton_, welcome_, waitPanel_})
         if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+    if (toolBar_) LayOutToolBar();
     OnSize();
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+    const int oldDpi = static_cast<int>(dpi_);
     dpi_ = dpi;
     ApplyFont();
+    // The list's columns keep their share of the list.
+    for (int column = 0; column < 3; ++column) {
+        const int width = ListView_GetColumnWidth(list_, column);
+        ListView_SetColumnWidth(list_, column, MulDiv(width, static_cast<int>(dpi), oldDpi));
+    }
     SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Every control painted again in its new place and font.
+    RedrawWindow(window_, nullptr, nullptr,
+                 RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void MainWindow::OnSize() {

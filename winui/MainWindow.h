@@ -76,6 +76,7 @@ class MainWindow : public kalix::window::Listener {
     // MainWindow.cpp: the frame, layout, closing, failures and texts.
     void OnCreate();
     void OnSize();
+    void LayOutToolBar();
     // Tab, Shift+Tab, F6 and Shift+F6 move the focus as in a dialog, through the port list,
     // Reconnect, the speed list, the tree and the list; true when the key was one of them.
     bool MoveFocusByKey(const MSG& message);

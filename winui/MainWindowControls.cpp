@@ -22,19 +22,22 @@ constexpr int kDropDownHeight = 200;
 
 struct ToolButton {
     int command;
-    int image;  // STD_* of the standard bitmaps, or VIEW_* + the view bitmaps' offset
-    bool view;
+    int icon;  // IDI_TOOL_*
     const wchar_t* text;
     bool labelled;
 };
 
 const ToolButton kToolButtons[] = {
-    {IDM_RECONNECT, STD_REDOW, false, L"Reconnect", true},
-    {IDM_UP, VIEW_PARENTFOLDER, true, L"Up One Level", false},
-    {IDM_COPY_TO_FOLDER, STD_COPY, false, L"Copy to Folder\u2026", false},
-    {IDM_SEND_FILES, STD_FILEOPEN, false, L"Send Files\u2026", false},
-    {IDM_NEW_FOLDER, VIEW_NEWFOLDER, true, L"New Folder", false},
+    {IDM_RECONNECT, IDI_TOOL_RECONNECT, L"Reconnect", true},
+    {IDM_UP, IDI_TOOL_UP, L"Up One Level", false},
+    {IDM_COPY_TO_FOLDER, IDI_TOOL_COPY_TO_FOLDER, L"Copy to Folder\u2026", false},
+    {IDM_SEND_FILES, IDI_TOOL_SEND_FILES, L"Send Files\u2026", false},
+    {IDM_NEW_FOLDER, IDI_TOOL_NEW_FOLDER, L"New Folder", false},
 };
+
+// The tool bar's first buttons: separators as wide as the labels and lists they make room for
+// (at 96 DPI), in this order.
+constexpr int kRooms[] = {kLabelWidth, kPortListWidth, kLabelWidth + 8, kSpeedListWidth, 8};
 
 const wchar_t kWelcomeText[] =
     L"No calculator is connected\r\n\r\n"
@@ -68,30 +71,18 @@ void MainWindow::CreateToolBar() {
                                nullptr);
     SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageW(toolBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
-    toolImages_.reset(ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                       ILC_COLOR32 | ILC_MASK, 0, 16));
-    SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolImages_.get()));
-    SendMessageW(toolBar_, TB_LOADIMAGES, IDB_STD_SMALL_COLOR,
-                 reinterpret_cast<LPARAM>(HINST_COMMCTRL));
-    const int viewOffset = static_cast<int>(SendMessageW(
-        toolBar_, TB_LOADIMAGES, IDB_VIEW_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL)));
 
-    // Room for a label and a list each: separators as wide as they are.
     std::vector<TBBUTTON> buttons;
-    auto room = [&](int width) {
+    for (int width : kRooms) {
         TBBUTTON b{};
         b.iBitmap = Scaled(width);
         b.fsStyle = BTNS_SEP;
         buttons.push_back(b);
-    };
-    room(kLabelWidth);
-    room(kPortListWidth);
-    room(kLabelWidth + 8);
-    room(kSpeedListWidth);
-    room(8);
+    }
+    int image = 0;
     for (const ToolButton& tool : kToolButtons) {
         TBBUTTON b{};
-        b.iBitmap = tool.image + (tool.view ? viewOffset : 0);
+        b.iBitmap = image++;
         b.idCommand = tool.command;
         b.fsState = TBSTATE_ENABLED;
         b.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | (tool.labelled ? BTNS_SHOWTEXT : 0);
@@ -100,32 +91,65 @@ void MainWindow::CreateToolBar() {
     }
     SendMessageW(toolBar_, TB_ADDBUTTONSW, buttons.size(),
                  reinterpret_cast<LPARAM>(buttons.data()));
+
+    const auto label = [&](const wchar_t* text) {
+        return CreateWindowExW(0, WC_STATICW, text,
+                               WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_CENTERIMAGE, 0, 0, 0, 0,
+                               toolBar_, nullptr, instance_, nullptr);
+    };
+    portLabel_ = label(L"Port");
+    speedLabel_ = label(L"Speed");
+    portList_ = CreateWindowExW(
+        0, WC_COMBOBOXW, nullptr,
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 0, 0,
+        0, toolBar_, reinterpret_cast<HMENU>(IDC_PORTS), instance_, nullptr);
+    speedList_ =
+        CreateWindowExW(0, WC_COMBOBOXW, nullptr,
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 0, 0,
+                        0, toolBar_, reinterpret_cast<HMENU>(IDC_SPEEDS), instance_, nullptr);
+}
+
+// At the window's DPI: the pictures at their size, the rooms' widths, the labels and lists on
+// them. Again after each change of DPI.
+void MainWindow::LayOutToolBar() {
+    const int size = GetSystemMetricsForDpi(SM_CXSMICON, dpi_);
+    toolImages_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 8));
+    for (const ToolButton& tool : kToolButtons) {
+        // The icon holds each size the scalings ask for; Windows takes the nearest.
+        const auto icon = static_cast<HICON>(
+            LoadImageW(instance_, MAKEINTRESOURCEW(tool.icon), IMAGE_ICON, size, size, 0));
+        ImageList_AddIcon(toolImages_.get(), icon);
+        DestroyIcon(icon);
+    }
+    SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolImages_.get()));
+    SendMessageW(toolBar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(size, size));
+    for (int index = 0; index < static_cast<int>(std::size(kRooms)); ++index) {
+        TBBUTTONINFOW room{};
+        room.cbSize = sizeof room;
+        room.dwMask = TBIF_BYINDEX | TBIF_SIZE;
+        room.cx = static_cast<WORD>(Scaled(kRooms[index]));
+        SendMessageW(toolBar_, TB_SETBUTTONINFOW, index, reinterpret_cast<LPARAM>(&room));
+    }
     SendMessageW(toolBar_, TB_AUTOSIZE, 0, 0);
 
-    auto area = [&](int index) {
+    const auto area = [&](int index) {
         RECT r{};
         SendMessageW(toolBar_, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
         return r;
     };
-    auto label = [&](int index, const wchar_t* text) {
+    const auto place = [&](HWND control, int index, int trim, int height) {
         const RECT r = area(index);
-        return CreateWindowExW(
-            0, WC_STATICW, text, WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_CENTERIMAGE, r.left, r.top,
-            r.right - r.left - Scaled(4), r.bottom - r.top, toolBar_, nullptr, instance_, nullptr);
+        const int top = height ? r.top + (r.bottom - r.top - height) / 2 : r.top;
+        MoveWindow(control, r.left, top < r.top ? r.top : top, r.right - r.left - trim,
+                   height ? Scaled(kDropDownHeight) : r.bottom - r.top, TRUE);
     };
-    portLabel_ = label(0, L"Port");
-    speedLabel_ = label(2, L"Speed");
-    RECT r = area(1);
-    portList_ = CreateWindowExW(
-        0, WC_COMBOBOXW, nullptr,
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, r.left,
-        r.top + 1, r.right - r.left, Scaled(kDropDownHeight), toolBar_,
-        reinterpret_cast<HMENU>(IDC_PORTS), instance_, nullptr);
-    r = area(3);
-    speedList_ = CreateWindowExW(0, WC_COMBOBOXW, nullptr,
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                 r.left, r.top + 1, r.right - r.left, Scaled(kDropDownHeight),
-                                 toolBar_, reinterpret_cast<HMENU>(IDC_SPEEDS), instance_, nullptr);
+    place(portLabel_, 0, Scaled(4), 0);
+    place(speedLabel_, 2, Scaled(4), 0);
+    // A combo box's height is its field's, set by its font; the drop-down's below.
+    const int fieldHeight = static_cast<int>(SendMessageW(portList_, CB_GETITEMHEIGHT, -1, 0)) +
+                            GetSystemMetricsForDpi(SM_CYEDGE, dpi_) * 2 + 2;
+    place(portList_, 1, 0, fieldHeight);
+    place(speedList_, 3, 0, fieldHeight);
 }
 
 void MainWindow::CreateTree() {

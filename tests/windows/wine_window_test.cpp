@@ -403,4 +403,95 @@ TEST_F(WineWindow, KeyboardAloneConnectsBrowsesCopiesAndShowsProperties) {
     EXPECT_TRUE(window.Ended(30s));
 }
 
+// High DPI: the first size scaled by the DPI the window starts at, then a change of DPI (as a
+// move to another monitor tells it) lays everything out again. At 144, 192 and 96 DPI every
+// control lies inside the window and beside, not over, its neighbours in the tool bar; each
+// label, button, list and status pane is as wide as its text (measured by the probe in the
+// window's font at that DPI); the list's columns fit without a sideways scroll. Screenshots:
+// winui-dpi-*.png.
+TEST_F(WineWindow, EveryControlWholeAt96144And192Dpi) {
+    sim::VirtualCalculator calc;
+    prefix_->LinkPort(calc.TerminalPath());
+    const auto setDpi = [&](int dpi) {
+        RunProgram({kWine, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                    "REG_DWORD", "/d", std::to_string(dpi), "/f"},
+                   folder_);
+    };
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] { setDpi(96); }};
+    // No stored place or font: the first size and the system's font.
+    RunProgram({kWine, "reg", "delete", "HKCU\\Software\\Corvane\\Ferrow Tethra kit\\Form1", "/f"},
+               folder_);
+    setDpi(144);
+    Background window({kWine, TETHRAKIT_EXE, "--port", kPort});
+    EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }))
+        << Status();
+
+    struct Box {
+        std::string what;
+        int left = 0, top = 0, right = 0, bottom = 0, needed = 0;
+    };
+    const auto layout = [&](int dpi) {
+        std::vector<Box> boxes;
+        std::istringstream lines(Lines(
+            RunProgram({kWine, WINDOW_PROBE_EXE, "layout", std::to_string(dpi)}, folder_).out));
+        for (std::string line; std::getline(lines, line);) {
+            Box box;
+            std::istringstream fields(line);
+            std::string kind, name;
+            fields >> kind >> name >> box.left >> box.top >> box.right >> box.bottom >> box.needed;
+            box.what = kind + " " + name;
+            if (kind == "client" || kind == "columns") {
+                // These have no name: the fields moved up by one.
+                std::istringstream again(line);
+                again >> kind >> box.left >> box.top >> box.right >> box.bottom >> box.needed;
+                box.what = kind;
+            }
+            boxes.push_back(box);
+        }
+        return boxes;
+    };
+    const auto expectWhole = [&](int dpi) {
+        const std::vector<Box> boxes = layout(dpi);
+        ASSERT_GT(boxes.size(), 10u) << dpi;
+        const Box client = boxes.front();
+        std::vector<Box> toolBar;
+        for (const Box& b : boxes) {
+            const std::string at = b.what + " at " + std::to_string(dpi) + " DPI";
+            EXPECT_GE(b.left, 0) << at;
+            EXPECT_GE(b.top, 0) << at;
+            EXPECT_LE(b.right, client.right) << at;
+            EXPECT_LE(b.bottom, client.bottom) << at;
+            if (b.what == "columns")
+                EXPECT_LE(b.needed, b.right - b.left) << at;
+            else
+                EXPECT_GE(b.right - b.left, b.needed) << at;
+            if (b.what.starts_with("label") || b.what.starts_with("combo") ||
+                b.what.starts_with("button"))
+                toolBar.push_back(b);
+        }
+        std::ranges::sort(toolBar, {}, &Box::left);
+        for (std::size_t i = 1; i < toolBar.size(); ++i)
+            EXPECT_LE(toolBar[i - 1].right, toolBar[i].left)
+                << toolBar[i - 1].what << " overlaps " << toolBar[i].what << " at " << dpi;
+        Screenshot("winui-dpi-" + std::to_string(dpi) + ".png");
+    };
+    // 628 x 452 at 96 DPI.
+    const std::vector<Box> first = layout(144);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NEAR(first.front().right, 942, 2);
+    EXPECT_NEAR(first.front().bottom, 678, 2);
+    expectWhole(144);
+    for (const int dpi : {192, 96}) {
+        RunProgram({kWine, WINDOW_PROBE_EXE, "dpi", std::to_string(dpi)}, folder_);
+        expectWhole(dpi);
+    }
+    FocusWindow();
+    Pointer({"key", "ctrl+q"});
+    if (!window.Ended(5s)) ClickButton("&Yes");
+    EXPECT_TRUE(window.Ended(30s));
+}
+
 }  // namespace
