@@ -139,6 +139,8 @@ class MainWindow : public kalix::window::Listener {
     void EnableCommands(HMENU menu);
     const kalix::session::Entry* EntryAt(int item) const;
     LRESULT FindRow(const NMLVFINDITEMW& find) const;
+    // The clipboard holds the objects this window's Copy put there.
+    bool OwnCopyOnClipboard() const;
 
     // MainWindowTransfer.cpp: copy, paste, drop, delete, rename, new folder, send, copy out.
     void RenameSelected();

@@ -307,7 +307,7 @@ void MainWindow::OnContextMenu(HWND control, POINT at) {
 
 void MainWindow::EnableCommands(HMENU menu) {
     SyncSelection();
-    core_->SetClipboardHasFiles(ClipboardHasFiles());
+    core_->SetClipboardHasFiles(ClipboardHasFiles() || OwnCopyOnClipboard());
     struct Rule {
         int id;
         window::Command command;

@@ -122,10 +122,27 @@ void MainWindow::OnDropFiles(HDROP drop) {
     core_->SendFiles(Utf8Paths(paths));
 }
 
+bool MainWindow::OwnCopyOnClipboard() const {
+    return copied_ && OleIsCurrentClipboard(copied_) == S_OK;
+}
+
 void MainWindow::PasteFromClipboard() {
-    const std::vector<std::wstring> paths = FilesOnClipboard(window_);
-    core_->SetClipboardHasFiles(!paths.empty());
+    const bool own = OwnCopyOnClipboard();
+    std::vector<std::wstring> paths = own ? std::vector<std::wstring>{} : FilesOnClipboard(window_);
+    core_->SetClipboardHasFiles(own || !paths.empty());
     if (!core_->State(kalix::window::Command::Paste).enabled) return;
+    if (own) {
+        // Objects copied from the calculator are read as Explorer reads them on a paste, into a
+        // folder of their own in this user's private folder, then sent as PC files.
+        static unsigned pastes = 0;
+        const fs::path folder =
+            fs::path(platform::GetTempDir()) /
+            ("paste-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++pastes));
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        paths = SaveOfferedFiles(copied_, folder.wstring());
+        if (paths.empty()) return;
+    }
     core_->SendFiles(Utf8Paths(paths));
 }
 

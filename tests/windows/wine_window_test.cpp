@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -365,8 +366,14 @@ TEST_F(WineWindow, KeyboardAloneConnectsBrowsesCopiesAndShowsProperties) {
     Pointer({"key", "BackSpace"});
     EXPECT_TRUE(Eventually([&] { return Names() == top; }));
 
+    // Typed in small letters: with Shift held, a list's type-ahead extends the selection.
+    const auto typeAhead = [&](std::string name) {
+        std::ranges::transform(name, name.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        Pointer({"type", "--delay", "20", name});
+    };
     // A folder copied: the list's type-ahead selects it.
-    Pointer({"type", "--delay", "20", "GAMES"});
+    typeAhead("GAMES");
     Pointer({"key", "ctrl+c"});
     fs::path copied;
     EXPECT_TRUE(Eventually([&] {
@@ -377,12 +384,13 @@ TEST_F(WineWindow, KeyboardAloneConnectsBrowsesCopiesAndShowsProperties) {
         return copied.filename() == "GAMES";
     })) << copied;
 
-    // Properties of one object, over the middle of the window.
     std::optional<sim::Entry> object;
     for (const sim::Entry& e : calc.List(""))
         if (!e.isDirectory && !object) object = e;
     ASSERT_TRUE(object);
-    Pointer({"type", "--delay", "20", object->name});
+
+    // Properties of one object, over the middle of the window.
+    typeAhead(object->name);
     Pointer({"key", "alt+Return"});
     const auto properties = [&] {
         return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "texts", "Properties"}, folder_).out);
@@ -398,6 +406,31 @@ TEST_F(WineWindow, KeyboardAloneConnectsBrowsesCopiesAndShowsProperties) {
     EXPECT_NEAR(middle(places[1], 1), middle(places[0], 1), 2);
     Pointer({"key", "Escape"});
     EXPECT_TRUE(Eventually([&] { return Places().size() == 1; }, 20s));
+    Pointer({"key", "ctrl+q"});
+    if (!window.Ended(5s)) ClickButton("&Yes");
+    EXPECT_TRUE(window.Ended(30s));
+}
+
+// Paste is offered after Copy of calculator objects, and sends the window's own copy: the
+// objects are read as Explorer reads them and stored in the folder shown.
+TEST_F(WineWindow, PasteTakesTheWindowsOwnCopy) {
+    sim::VirtualCalculator calc;
+    prefix_->LinkPort(calc.TerminalPath());
+    Background window({kWine, TETHRAKIT_EXE, "--port", kPort});
+    const std::vector<std::string> top = CalculatorNames(calc, "");
+    EXPECT_TRUE(Eventually([&] { return Names() == top; })) << Status();
+    std::optional<sim::Entry> object;
+    for (const sim::Entry& e : calc.List(""))
+        if (!e.isDirectory && !object) object = e;
+    ASSERT_TRUE(object);
+    ClickRow(object->name);
+    Pointer({"key", "ctrl+c"});
+    ClickRow("GAMES", 2);
+    EXPECT_TRUE(Eventually([&] { return Names() == CalculatorNames(calc, "GAMES"); }));
+    ClickRow(CalculatorNames(calc, "GAMES").front());
+    Pointer({"key", "ctrl+v"});
+    EXPECT_TRUE(Eventually([&] { return calc.Content("GAMES", object->name).has_value(); }));
+    EXPECT_EQ(calc.Content("GAMES", object->name), calc.Content("", object->name));
     Pointer({"key", "ctrl+q"});
     if (!window.Ended(5s)) ClickButton("&Yes");
     EXPECT_TRUE(window.Ended(30s));
