@@ -197,8 +197,11 @@ TJobResult RunBackup(TXModemServer& server, const TBackupOptions& options, IJobP
         const bool fetched = run.Transfer(
             "Copying " + ShownPath(Join(options.top, e->path)) + " from the calculator",
             [&](const auto& watch, const auto& started) {
-                return server.GetFile(e->path.back(), pcFile, std::move(*target), e->listedSize,
-                                      watch, started);
+                TTransferOutcome outcome = server.GetFile(
+                    e->path.back(), pcFile, std::move(*target), e->listedSize, watch, started);
+                // Changed since the walk: the manifest gives the size it was fetched at.
+                if (outcome.listedAgain) object.listedSize = *outcome.listedAgain;
+                return outcome;
             });
         if (!fetched) {
             result.cancelled = true;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "link/CalcObject.h"
+#include "link/Commands.h"
 #include "link/Line.h"
 #include "link/Server.h"
 #include "support/Latin1.h"
@@ -58,21 +59,50 @@ class TReading {
     int done_ = 0;
 };
 
-// A folder's entries come before what its subfolders hold, as a restore makes them first.
-bool Walk(TReading& reading, const TCalcPath& top, const TCalcPath& below,
-          std::vector<TCalcEntry>& out) {
-    TCalcPath folder = top;
-    folder.insert(folder.end(), below.begin(), below.end());
-    const auto items = reading.List(folder);
-    if (!items) return false;
-    std::vector<TCalcPath> subfolders;
-    for (const auto& item : *items) {
-        out.push_back(EntryOf(*item, below));
-        if (item->IsDirectory()) subfolders.push_back(out.back().path);
+// What tells one listing from another: each entry's name, type and size.
+std::string ListingKey(const TOwnedItems& items) {
+    std::string key;
+    for (const auto& item : items)
+        key += item->Name + '\0' + std::to_string(item->TypeCode) + ' ' +
+               std::to_string(item->Size) + '\0';
+    return key;
+}
+
+// The listings of the folders above one on the way down, the nearest first.
+struct TAbove {
+    std::string key;
+    std::shared_ptr<const TAbove> up;
+};
+
+// A folder's entries come before what its subfolders hold, as a restore makes them first. One
+// folder a step from a stack, not a call a folder: the tree's depth is the calculator's to choose.
+bool Walk(TReading& reading, const TCalcPath& top, std::vector<TCalcEntry>& out) {
+    struct TPending {
+        TCalcPath below;
+        std::shared_ptr<const TAbove> above;
+    };
+    std::vector<TPending> pending{{{}, nullptr}};
+    while (!pending.empty()) {
+        TPending step = std::move(pending.back());
+        pending.pop_back();
+        TCalcPath folder = top;
+        folder.insert(folder.end(), step.below.begin(), step.below.end());
+        if (const auto why = WhyNotNameable(folder)) RaiseError(*why);
+        const auto items = reading.List(folder);
+        if (!items) return false;
+        std::string key = ListingKey(*items);
+        for (const TAbove* a = step.above.get(); a; a = a->up.get())
+            if (a->key == key) RaiseError(RepeatsAFolderAboveText(folder));
+        auto here = std::make_shared<const TAbove>(TAbove{std::move(key), step.above});
+        std::vector<TCalcPath> subfolders;
+        for (const auto& item : *items) {
+            out.push_back(EntryOf(*item, step.below));
+            if (item->IsDirectory()) subfolders.push_back(out.back().path);
+        }
+        reading.Discovered(static_cast<int>(subfolders.size()));
+        for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub)
+            pending.push_back({std::move(*sub), here});
     }
-    reading.Discovered(static_cast<int>(subfolders.size()));
-    for (const TCalcPath& sub : subfolders)
-        if (!Walk(reading, top, sub, out)) return false;
     return true;
 }
 
@@ -122,7 +152,7 @@ std::optional<std::vector<TCalcEntry>> WalkTree(TXModemServer& server, const TCa
         if (!found) RaiseError("There is no folder " + ShownPath(parent) + " on the calculator");
     }
     std::vector<TCalcEntry> entries;
-    if (!Walk(reading, top, {}, entries)) return std::nullopt;
+    if (!Walk(reading, top, entries)) return std::nullopt;
     return entries;
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backup/ManifestCheck.h"
+#include "backup/ManifestShape.h"
 #include "link/Line.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Files.h"
@@ -112,6 +113,9 @@ void TManifest::Remove(const TCalcPath& path) {
 std::optional<TManifest> ReadManifest(const std::string& path) {
     const std::optional<std::string> text = ReadManifestText(path);
     if (!text) return std::nullopt;
+    if (const std::optional<std::string> why = WhyNotParsed(*text))
+        RaiseError(path + " is not the manifest of a backup: " + *why +
+                   "; nothing was read, changed or sent");
     TManifest m;
     try {
         const json doc = json::parse(*text);

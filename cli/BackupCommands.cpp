@@ -49,6 +49,7 @@ class TJobLine : public IJobProgress {
         if (!draw_) return;
         std::string text = JobLine(p);
         if (const std::string bytes = BytesLine(p); !bytes.empty()) text += ", " + bytes;
+        text = EscapeControls(text);  // it names the calculator's objects
         const std::size_t length = text.size();
         // A shorter line must not leave the end of the longer one.
         if (length < shown_) text.append(shown_ - length, ' ');
@@ -114,8 +115,8 @@ void Summarize(CliContext& ctx, const TJobResult& r, const char* verb) {
 // Each difference on a line of standard output, then the count; any difference is a failure.
 int ReportDifferences(CliContext& ctx, const TJobResult& r) {
     for (const TDifference& d : r.differences) {
-        ctx.out << d.path << ": " << KindText(d.kind);
-        if (!d.detail.empty()) ctx.out << " (" << d.detail << ')';
+        ctx.out << EscapeControls(d.path) << ": " << KindText(d.kind);
+        if (!d.detail.empty()) ctx.out << " (" << EscapeControls(d.detail) << ')';
         ctx.out << '\n';
     }
     ctx.out << r.objects << " objects, " << r.transferred << " fetched and compared: ";

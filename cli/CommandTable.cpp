@@ -3,6 +3,7 @@
 #include "cli/BackupCommands.h"
 #include "cli/DoctorCommand.h"
 #include "cli/InfoCommands.h"
+#include "cli/MountCommand.h"
 #include "cli/NearestName.h"
 #include "cli/Options.h"
 #include "cli/SessionCommands.h"
@@ -79,6 +80,17 @@ constexpr CommandOption kRestoreOptions[] = {
      "(refused otherwise) and send what it holds"},
 };
 
+constexpr CommandOption kMountOptions[] = {
+    {"--foreground", nullptr,
+     "--foreground: serve in this process until Ctrl+C,\n"
+     "SIGTERM or unmount (by default a process of its own\n"
+     "serves in the background, reporting to the system log)"},
+    {"--read-only", nullptr, "--read-only: refuse every change to the calculator"},
+    {"--verify", nullptr,
+     "--verify: fetch each object back after it was sent\n"
+     "and compare it with what was written"},
+};
+
 constexpr CommandOption kDoctorOptions[] = {
     {"--json", nullptr,
      "--json: one JSON object: calculator ({port, speed,\n"
@@ -140,6 +152,22 @@ constexpr Command kCommands[] = {
      "object sent; refused before anything is sent when an\n"
      "object exists or a file does not match the manifest",
      CheckRestoreWords, "p"},
+    {"mount", "FOLDER", 1, 1, kMountOptions, MountCalculator,
+     "show the calculator's directories as the PC folder\n"
+     "FOLDER for every program (Linux): an object is\n"
+     "fetched when it is first opened, a file written is\n"
+     "sent when it is closed; returns once FOLDER is ready",
+     nullptr, "p"},
+    {"unmount",
+     "FOLDER",
+     1,
+     1,
+     {},
+     UnmountCalculator,
+     "end the mount at FOLDER and wait until its server\n"
+     "has let go of the line (fusermount3 -u ends it too)",
+     nullptr,
+     "p"},
     {"shell",
      "",
      0,

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli/ControlEscapes.h"
 #include "cli/InterruptCatcher.h"
 #include "cli/JsonText.h"
 #include "cli/ToolSession.h"
@@ -19,9 +20,10 @@ void PrintFinding(std::ostream& out, const session::Finding& finding) {
     if (finding.verdict == session::Verdict::Failed || finding.verdict == session::Verdict::Warning)
         for (char& c : verdict) c = static_cast<char>(c - 'a' + 'A');
     verdict.resize(kVerdictWidth, ' ');
-    out << verdict << finding.text << '\n';
+    // A finding may quote the calculator or a device: neither writes to the terminal itself.
+    out << verdict << EscapeControls(finding.text) << '\n';
     if (!finding.fix.empty())
-        out << std::string(kVerdictWidth, ' ') << "Fix: " << finding.fix << '\n';
+        out << std::string(kVerdictWidth, ' ') << "Fix: " << EscapeControls(finding.fix) << '\n';
     out.flush();
 }
 

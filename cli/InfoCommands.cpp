@@ -36,14 +36,14 @@ int ListPorts(const CommandArguments&, std::ostream& out) {
 }
 
 int PrintVersion(CliContext& ctx, const CommandArguments&) {
-    ctx.out << ctx.connection.version << '\n';
+    ctx.out << EscapeControls(ctx.connection.version) << '\n';
     return 0;
 }
 
 int PrintFreeMemory(CliContext& ctx, const CommandArguments&) {
-    ctx.out << Await<std::string>(ctx, [&](Callback<std::string> done) {
+    ctx.out << EscapeControls(Await<std::string>(ctx, [&](Callback<std::string> done) {
         return ctx.session.FreeMemory(std::move(done));
-    }) << '\n';
+    })) << '\n';
     return 0;
 }
 

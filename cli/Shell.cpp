@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cli/ControlEscapes.h"
 #include "cli/FailureText.h"
 #include "cli/InterruptCatcher.h"
 #include "cli/LineEditor.h"
@@ -49,7 +50,7 @@ int RunShell(ToolSession& s, const CommandArguments&) {
         s.Out().flush();
         std::string line;
         const LineEditor::Outcome got =
-            editor.Read("kalix:" + session::ShownFolder(s.Current()) + "> ", line);
+            editor.Read(EscapeControls("kalix:" + session::ShownFolder(s.Current()) + "> "), line);
         if (got == LineEditor::Outcome::End) {
             s.Out() << '\n';
             break;

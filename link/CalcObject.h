@@ -49,7 +49,12 @@ struct TListingRecord {
 };
 // The records of a listing reply, or nothing when the data are not whole records.
 std::optional<std::vector<TListingRecord>> ParseListingRecords(std::string_view data);
-// New parentless objects for a listing reply; raises for data that are not whole records.
+// The records of a listing reply; raises for data that are not whole records, or that name an
+// object twice (a working calculator sends neither: such a listing cannot be trusted).
+std::vector<TListingRecord> CheckedListingRecords(std::string_view data);
+// An object's size in bytes as its record lists it.
+std::int32_t ListedBytes(const TListingRecord& record);
+// New parentless objects for a listing reply; raises as CheckedListingRecords does.
 TItemList ParseListing(const ByteString& data, TXModemServer* server);
 // Kind of a listing record's type code.
 std::int32_t KindOfTypeCode(unsigned typeCode);

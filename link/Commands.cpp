@@ -1,6 +1,7 @@
 #include "link/Commands.h"
 
 #include "link/Line.h"
+#include "link/Server.h"
 #include "support/Latin1.h"
 #include "support/Utils.h"
 
@@ -26,6 +27,31 @@ std::string PutCleanupText(const std::string& name) {
 
 std::string MakeDirectoryText(const std::string& name) {
     return "'" + name + "' CRDIR";
+}
+
+namespace {
+
+std::string Shown(const std::vector<std::string>& folder) {
+    std::string shown;
+    for (const std::string& name : folder) shown += "/" + Latin1ToUtf8(name);
+    return shown.empty() ? "/" : shown;
+}
+
+}  // namespace
+
+std::optional<std::string> WhyNotNameable(const std::vector<std::string>& folder) {
+    // ChangeDir's text for "\A\B" is "HOME  A B ": one space before and after each name.
+    std::size_t length = ChangeDirText("\\").size();
+    for (const std::string& name : folder) length += name.size() + 1;
+    if (length <= static_cast<std::size_t>(TXModemServer::kMaxFrameLength)) return std::nullopt;
+    return "The calculator lists folders " + std::to_string(folder.size()) + " deep in " +
+           Shown({folder.front()}) +
+           ", deeper than a command text can name; the tree cannot be walked";
+}
+
+std::string RepeatsAFolderAboveText(const std::vector<std::string>& folder) {
+    return "The calculator lists the folder " + Shown(folder) +
+           " just as a folder above it, as if it held itself; the tree cannot be walked";
 }
 
 void CheckNameForCommandText(const std::string& name) {

@@ -8,7 +8,9 @@
 //  E       a command text to execute  nothing
 //  G       the object's name          the object as a block transfer (receiver thread)
 //  P       the name to store under    the PC file goes out as a block transfer (sender)
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "link/Wire.h"
 
@@ -21,6 +23,14 @@ std::string RenameText(const std::string& oldName, const std::string& newName);
 std::string PutCleanupText(const std::string& name);
 // A new, empty directory NAME in the current one.
 std::string MakeDirectoryText(const std::string& name);
+
+// Where a walk of the calculator's tree stops, for `folder` (the names below HOME). A folder is
+// reached through its change-directory text, which must fit one frame: why a deeper one cannot
+// be named, or nothing.
+std::optional<std::string> WhyNotNameable(const std::vector<std::string>& folder);
+// The refusal of a folder that lists just as a folder above it does: a calculator that shows a
+// folder inside itself would be walked for ever.
+std::string RepeatsAFolderAboveText(const std::vector<std::string>& folder);
 
 // A name goes into texts that the calculator executes: a quote or a control character would
 // change what they do. Raises RaiseError with a clear text for such a name.

@@ -1,4 +1,6 @@
 // The calculator's directory tree: TCalcObject, listings and the directory operations.
+#include <set>
+
 #include "link/Blocks.h"
 #include "link/Commands.h"
 #include "link/Server.h"
@@ -71,17 +73,30 @@ std::optional<std::vector<TListingRecord>> ParseListingRecords(std::string_view 
     return records;
 }
 
-TItemList ParseListing(const ByteString& data, TXModemServer* server) {
-    // All or nothing: a listing that is not whole records would show a wrong directory.
-    const auto records = ParseListingRecords(data);
+std::vector<TListingRecord> CheckedListingRecords(std::string_view data) {
+    std::optional<std::vector<TListingRecord>> records = ParseListingRecords(data);
     if (!records)
         RaiseError("The listing the calculator sent does not hold whole records; list again");
+    std::set<std::string_view> names;
+    for (const TListingRecord& r : *records)
+        if (!names.insert(r.name).second)
+            RaiseError("The listing the calculator sent names " + Latin1ToUtf8(r.name) +
+                       " twice; list again");
+    return std::move(*records);
+}
+
+std::int32_t ListedBytes(const TListingRecord& record) {
+    return static_cast<std::int32_t>((record.nibbles + 1) / 2);
+}
+
+TItemList ParseListing(const ByteString& data, TXModemServer* server) {
+    // All or nothing: a listing that is not whole records would show a wrong directory.
+    const std::vector<TListingRecord> records = CheckedListingRecords(data);
     TItemList result;
-    result.reserve(records->size());
-    for (const TListingRecord& r : *records) {
-        result.push_back(new TCalcObject(server, r.name,
-                                         static_cast<std::int32_t>((r.nibbles + 1) / 2),
-                                         KindOfTypeCode(r.typeCode)));
+    result.reserve(records.size());
+    for (const TListingRecord& r : records) {
+        result.push_back(
+            new TCalcObject(server, r.name, ListedBytes(r), KindOfTypeCode(r.typeCode)));
         result.back()->TypeCode = r.typeCode;
     }
     return result;
@@ -115,6 +130,13 @@ ByteString TXModemServer::ListCurrentDirectory() {
     SendCommand(cmdList);
     platform::Sleep(timing::kListPause);
     return ReadReply(timing::kListTimeout);
+}
+
+std::optional<std::int32_t> TXModemServer::ListedSizeOf(const std::string& name) {
+    Exchange exchange(*this);
+    for (const TListingRecord& r : CheckedListingRecords(ListCurrentDirectory()))
+        if (r.name == name && KindOfTypeCode(r.typeCode) != 0) return ListedBytes(r);
+    return std::nullopt;
 }
 
 std::string TXModemServer::GetFreeMemory() {

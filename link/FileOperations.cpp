@@ -55,6 +55,52 @@ TTransferOutcome TXModemServer::Get(const std::string& name, const std::string& 
                                     std::optional<platform::ReplacementFile> file, int size,
                                     const TTransferWatch& watch, const TCaptionEvent& started) {
     Exchange exchange(*this);
+    // The file the first transfer writes is gone once it fails; a second one is made as it was.
+    const std::function<platform::ReplacementFile()> remake =
+        file ? file->Remaker() : std::function<platform::ReplacementFile()>();
+    using TSizeMismatch = TTransferOutcome::TSizeMismatch;
+    TTransferOutcome outcome = FetchOnce(name, pcPath, std::move(file), size, watch, started);
+    if (outcome.sizeMismatch == TSizeMismatch::None) return outcome;
+    // The size may come from a listing the object no longer matches (it was edited on the
+    // calculator since): fetched again, once, at the size a fresh listing gives; never cut to
+    // the old one.
+    const std::string shown = Latin1ToUtf8(FilePart(name));
+    std::optional<std::int32_t> now;
+    try {
+        now = ListedSizeOf(name);
+    } catch (const platform::OperationCancelled&) {
+        throw;
+    } catch (...) {
+        return outcome;  // the line failed too: the transfer's failure says what went wrong
+    }
+    if (!now) {
+        outcome.failure = ErrorText(shown + " is no longer on the calculator");
+        return outcome;
+    }
+    if (*now != size) {
+        std::optional<platform::ReplacementFile> again;
+        try {
+            if (remake) again.emplace(remake());
+        } catch (const platform::FileError& e) {
+            outcome.failure = ErrorText("Unable to open file " + pcPath + ": " + e.what());
+            outcome.failedOnPc = true;
+            return outcome;
+        }
+        outcome = FetchOnce(name, pcPath, std::move(again), *now, watch, started);
+        outcome.listedAgain = now;
+    }
+    // Listed as it was, or fetched again with the same end: the calculator sends other than it
+    // lists (an end too early keeps the receiver's words, which a stray EOT also earns).
+    if (outcome.sizeMismatch == TSizeMismatch::More)
+        outcome.failure = ErrorText("The calculator sent more of " + shown + " than the " +
+                                    std::to_string(*now) + " bytes it lists");
+    return outcome;
+}
+
+TTransferOutcome TXModemServer::FetchOnce(const std::string& name, const std::string& pcPath,
+                                          std::optional<platform::ReplacementFile> file, int size,
+                                          const TTransferWatch& watch,
+                                          const TCaptionEvent& started) {
     CheckNameForCommandText(name);
     CheckConnected();
     ReportStatus("Requesting file " + Latin1ToUtf8(FilePart(name)));

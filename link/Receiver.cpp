@@ -12,6 +12,12 @@ namespace {
 constexpr int kStartByteRetries = 5;  // the sixth useless start byte ends the transfer
 constexpr int kCans = 4;
 
+// What a sender puts after the end of a file in its last block: 0x00, or the 0x1A of the
+// oldest senders.
+bool IsFill(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0' || c == '\x1A'; });
+}
+
 }  // namespace
 
 TFileReceiver::TFileReceiver(TPortHandle& line, std::string fileName, TTransferWatch watch,
@@ -66,8 +72,22 @@ void TFileReceiver::Transfer() {
 void TFileReceiver::CheckWhole(const State& s) const {
     // No block at all is how the calculator sends an empty object.
     if (s.received == 0 || s.received >= FileSize) return;
-    RaiseError("The transfer was cut short: " + std::to_string(s.received) + " of " +
-               std::to_string(FileSize) + " bytes arrived");
+    throw SizeNotAsAsked(false, "The transfer was cut short: " + std::to_string(s.received) +
+                                    " of " + std::to_string(FileSize) + " bytes arrived");
+}
+
+void TFileReceiver::Keep(State& s, std::string_view data) const {
+    // Only the announced length is kept, and what lies beyond it must be the last block's fill:
+    // anything more is an object that changed since it was listed, never cut to the old size.
+    // Stopping at the first such block bounds what a calculator that never ends can send.
+    const std::int64_t keep =
+        std::clamp<std::int64_t>(FileSize - s.received, 0, static_cast<std::int64_t>(data.size()));
+    const std::string_view beyond = data.substr(static_cast<std::size_t>(keep));
+    const bool wholeBlockBeyond = s.received >= FileSize;
+    if (wholeBlockBeyond || !IsFill(beyond))
+        throw SizeNotAsAsked(true, "The calculator sent more than the " + std::to_string(FileSize) +
+                                       " bytes asked for");
+    s.file.Write(data.data(), static_cast<std::size_t>(keep));
 }
 
 bool TFileReceiver::ReadBlock(State& s, int length) {
@@ -87,9 +107,7 @@ bool TFileReceiver::ReadBlock(State& s, int length) {
         ++Counts.naks;
         return false;
     }
-    // Only the announced length is kept: the rest of the last block is fill.
-    const std::int64_t keep = std::clamp<std::int64_t>(FileSize - s.received, 0, length);
-    s.file.Write(data.data(), static_cast<std::size_t>(keep));
+    Keep(s, data);
     s.received += length;
     WriteBytes(Line, ByteString(1, ACK));
     return true;

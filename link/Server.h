@@ -50,6 +50,9 @@ class TXModemServer {
     // The listing reply of the current directory, as it came (ParseListingRecords reads it).
     ByteString ListCurrentDirectory();
     std::string GetFreeMemory();
+    // The listed size of the object `name` in the current directory, listed afresh; nothing
+    // when no such object is there.
+    std::optional<std::int32_t> ListedSizeOf(const std::string& name);
 
     // File operations, in the current directory. A transfer's caption ("Copying NAME") goes to
     // `started` before its first block; its reports go to the watch.
@@ -116,6 +119,10 @@ class TXModemServer {
     TTransferOutcome Get(const std::string& name, const std::string& pcPath,
                          std::optional<platform::ReplacementFile> file, int size,
                          const TTransferWatch& watch, const TCaptionEvent& started);
+    // One request for the object and its transfer; Get decides what a stale size means.
+    TTransferOutcome FetchOnce(const std::string& name, const std::string& pcPath,
+                               std::optional<platform::ReplacementFile> file, int size,
+                               const TTransferWatch& watch, const TCaptionEvent& started);
     // Runs the transfer, then `afterwards`; the calculator then gets `settleMs` to settle, also
     // when something raised. Neither the afterwards nor the settling can be cancelled: they are
     // owed to the calculator whatever the user asked.

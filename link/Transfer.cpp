@@ -61,6 +61,9 @@ void TTransfer::Fail(const std::exception_ptr& error, TTransferOutcome& outcome)
         std::rethrow_exception(error);
     } catch (const platform::FileError&) {
         outcome.failedOnPc = true;
+    } catch (const SizeNotAsAsked& e) {
+        outcome.sizeMismatch = e.More() ? TTransferOutcome::TSizeMismatch::More
+                                        : TTransferOutcome::TSizeMismatch::Less;
     } catch (...) {
     }
     if (failure_.reportsConnectionError || !IsConnectionFailure(error))

@@ -21,6 +21,13 @@ ByteString BlockFrame(int n, const ByteString& data, TBlockCheck check);
 struct TTransferOutcome {
     bool succeeded = false;
     bool stopped = false;  // a stop ended it (it failed as the line does, with the CANs)
+    // It failed because the calculator sent more than the receiver was asked for, or ended
+    // before: the size came from a listing that may no longer be true.
+    enum class TSizeMismatch { None, More, Less };
+    TSizeMismatch sizeMismatch = TSizeMismatch::None;
+    // The size a fresh listing gave when the first one was stale; the object was fetched again
+    // at that size.
+    std::optional<std::int32_t> listedAgain;
     // Set when it failed: the failure's text, and whether the PC's file rather than the line
     // failed.
     std::string failure;
@@ -102,6 +109,18 @@ class TFileSender final : public TTransfer {
     platform::FileSnapshot file_;
 };
 
+// What a receiver raises at the first block that holds more than it was asked for, or at an
+// end of file before that many bytes arrived.
+class SizeNotAsAsked : public Exception {
+  public:
+    SizeNotAsAsked(bool more, const std::string& text)
+        : Exception(ErrorText(text), text), more_(more) {}
+    bool More() const { return more_; }
+
+  private:
+    bool more_;
+};
+
 class TFileReceiver final : public TTransfer {
   public:
     // Writes into `file`, or else into a new ReplacementFile of fileName.
@@ -119,6 +138,7 @@ class TFileReceiver final : public TTransfer {
     };
     void Transfer() override;
     bool ReadBlock(State& s, int length);
+    void Keep(State& s, std::string_view data) const;
     // An end of file before the announced length arrived is a stray byte or a calculator that
     // gave up, never a whole object.
     void CheckWhole(const State& s) const;

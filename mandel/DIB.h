@@ -66,6 +66,7 @@ class TDeviceContext {
 };
 
 struct TVertex;
+class TFillPool;
 
 class TDIB8 {
   public:
@@ -155,9 +156,9 @@ extern TVisibleFaces VisibleFaces;
 
 // Fills every pixel of Surface with 110 minus the iterations left of 100 for the point it
 // shows: rows bottom-up from Y1, columns from X1, both running sums in 80-bit precision.
+// On the calling thread alone, or shared with the threads of Pool.
 void MandelFill(TDIB8& Surface, double X1, double Y1, double X2, double Y2);
-// Threads MandelFill may use; 0: one per processor.
-extern int MandelFillThreads;
+void MandelFill(TFillPool& Pool, TDIB8& Surface, double X1, double Y1, double X2, double Y2);
 // The straightforward per-pixel loop. MandelFill gives the same byte for every pixel, faster.
 void MandelFillReference(TDIB8& Surface, double X1, double Y1, double X2, double Y2);
 // The value of one point, by the straightforward loop.

@@ -1,14 +1,13 @@
 // The Mandelbrot fill: the straightforward loop, and a faster fill that gives the same byte for
 // every pixel. The fast fill computes the same running sums cx, cy as the loop, then proves each
-// point's byte in lanes of doubles (MandelLanes.inc); rows are shared among threads, each point
-// being computed alone.
+// point's byte in lanes of doubles (MandelLanes.inc); rows are shared among a pool's threads,
+// each point being computed alone.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "mandel/DIB.h"
+#include "mandel/FillPool.h"
 #include "mandel/MandelFillParts.h"
 
 namespace dib {
@@ -16,6 +15,9 @@ namespace dib {
 namespace {
 
 constexpr int kIterations = 100;
+// Points below which a picture is filled by the caller alone, and the points of a piece.
+constexpr int64_t kPointsToShare = 8192;
+constexpr int32_t kPiecePoints = 512;
 
 // The running sums of the straightforward loop, kept for every column or row, with their nearest
 // doubles and a bound on what that rounding lost. Extra columns show a point that escapes at once.
@@ -69,9 +71,8 @@ void MandelFillReference(TDIB8& Surface, double X1, double Y1, double X2, double
     }
 }
 
-int MandelFillThreads = 0;
-
-void MandelFillWith(TLanesPath Path, TDIB8& Surface, double X1, double Y1, double X2, double Y2) {
+void MandelFillWith(TFillPool& Pool, TLanesPath Path, TDIB8& Surface, double X1, double Y1,
+                    double X2, double Y2) {
     const int32_t W = Surface.GetWidth(), H = Surface.GetHeight();
     if (W <= 0 || H <= 0 || Surface.BitsSize() < size_t(W) * size_t(H)) return;
     const double dx = (X2 - X1) / W;
@@ -88,30 +89,23 @@ void MandelFillWith(TLanesPath Path, TDIB8& Surface, double X1, double Y1, doubl
     grid.CiErr = rows.lost.data();
     uint8_t* const bits = Surface.GetBits();
 
-    // Bands of rows go to whichever thread is free; a band is a few thousand points.
-    const int32_t band = std::max<int32_t>(1, 4096 / W);
-    std::atomic<int32_t> nextRow{0};
-    auto work = [&] {
-        for (int32_t row; (row = nextRow.fetch_add(band)) < H;)
-            FillRows(Path, grid, row, std::min(H, row + band), bits);
-    };
-    const unsigned processors =
-        MandelFillThreads > 0 ? unsigned(MandelFillThreads) : std::thread::hardware_concurrency();
-    const unsigned helpers = int64_t(W) * H < 16384 ? 0 : std::clamp(processors, 1u, 16u) - 1;
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < helpers; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: the rows still all get done
-        }
-    }
-    work();
-    for (auto& t : threads) t.join();
+    // Pieces of a row or a few, so that the threads finish together; a picture too small to
+    // be worth waking them for is one piece.
+    const int64_t points = int64_t(W) * H;
+    const int32_t band = points < kPointsToShare ? H : std::max<int32_t>(1, kPiecePoints / W);
+    Pool.Run((H + band - 1) / band, [&](int32_t piece) {
+        const int32_t row = piece * band;
+        FillRows(Path, grid, row, std::min(H, row + band), bits);
+    });
+}
+
+void MandelFill(TFillPool& Pool, TDIB8& Surface, double X1, double Y1, double X2, double Y2) {
+    MandelFillWith(Pool, BestLanesPath(), Surface, X1, Y1, X2, Y2);
 }
 
 void MandelFill(TDIB8& Surface, double X1, double Y1, double X2, double Y2) {
-    MandelFillWith(BestLanesPath(), Surface, X1, Y1, X2, Y2);
+    TFillPool alone(1);
+    MandelFill(alone, Surface, X1, Y1, X2, Y2);
 }
 
 }  // namespace dib

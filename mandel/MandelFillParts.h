@@ -6,6 +6,7 @@
 namespace dib {
 
 class TDIB8;
+class TFillPool;
 
 // Lanes of one group: the widest vector any build uses. Column tables are padded to a multiple
 // of it with a point that escapes at once.
@@ -37,8 +38,10 @@ const char* LanesPathName(TLanesPath Path);
 void FillRows(TLanesPath Path, const TFillGrid& Grid, int32_t RowBegin, int32_t RowEnd,
               uint8_t* Bits);
 
-// MandelFill with a chosen build of the lanes, which this processor must run.
-void MandelFillWith(TLanesPath Path, TDIB8& Surface, double X1, double Y1, double X2, double Y2);
+// MandelFill with a chosen build of the lanes, which this processor must run, shared with the
+// threads of Pool.
+void MandelFillWith(TFillPool& Pool, TLanesPath Path, TDIB8& Surface, double X1, double Y1,
+                    double X2, double Y2);
 
 // A disc that the 80-bit orbit, once inside, never leaves; radius -1: none.
 struct TTrapDisc {

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mandel/DIB.h"
 #include "mandel/MandelFillParts.h"
 
@@ -40,8 +44,12 @@ inline V Abs(V a) {
     return (V)((TRaw)a & ~(TRaw)Set(-0.0));
 }
 inline V Sqrt(V a) {
+#if defined(__SSE2__)
+    return (V)_mm_sqrt_pd((__m128d)a);
+#else
     for (int i = 0; i < kWidth; ++i) a[i] = std::sqrt(a[i]);
     return a;
+#endif
 }
 inline V Min(V a, V b) {
     return b < a ? b : a;
@@ -68,16 +76,17 @@ inline M None() {
     return M{};
 }
 inline unsigned Bits(M m) {
+#if defined(__SSE2__)
+    return unsigned(_mm_movemask_pd((__m128d)m));  // one instruction where there is one
+#else
     return unsigned(m[0] & 1) | unsigned(m[1] & 2);
+#endif
 }
 inline bool Any(M m) {
-    return (m[0] | m[1]) != 0;
+    return Bits(m) != 0;
 }
 inline V Select(M m, V yes, V no) {
     return m ? yes : no;
-}
-inline V CountIf(V count, M m) {
-    return count + (V)((TRaw)Set(1) & (TRaw)m);
 }
 // (m2 / s + s) / 2 with s the power of two 2^floor((e + 1) / 2), e the exponent of m2.
 inline V SqrtBound(V m2) {
@@ -93,7 +102,7 @@ inline V SqrtBound(V m2) {
 
 #define LANES_FILL FillRowsGeneric
 #define LANES_TRAPS TrapsAtGeneric
-#define LANES_GROUPS 4
+#define LANES_GROUPS 2
 #include "mandel/MandelLanes.inc"
 #undef LANES_FILL
 #undef LANES_TRAPS

@@ -74,9 +74,6 @@ inline bool Any(M m) {
 inline V Select(M m, V yes, V no) {
     return _mm256_blendv_pd(no, yes, m);
 }
-inline V CountIf(V count, M m) {
-    return _mm256_add_pd(count, _mm256_and_pd(m, _mm256_set1_pd(1)));
-}
 // (m2 / s + s) / 2 with s the power of two 2^floor((e + 1) / 2), e the exponent of m2.
 inline V SqrtBound(V m2) {
     const __m256i halfExponent = _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(m2), 1),

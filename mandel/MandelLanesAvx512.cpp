@@ -78,9 +78,6 @@ inline bool Any(M m) {
 inline V Select(M m, V yes, V no) {
     return _mm512_mask_blend_pd(m, no, yes);
 }
-inline V CountIf(V count, M m) {
-    return _mm512_mask_add_pd(count, m, count, _mm512_set1_pd(1));
-}
 // (m2 / s + s) / 2 with s the power of two 2^floor((e + 1) / 2), e the exponent of m2.
 inline V SqrtBound(V m2) {
     const __m512i halfExponent = _mm512_and_si512(_mm512_srli_epi64(_mm512_castpd_si512(m2), 1),

@@ -102,7 +102,7 @@ void MandelbrotView::Recalc() {
     {
         const TRenderPriority priority;
         t1 = LocalNow();
-        dib::MandelFill(*Surface, Plane.X1, Plane.Y1, Plane.X2, Plane.Y2);
+        dib::MandelFill(Pool, *Surface, Plane.X1, Plane.Y1, Plane.X2, Plane.Y2);
         t2 = LocalNow();
     }
     SpdCalcul = MandelSpeedText(t1, t2, Plane.IsDefault(), ProcesseurSpd);

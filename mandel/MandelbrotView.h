@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "mandel/DIB.h"
+#include "mandel/FillPool.h"
 #include "mandel/MandelPlane.h"
 
 class MandelbrotView : public QWidget {
@@ -73,6 +74,8 @@ class MandelbrotView : public QWidget {
     dib::TMandelPlane Plane;
     int DragStartX = -1, DragEndX = -1, DragStartY = -1, DragEndY = -1;
     std::unique_ptr<dib::TDIB8> Surface;
+    // The threads that share every render, kept for the control's life.
+    dib::TFillPool Pool{0, dib::TFillPool::TPriority::Render};
     int ProcesseurSpd = 0;
     bool Dragging = false;
     // The rubber band's moving corner, shown while dragging once the mouse has moved.

@@ -112,7 +112,7 @@ void Clock::SleepUntil(time_point t) {
         const std::chrono::nanoseconds left = RealUntil(t);
         if (left <= std::chrono::nanoseconds::zero()) return;
         std::this_thread::sleep_for(
-            cancellable ? std::min<std::chrono::nanoseconds>(left, kCancelSlice) : left);
+            std::min<std::chrono::nanoseconds>(left, cancellable ? kCancelSlice : kRateSlice));
     }
 }
 

@@ -39,6 +39,10 @@ class Clock {
     static void SleepFor(duration span);
 };
 
+// The longest any wait on the clock goes without reading it again, so that a rate a test sets
+// takes effect also in a wait that began before.
+inline constexpr std::chrono::milliseconds kRateSlice{50};
+
 // Milliseconds of the clock; wraps like the 32-bit tick count it stands in for.
 std::uint32_t GetTickCount();
 

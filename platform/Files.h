@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -122,6 +123,9 @@ class ReplacementFile {
     // file or nothing is left as it is, and the commit fails. A FIFO or device gets the bytes
     // now; a FIFO that no program reads fails at once rather than waiting for one.
     void Commit();
+    // What makes another part file for the same destination, in the same held folder, for a
+    // transfer that must begin again once this file is gone.
+    std::function<ReplacementFile()> Remaker() const;
 
   private:
     friend class ConfinedFolder;

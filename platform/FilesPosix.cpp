@@ -228,6 +228,19 @@ ReplacementFile ReplacementFile::Create(const std::string& destination) {
     return CreateIn(std::move(folder), named.filename().string());
 }
 
+std::function<ReplacementFile()> ReplacementFile::Remaker() const {
+    if (folder_.Get() < 0) return [destination = destination_] { return Create(destination); };
+    const auto copy = [](int fd) {
+        const int copied = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copied < 0) Fail(Step::Open);
+        return copied;
+    };
+    auto folder = std::make_shared<const FileDescriptor>(copy(folder_.Get()));
+    return [folder, copy, name = destination_] {
+        return CreateIn(FileDescriptor(copy(folder->Get())), name);
+    };
+}
+
 ReplacementFile ReplacementFile::CreateIn(FileDescriptor folder, const std::string& name) {
     struct stat st {};
     const bool exists = ::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;

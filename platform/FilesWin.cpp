@@ -101,6 +101,10 @@ ReplacementFile ReplacementFile::Create(const std::string& destination) {
     }
 }
 
+std::function<ReplacementFile()> ReplacementFile::Remaker() const {
+    return [destination = destination_] { return Create(destination); };
+}
+
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : fd_(std::move(other.fd_)),
       folder_(std::move(other.folder_)),

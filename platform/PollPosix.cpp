@@ -21,8 +21,8 @@ int PollUntil(pollfd* fds, nfds_t count, Clock::time_point deadline) {
         ThrowIfCancelled();
         // Nanoseconds, since a millisecond of the system is many of the clock's when it runs fast.
         const std::chrono::nanoseconds left = Clock::RealUntil(deadline);
-        const timespec wait =
-            ToTimespec(cancellable ? std::min<std::chrono::nanoseconds>(left, kCancelSlice) : left);
+        const timespec wait = ToTimespec(
+            std::min<std::chrono::nanoseconds>(left, cancellable ? kCancelSlice : kRateSlice));
         const int r = ::ppoll(fds, count, &wait, nullptr);
         if (r > 0) return r;
         if (r < 0 && errno != EINTR) return -1;

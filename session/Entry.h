@@ -25,6 +25,7 @@ struct Entry {
     std::int64_t size = 0;  // bytes, as listed (a folder lists 0)
 
     bool IsDirectory() const { return kind == EntryKind::Directory; }
+    bool operator==(const Entry&) const = default;
 };
 
 using Listing = std::vector<Entry>;

@@ -171,19 +171,21 @@ class Session::Worker {
 namespace {
 
 Listing EntriesOf(const ByteString& reply) {
-    const auto records = ParseListingRecords(reply);
-    if (!records)
-        throw Error(ErrorKind::Connection,
-                    "The listing the calculator sent does not hold whole records; list again");
+    std::vector<TListingRecord> records;
+    try {
+        records = CheckedListingRecords(reply);
+    } catch (const Exception& e) {
+        throw Error(ErrorKind::Connection, e.Plain());
+    }
     Listing listing;
-    listing.reserve(records->size());
-    for (const TListingRecord& r : *records) {
+    listing.reserve(records.size());
+    for (const TListingRecord& r : records) {
         Entry e;
         e.calcName = r.name;
         e.displayName = Latin1ToUtf8(r.name);
         e.kind = KindOfTypeCode(r.typeCode);
         e.typeCode = r.typeCode;
-        e.size = e.IsDirectory() ? 0 : static_cast<std::int64_t>((r.nibbles + 1) / 2);
+        e.size = e.IsDirectory() ? 0 : ListedBytes(r);
         listing.push_back(std::move(e));
     }
     return listing;
@@ -355,12 +357,14 @@ OperationHandle Session::Worker::Enqueue(std::string what, std::function<T()> bo
         }
         if (done) Post([done, r = std::move(*result)] { done(r); });
     };
-    OperationHandle handle(job.stop);
+    std::stop_source handleStop = job.stop;
+    std::uint64_t id = 0;
     {
         std::lock_guard lock(queueMutex_);
-        job.id = ++lastId_;
+        id = job.id = ++lastId_;
         jobs_.push_back(std::move(job));
     }
+    OperationHandle handle(std::move(handleStop), id);
     queued_.notify_all();
     ReportQueue();
     return handle;
@@ -493,10 +497,20 @@ void Session::Worker::WalkStep(const std::shared_ptr<WalkState>& walk) {
                 // A folder deleted since its parent was listed is passed over.
                 if (e.Kind() != ErrorKind::Refused) throw;
             }
+            for (Folder above = folder; !above.empty();) {
+                above.pop_back();
+                const std::optional<Listing> kept = Cached(above);
+                if (kept && *kept == listing) {
+                    Drop(folder);
+                    throw Error(ErrorKind::Connection, RepeatsAFolderAboveText(folder));
+                }
+            }
             for (const Entry& entry : listing) {
                 if (!entry.IsDirectory()) continue;
                 Folder below = folder;
                 below.push_back(entry.calcName);
+                if (const auto why = WhyNotNameable(below))
+                    throw Error(ErrorKind::Connection, *why);
                 walk->left.push_back(std::move(below));
                 ++walk->known;
             }
@@ -705,6 +719,10 @@ void Session::Worker::TransferFailed(const TTransferOutcome& outcome, const std:
                                      const std::string& more) const {
     if (outcome.failedOnPc && !outcome.failure.empty())
         throw Error(ErrorKind::PcFile, what + ": " + outcome.failure, true);
+    // A device gone half way is no bad line: the link has closed it, and every front end
+    // shows the line as lost.
+    if (!server_.IsConnected())
+        throw Error(ErrorKind::LineLost, what + ": the line to the calculator was lost", true);
     std::string text = what;
     if (!outcome.failure.empty()) text += ": " + outcome.failure;
     for (const std::string& part : {BadLineText(outcome.counts), more})
@@ -736,6 +754,8 @@ void Session::Worker::Fetch(const GetItem& item, const std::string& pcPath, std:
             return server_.GetFile(item.calcName, pcPath, static_cast<int>(size), watch, started);
         });
     Counted(outcome, false, item.calcName, fetch);
+    // The kept listing gave a size the object has outgrown: it is not shown again.
+    if (outcome.listedAgain) Drop(item.folder);
     if (!outcome)
         TransferFailed(outcome, !failed.empty()
                                     ? failed
@@ -1071,7 +1091,7 @@ OperationHandle Session::Walk(Folder top, std::function<void(const WalkReport&)>
     walk->listed_ = std::move(listed);
     walk->done = std::move(done);
     worker_->WalkStep(walk);
-    return OperationHandle(walk->stop);
+    return OperationHandle(walk->stop, 0);
 }
 
 void Session::CancelAll() {

@@ -78,12 +78,16 @@ struct Observer {
 class OperationHandle {
   public:
     OperationHandle() = default;
-    explicit OperationHandle(std::stop_source stop) : stop_(std::move(stop)) {}
+    OperationHandle(std::stop_source stop, std::uint64_t id) : stop_(std::move(stop)), id_(id) {}
     void Cancel() { stop_.request_stop(); }
     bool Cancelled() const { return stop_.stop_requested(); }
+    // The id the session gave the operation, as Operations() and Cancel(id) name it; 0 for a
+    // walk, whose steps have ids of their own.
+    std::uint64_t Id() const { return id_; }
 
   private:
     std::stop_source stop_{std::nostopstate};
+    std::uint64_t id_ = 0;
 };
 
 // One object to fetch into a PC file.

@@ -42,6 +42,7 @@ constexpr Ms kStartSignalWait{10000};
 constexpr Ms kBlockAnswerWait{6000};
 constexpr int kBlockSendings = 11;
 constexpr int kEotSendings = 10;
+constexpr int kEndlessBlocks = 1 << 20;
 // The PC's sender repeats an unanswered block by itself after about 3 s.
 constexpr Ms kStartSignalEvery{3000};
 constexpr int kStartSignals = 5;
@@ -161,6 +162,11 @@ void VirtualCalculator::Server::Run() {
     }
 }
 
+std::string VirtualCalculator::Server::Hostile(const std::string& text) {
+    if (!state_->Take(Fault::EscapeTexts)) return text;
+    return kEscapesBefore + text + kEscapesAfter;
+}
+
 bool VirtualCalculator::Server::Serve(std::uint8_t letter) {
     if (!state_->online || state_->Take(Fault::Silence)) return false;
     {
@@ -169,26 +175,34 @@ bool VirtualCalculator::Server::Serve(std::uint8_t letter) {
     }
     switch (letter) {
         case kalix::cmdVersion:
-            return SendFrame(state_->options.version);
+            return SendFrame(Hostile(state_->options.version));
         case kalix::cmdMemory: {
             std::unique_lock lock(state_->mutex);
             const std::string text = std::to_string(state_->tree.FreeMemory());
             lock.unlock();
-            return SendFrame(text);
+            return SendFrame(Hostile(text));
         }
         case kalix::cmdList: {
             std::unique_lock lock(state_->mutex);
-            const std::string records = state_->tree.ListingRecords();
+            std::string records = state_->tree.ListingRecords();
             lock.unlock();
+            if (!records.empty() && state_->Take(Fault::NameTwice))
+                records += records.substr(0, 8 + static_cast<unsigned char>(records[0]));
             return SendFrame(records);
         }
         case kalix::cmdExecute:
             if (auto text = ReadFrame()) {
                 const bool ignored =
                     !text->starts_with("HOME") && state_->Take(Fault::IgnoreChange);
+                const bool staysHome = text->starts_with("HOME") &&
+                                       text->find_first_not_of(' ', 4) != std::string::npos &&
+                                       state_->Take(Fault::StayHome);
                 std::lock_guard lock(state_->mutex);
                 state_->commandTexts.push_back(*text);
-                if (!ignored) state_->tree.Execute(*text);
+                if (staysHome)
+                    state_->tree.Home();
+                else if (!ignored)
+                    state_->tree.Execute(*text);
                 return true;
             }
             break;
@@ -263,6 +277,10 @@ std::optional<std::string> VirtualCalculator::Server::ReadFrame() {
                     line_.Write({NAK});
                     continue;
                 }
+                std::unique_lock lock(state_->mutex);
+                const auto heard = state_->frameHeard;
+                lock.unlock();
+                if (heard) heard(data);
                 line_.Write({ACK});
                 return data;
             }
@@ -362,6 +380,16 @@ bool VirtualCalculator::Server::SendObject(const std::string& name) {
             if (state_->Take(Fault::StrayCan)) line_.Write({CAN});
         }
         if (!deliver(block, kBlockSendings, true)) return false;
+    }
+    if (state_->Take(Fault::EndlessBlocks)) {
+        // Until the PC stops it, or a bound that a test on any clock would never reach.
+        for (int more = 0; more < kEndlessBlocks; ++more, ++n) {
+            const std::string data(kLongBlock, '\x55');
+            std::string block = {STX, static_cast<char>(n & 0xFF),
+                                 static_cast<char>(255 - (n & 0xFF))};
+            if (!deliver(block + data + CheckField(check, data), kBlockSendings, true))
+                return false;
+        }
     }
     return deliver(std::string{EOT}, kEotSendings, false);
 }

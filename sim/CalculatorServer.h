@@ -48,6 +48,9 @@ class VirtualCalculator::Server {
     void SendNoiseIfDue();
     std::optional<std::uint8_t> AwaitAnswer(Clock::time_point deadline);  // ACK, NAK or CAN
 
+    // The text, or with EscapeTexts pending, the text among terminal controls.
+    std::string Hostile(const std::string& text);
+
     // Hostile lines.
     void Babble(const std::string& burst, Ms pause);
     void Chatter();

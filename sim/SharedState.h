@@ -2,6 +2,7 @@
 // What the server thread and the owner's thread share, behind one lock.
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct VirtualCalculator::State {
     std::string commandLetters;  // every command letter served, in order
     std::array<int, kFaultKinds> faults{};
     std::array<int, kFaultKinds> spared{};  // occasions that go right before a pending fault
+    std::function<void(const std::string&)> frameHeard;
     std::atomic<bool> lineDropped{false};
     std::atomic<bool> online{true};
 };

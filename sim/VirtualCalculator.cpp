@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "sim/CalculatorServer.h"
 #include "sim/ObjectBytes.h"
@@ -105,6 +106,11 @@ void VirtualCalculator::SetOnline(bool online) {
 
 bool VirtualCalculator::LineDropped() const {
     return state_->lineDropped;
+}
+
+void VirtualCalculator::OnFrameHeard(std::function<void(const std::string&)> heard) {
+    std::lock_guard lock(state_->mutex);
+    state_->frameHeard = std::move(heard);
 }
 
 }  // namespace sim

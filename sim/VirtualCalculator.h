@@ -40,6 +40,7 @@
 // virtual calculator lifts it each time the PC closes the terminal (a reopen at once may still
 // race it).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,8 +71,21 @@ enum class Fault {
     // is acknowledged and recorded but not carried out, as a calculator that shows an error on
     // its own screen.
     IgnoreChange,
+    // Calculators that cannot be trusted, each on the next occasion:
+    EndlessBlocks,  // "G": after the object's blocks, more blocks of 0x55 bytes and no EOT
+    StayHome,       // "E": a directory change below HOME is taken, but HOME stays current
+    NameTwice,      // "L": the listing gives its first record twice
+    // "V", "M": the text carries terminal controls around it: a window title, a cleared
+    // screen, a bell, and a C1 control as the calculator's Latin-1 has them.
+    EscapeTexts,
 };
-inline constexpr std::size_t kFaultKinds = 15;
+inline constexpr std::size_t kFaultKinds = 19;
+
+// What EscapeTexts puts before and after a text.
+inline constexpr char kEscapesBefore[] = "\x1b]0;owned\x07\x1b[2J";
+inline constexpr char kEscapesAfter[] =
+    "\x9b"
+    "31m\x07";
 
 // An endless reply or bursts go on until the PC starts another command or closes the line, or
 // this long at most.
@@ -138,6 +152,10 @@ class VirtualCalculator {
     std::string CurrentDirectory() const;                   // same form as the paths above
     void SetOnline(bool online);  // false: ignores everything, like a calculator not serving
     bool LineDropped() const;     // the terminal was closed by the LineDrop fault
+    // Called on the server thread with each good frame the PC sends, before it is acknowledged:
+    // the PC waits there, so a test can act at that point of an exchange (slow the clock to hold
+    // a short window open, say). An empty function ends it.
+    void OnFrameHeard(std::function<void(const std::string&)> heard);
 
     struct State;  // shared with the server thread
 

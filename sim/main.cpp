@@ -61,6 +61,13 @@ Options:
                     ignore-change take the next command text that would change the tree
                                   (delete, rename, new folder, a put's clean-up) and do
                                   nothing, as a calculator showing an error on its screen
+                    endless-blocks
+                                  after the next object sent, blocks of 0x55 without end
+                    stay-home     take the next change to a directory below HOME and stay
+                                  in HOME, so that every folder lists as HOME does
+                    name-twice    give the first record of the next listing twice
+                    escape-texts  send the next version or free-memory text among
+                                  terminal controls (a window title, a cleared screen)
                     offline       answer nothing at all, as a calculator whose XModem
                                   server is not running (no :N or @F)
                     With @calc=K only the K-th calculator of --count (from 1) has the
@@ -114,7 +121,11 @@ int main(int argc, char** argv) {
                                                       {"stray-eot", sim::Fault::StrayEot},
                                                       {"stray-can", sim::Fault::StrayCan},
                                                       {"line-drop", sim::Fault::LineDrop},
-                                                      {"ignore-change", sim::Fault::IgnoreChange}};
+                                                      {"ignore-change", sim::Fault::IgnoreChange},
+                                                      {"endless-blocks", sim::Fault::EndlessBlocks},
+                                                      {"stay-home", sim::Fault::StayHome},
+                                                      {"name-twice", sim::Fault::NameTwice},
+                                                      {"escape-texts", sim::Fault::EscapeTexts}};
     const std::map<std::string, char> starts = {
         {"nak", kalix::kStartSum}, {"crc", kalix::kStartCrc}, {"nibble", kalix::kStartNibbleCrc}};
 

@@ -1,18 +1,63 @@
 #include "support/windowsPosSave.h"
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QWidget>
 #include <stdexcept>
 
+#include "support/PlacementLimits.h"
+
 namespace {
 
-QSettings OpenKey(const QString& mainKey) {
+struct TKeyName {
+    QString organisation, application;
+};
+
+TKeyName KeyName(const QString& mainKey) {
     const qsizetype cut = mainKey.indexOf('\\');
-    const QString organisation = cut < 0 ? mainKey : mainKey.left(cut);
-    const QString application = cut < 0 ? QString() : mainKey.mid(cut + 1);
-    return QSettings(QSettings::UserScope, organisation, application);
+    return {cut < 0 ? mainKey : mainKey.left(cut), cut < 0 ? QString() : mainKey.mid(cut + 1)};
+}
+
+QSettings OpenKey(const QString& mainKey) {
+    const TKeyName name = KeyName(mainKey);
+    return QSettings(QSettings::UserScope, name.organisation, name.application);
+}
+
+// Missing, or a regular file of a placement's size: a FIFO would keep the window from ever
+// appearing, a device or a huge file is no placement.
+bool Sane(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_size <= placement::kMaxSettingsBytes;
+}
+
+// Whether the files QSettings reads for the key are safe to open. Opening them is reading
+// them, so their folder is found from a key of a name nobody uses, which has no files.
+bool SettingsFilesSane(const QString& mainKey) {
+    const QString unused = "tethra-unused-" + QString::number(QCoreApplication::applicationPid());
+    const QString probe =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, unused, "x").fileName();
+    if (!QFileInfo(probe).isAbsolute()) return true;  // not a file (a registry)
+    QDir folder = QFileInfo(probe).dir();
+    folder.cdUp();
+    const TKeyName name = KeyName(mainKey);
+    return Sane(folder.filePath(name.organisation + "/" + name.application + ".conf")) &&
+           Sane(folder.filePath(name.organisation + ".conf"));
+}
+
+// The box around every screen's work area.
+placement::Box ScreensBox() {
+    QRect all;
+    for (const QScreen* screen : QGuiApplication::screens()) all |= screen->availableGeometry();
+    return {all.x(), all.y(), all.width(), all.height()};
 }
 
 // A missing value, or one that is not a decimal integer, keeps the current value.
@@ -68,8 +113,10 @@ void TWindowPosSave::LoadControl(QSettings& settings, QWidget* control, const QS
     const int height = ReadInteger(settings, prefix + "Height", control->height());
     const int top = ReadInteger(settings, prefix + "Top", control->y());
     const int left = ReadInteger(settings, prefix + "Left", control->x());
-    control->move(left, top);
-    control->resize(width, height);
+    placement::Box box{left, top, width, height};
+    if (isForm) box = placement::ClampedToScreens(box, ScreensBox());
+    control->move(box.left, box.top);
+    control->resize(box.width, box.height);
     const bool visible = ReadBool(settings, prefix + "Visible",
                                   isForm ? control->isVisible() : !control->isHidden());
     control->setVisible(visible);
@@ -87,7 +134,7 @@ void TWindowPosSave::SaveControl(QSettings& settings, QWidget* control, const QS
 
 void TWindowPosSave::LoadPlacement(bool loadComponents, bool loadForm) {
     QWidget* form = Form();
-    if (!form) return;
+    if (!form || !SettingsFilesSane(mainKey_)) return;
     QSettings settings = OpenKey(mainKey_);
     settings.beginGroup(form->objectName());
     if (loadForm) {
@@ -99,7 +146,8 @@ void TWindowPosSave::LoadPlacement(bool loadComponents, bool loadForm) {
             form->setFont(font);
         }
         // The font keeps its own unit (points) unless another height was stored.
-        const int height = ReadInteger(settings, "FontSize", FontHeight(form));
+        const int height =
+            placement::ClampedFontHeight(ReadInteger(settings, "FontSize", FontHeight(form)));
         if (height != FontHeight(form)) SetFontHeight(form, height);
     }
     if (loadComponents)
@@ -111,6 +159,8 @@ void TWindowPosSave::LoadPlacement(bool loadComponents, bool loadForm) {
 void TWindowPosSave::SavePlacement() {
     QWidget* form = Form();
     if (!form) return;
+    // Saving reads the file first, to merge: one that is no placement is left as it is.
+    if (!SettingsFilesSane(mainKey_)) throw std::runtime_error("Failed to set data for 'Top'");
     QSettings settings = OpenKey(mainKey_);
     settings.beginGroup(form->objectName());
     SaveControl(settings, form, QString(), true);

@@ -18,8 +18,4 @@ int ImageOf(kalix::session::EntryKind kind) {
     }
 }
 
-std::optional<std::string> CalculatorName(const QString& name) {
-    return kalix::session::Utf8ToLatin1(name.toStdString());
-}
-
 }  // namespace ui

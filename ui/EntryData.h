@@ -22,8 +22,5 @@ int ImageOf(kalix::session::EntryKind kind);
 inline QString ShownName(const kalix::session::Entry& entry) {
     return QString::fromStdString(entry.displayName);
 }
-// The calculator name (Latin-1) a name typed in the window stands for; nothing when it holds a
-// character the calculator does not have.
-std::optional<std::string> CalculatorName(const QString& name);
 
 }  // namespace ui

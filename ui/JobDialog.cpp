@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -81,10 +80,6 @@ void JobDialog::Start() {
     show();
 }
 
-void JobDialog::Finish() {
-    if (cancelQuestion) cancelQuestion->close();
-}
-
 void JobDialog::TransferStarted(const std::string&) {}
 
 void JobDialog::UpdateProgress(const std::string&, int, int, int) {}
@@ -106,22 +101,7 @@ void JobDialog::JobProgress(const kalix::backup::TJobProgress& progress) {
 }
 
 void JobDialog::reject() {
-    if (cancelled_ || cancelQuestion) return;
-    // Escape is pressed to close a menu or a list as often as to stop a job of many minutes.
-    auto* question = new QMessageBox(QMessageBox::Question, windowTitle(),
-                                     "Cancel this job? What has arrived whole is kept.",
-                                     QMessageBox::NoButton, this);
-    question->setObjectName("cancelQuestion");
-    QPushButton* keepOn = question->addButton("Continue", QMessageBox::RejectRole);
-    QPushButton* stop = question->addButton("Cancel Job", QMessageBox::DestructiveRole);
-    question->setDefaultButton(keepOn);
-    question->setEscapeButton(keepOn);
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    connect(question, &QMessageBox::buttonClicked, this, [this, stop](QAbstractButton* button) {
-        if (button == stop) cancelJob();
-    });
-    cancelQuestion = question;
-    question->open();
+    if (!cancelled_) emit CancelAsked();
 }
 
 void JobDialog::cancelJob() {

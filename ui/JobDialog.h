@@ -3,16 +3,14 @@
 // layer's words (backup/JobText.h): what the job does, its bytes and time left, the object
 // under way with its own bar, and Cancel. It stands on the screen for the whole job, shown
 // without waiting; the window feeds it the session's reports, so that the objects' transfers
-// show inside it instead of in a dialog of their own each. Escape and the close box ask before
-// cancelling.
+// show inside it instead of in a dialog of their own each. Escape and the close box leave the
+// asking to the window core.
 #include <QDialog>
-#include <QPointer>
 #include <string>
 
 #include "backup/JobProgress.h"
 
 class QLabel;
-class QMessageBox;
 class QProgressBar;
 class QPushButton;
 
@@ -40,18 +38,17 @@ class JobDialog : public QDialog {
     QLabel* objectLabel;
     QProgressBar* objectBar;
     QPushButton* cancelButton;
-    // While Escape's or the close box's question is up: "Continue" (the default) or "Cancel Job".
-    QPointer<QMessageBox> cancelQuestion;
 
   signals:
-    // The Cancel button, or "Cancel Job" in Escape's question: the job is to end.
+    // The Cancel button: the job is to end.
     void CancelRequested();
+    // Escape or the close box, pressed to close a menu as often as to stop a job of minutes:
+    // whether it ends is asked first.
+    void CancelAsked();
 
   public slots:
-    void reject() override;  // Escape and the close box: asks first
-    void cancelJob();        // the Cancel button: at once
-    // The job has ended: a question still up has nothing left to ask.
-    void Finish();
+    void reject() override;  // Escape and the close box
+    void cancelJob();        // the Cancel button
 
   private:
     bool cancelled_ = false;

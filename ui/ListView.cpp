@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include "ui/EntryData.h"
 #include "ui/FileMimeData.h"
 #include "ui/ImageList.h"
+#include "window/Sorting.h"
 
 namespace {
 
@@ -29,43 +29,11 @@ constexpr int kLargeIconSize = 32;
 constexpr QSize kSmallIconCell(160, 24);
 enum Column { kNameColumn, kSizeColumn, kTypeColumn };
 
-// Names in natural order: runs of digits by their value (A2 before A10), the rest without
-// regard to case, the same in every locale.
-int CompareNaturally(const QString& a, const QString& b) {
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit()) ++ei;
-            while (ej < b.size() && b[ej].isDigit()) ++ej;
-            const QString da = a.mid(i, ei - i).remove(QRegularExpression("^0+"));
-            const QString db = b.mid(j, ej - j).remove(QRegularExpression("^0+"));
-            if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
-            if (const int c = da.compare(db)) return c;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        if (const int c = QString(a[i]).compare(QString(b[j]), Qt::CaseInsensitive)) return c;
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
-    return a.compare(b);  // only case tells them apart: one order all the same
-}
-
-// Folders first whichever way the column runs; equal keys by name.
-bool Before(const kalix::session::Entry& a, const kalix::session::Entry& b, int column,
-            Qt::SortOrder order) {
-    if (a.IsDirectory() != b.IsDirectory()) return a.IsDirectory();
-    const int byName = CompareNaturally(ui::ShownName(a), ui::ShownName(b));
-    int key = byName;
-    if (column == kSizeColumn) key = a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
-    if (column == kTypeColumn)
-        key = QString(kalix::session::KindName(a.kind))
-                  .compare(QString(kalix::session::KindName(b.kind)));
-    if (key == 0) return byName < 0;
-    return order == Qt::AscendingOrder ? key < 0 : key > 0;
+// The core's sort column of a column of the list.
+kalix::window::SortColumn SortColumnOf(int column) {
+    if (column == kSizeColumn) return kalix::window::SortColumn::Size;
+    if (column == kTypeColumn) return kalix::window::SortColumn::Type;
+    return kalix::window::SortColumn::Name;
 }
 
 // A view that tells whether a label is being edited in it. The window starts the drags of the
@@ -232,11 +200,11 @@ void TListView::ShowListing(const kalix::session::Listing& listing) {
 
 kalix::session::Listing TListView::Sorted(kalix::session::Listing listing) const {
     if (sortColumn_ < 0) return listing;
-    std::stable_sort(listing.begin(), listing.end(),
-                     [&](const kalix::session::Entry& a, const kalix::session::Entry& b) {
-                         return Before(a, b, sortColumn_, sortOrder_);
-                     });
-    return listing;
+    kalix::session::Listing sorted;
+    for (const std::size_t row : kalix::window::SortedRows(listing, SortColumnOf(sortColumn_),
+                                                           sortOrder_ == Qt::DescendingOrder))
+        sorted.push_back(listing[row]);
+    return sorted;
 }
 
 void TListView::SortBy(int column, Qt::SortOrder order) {

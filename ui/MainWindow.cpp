@@ -23,6 +23,7 @@
 #include <exception>
 #include <variant>
 
+#include "mount/FolderMount.h"
 #include "session/Vocabulary.h"
 #include "support/windowsPosSave.h"
 #include "ui/ButtonReleaseWatch.h"
@@ -34,6 +35,7 @@
 #include "ui/OperationsPopup.h"
 #include "ui/PortList.h"
 #include "ui/TransferDialog.h"
+#include "window/CommandTable.h"
 
 using kalix::session::ListCommPorts;
 
@@ -84,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    EndFolderMount();
     // The session's thread ends first: nothing it still delivers can reach a window in pieces.
     core_->Close();
     // The children outlive this part of the window: keep their last signals from arriving.
@@ -142,8 +145,8 @@ void MainWindow::CreateComponents() {
     commandBar->setFloatable(false);
     commandBar->toggleViewAction()->setVisible(false);
     commandBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* action : {upAction, copyToFolderAction, sendFilesAction, newFolderAction})
-        commandBar->addAction(action);
+    for (const kalix::window::CommandRow& row : kalix::window::Commands())
+        if (row.onToolBar) commandBar->addAction(ActionOf(row.command));
     // A row of its own: beside the connection controls the last commands went behind the
     // overflow arrow at the first size.
     addToolBarBreak(Qt::TopToolBarArea);
@@ -273,6 +276,14 @@ std::function<void()> MainWindow::Handler(void (MainWindow::*handler)(), bool ne
     };
 }
 
+std::function<void()> MainWindow::CoreHandler(kalix::window::Command command, bool needsLine) {
+    return [this, command, needsLine] {
+        objectList->CancelPendingEdit();
+        if (needsLine && !core_->Session()) return;
+        Guard([&] { core_->Run(command); });
+    };
+}
+
 void MainWindow::ConnectHandlers() {
     // An entry chosen; Enter in the list's field with a path typed comes as that path alone
     // (MainWindowConnection.cpp), not as the entry the field stood on.
@@ -370,7 +381,7 @@ void MainWindow::cancelRunning() {
 }
 
 void MainWindow::showOperations() {
-    operationsPopup->SetOperations(core_->Operations());
+    operationsPopup->SetOperations(core_->OperationRows());
     operationsPopup->PopUpAbove(operationsButton->mapToGlobal(QPoint(0, 0)));
 }
 

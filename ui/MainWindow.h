@@ -31,6 +31,7 @@
 #include "window/WindowCore.h"
 
 class QAction;
+class QMessageBox;
 class QActionGroup;
 class QComboBox;
 class QDrag;
@@ -57,6 +58,10 @@ namespace ui {
 struct TFileList;
 }
 
+namespace kalix::mount {
+class FolderMount;
+}
+
 class MainWindow : public QMainWindow, private kalix::window::Listener {
     Q_OBJECT
   public:
@@ -73,6 +78,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     static bool WalkAfterConnect;
     // A port to choose at start-up instead of "Auto" (tethrakit --port PATH).
     static QString StartPort;
+    // Opens a PC folder in the desktop's file manager; false when none could be started.
+    static std::function<bool(const QString& folder)> FolderOpener;
 
     static QString DeviceName() { return QStringLiteral("Corvane Kalix"); }
 
@@ -106,6 +113,12 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void reconnect();
     void closeWindow();
 
+    // The calculator as a folder (MainWindowFolder.cpp): mounted under the user's runtime
+    // folder, served by the window's own session, opened in the file manager.
+    void openAsFolder();
+    // Where Open as Folder mounts the calculator; empty while it is not mounted.
+    QString MountedFolder() const { return mountedFolder_; }
+
     // Tree, list and menus (MainWindowBrowse.cpp)
     void showDirectory(QTreeWidgetItem* node);
     void refresh();
@@ -126,7 +139,6 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void onListDoubleClicked(int item);
     // Shows the folder of the list's item in the tree and the list.
     void openFolder(int item);
-    void goUp();
     void showProperties();
     void openHelp();
     // Objects and folders of the selection into a PC folder the user picks.
@@ -147,7 +159,6 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     // `wait`: the wait panel names the copy while it runs.
     void sendPcFiles(const QStringList& files, const QStringList& foreign = {}, bool wait = true);
     // Asks first; nothing goes out before the answer.
-    void deleteSelected();
     // Opens the editor on the one selected object's name.
     void renameSelected();
     void copySelected();
@@ -155,7 +166,6 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void pasteFiles();
     void renameObject(int item, const QString& oldCaption, const QString& newCaption);
     // Makes a folder under a free name in the shown directory, then opens its name's editor.
-    void newFolder();
 
     // The whole calculator and back (MainWindowBackup.cpp)
     void backUp();
@@ -229,6 +239,7 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     QAction* sendToAllAction;
     QAction* backUpAllAction;
     QAction* checkConnectionAction;
+    QAction* openAsFolderAction;
     QAction* copyToFolderAction;
     QAction* sendFilesAction;
     // "Verify after Copy": each object copied to this computer is fetched twice and compared;
@@ -305,10 +316,14 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
 
     void CreateComponents();
     void CreateActions();
+    // The action of a command of the core's table.
+    QAction* ActionOf(kalix::window::Command command) const;
     void CreateMenus();
     void ConnectHandlers();
     // A handler for a signal: it never lets an exception out.
     std::function<void()> Handler(void (MainWindow::*handler)(), bool needsLine);
+    // The same for a command the core runs itself.
+    std::function<void()> CoreHandler(kalix::window::Command command, bool needsLine);
 
     // The window's own busy scopes (a drop being taken, a class set's dialog).
     void BeginOperation();
@@ -317,6 +332,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     bool Guard(const std::function<void()>& command);
 
     void Connect();
+    // Connects with the port list's choice once the events of this key press are handled.
+    void ConnectSoon();
     kalix::session::LineSpeed SpeedChoice() const;
 
     // The node of a folder in the tree, or nullptr.
@@ -353,8 +370,15 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void PlaceOnScreen();
     static void SetNodeOpen(QTreeWidgetItem* node, bool open);
 
+    // Ends the mount of Open as Folder, if there is one.
+    void EndFolderMount();
+
     std::unique_ptr<kalix::window::WindowCore> core_;
-    bool typedPortPending_ = false;
+    bool portChoicePending_ = false;
+    int connectAttempts_ = 0;
+    // After the core, so that it ends first: it is served by the core's session.
+    std::unique_ptr<kalix::mount::FolderMount> folderMount_;
+    QString mountedFolder_;
     // Where the file dialogs open: the last PC folder used, at first the home folder.
     QString lastPcFolder_;
     // Redraws the operations while a cancelled copy's time left counts down.
@@ -365,6 +389,10 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     QString nextJobTitle_;
     // The question shown now, so that a change does not show it twice.
     std::uint64_t questionShown_ = 0;
+    // Every command's action, made from the core's table.
+    std::map<kalix::window::Command, QAction*> actions_;
+    // The box of the question shown, while it is up.
+    QPointer<QMessageBox> questionBox_;
     // Watches for the drag's button while its objects are fetched.
     std::unique_ptr<TButtonReleaseWatch> releaseWatch_;
     int busy_ = 0;

@@ -140,7 +140,6 @@ void MainWindow::prepareFileMenu() {
 }
 
 void MainWindow::onListKey(int key, Qt::KeyboardModifiers shift) {
-    if (key == Qt::Key_Delete && !objectList->IsEditing()) deleteSelected();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !objectList->IsEditing())
         openFolder(objectList->CurrentView()->currentIndex().row());
     if (key == Qt::Key_M && (shift & Qt::ControlModifier) && TheViewer) TheViewer->exec();
@@ -158,19 +157,14 @@ void MainWindow::openFolder(int item) {
         if (rows[row].calcName == name) core_->OpenRow(row);
 }
 
-void MainWindow::goUp() {
-    core_->GoUp();
-}
-
 void MainWindow::showProperties() {
     if (core_->SelectedCount() == 0 || !ThePropertiesDialog) return;
-    const kalix::window::SelectionFigures figures = core_->Figures();
+    // At the speed the list shows, also one not connected with yet.
+    const kalix::window::SelectionFigures figures = core_->Figures(SpeedChoice());
     QString names;
     for (const std::string& name : figures.names) names += QString::fromStdString(name) + '\n';
-    const int speed = static_cast<int>(SpeedChoice());
-    const auto bytes = static_cast<std::int32_t>(
-        std::min<std::int64_t>(figures.bytes, std::numeric_limits<std::int32_t>::max()));
-    ThePropertiesDialog->ShowProperties(names, bytes, EstimatedSeconds(bytes, speed));
+    ThePropertiesDialog->ShowProperties(names, QString::fromStdString(figures.sizeText),
+                                        QString::fromStdString(figures.timeText));
 }
 
 void MainWindow::openHelp() {

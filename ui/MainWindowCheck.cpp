@@ -4,24 +4,27 @@
 
 #include "ui/ConnectionCheckDialog.h"
 #include "ui/MainWindow.h"
+#include "window/CommandTable.h"
 
 namespace session = kalix::session;
 
 void MainWindow::ShowWelcome() {
-    QString found = "<p>The status bar below says what the last attempt found.</p>";
-    if (const std::optional<session::CheckReport>& check = core_->LastCheck()) {
-        if (const session::Finding* problem = check->FirstProblem())
-            found = "<p><b>Found:</b> " + ui::FindingHtml(*problem) +
-                    " <a href=\"details\">Details\u2026</a></p>";
-    }
-    noCalculatorHint->setText(
-        "<h3>No calculator is connected</h3>"
-        "<ol><li>Connect the calculator's cable to this computer.</li>"
-        "<li>On the calculator, start its XModem server: press <b>RShift</b> then "
-        "<b>RightArrow</b>.</li>"
-        "<li>Press <b>Reconnect</b> (the cable button above, or File &gt; (Re)Connect).</li></ol>" +
-        found +
-        "<p><a href=\"check\">Check Connection\u2026</a> looks for what stands in the way.</p>");
+    const kalix::window::WelcomePanel panel = core_->Welcome();
+    QString steps;
+    for (const std::string& step : panel.steps)
+        steps += "<li>" + QString::fromStdString(step).toHtmlEscaped() + "</li>";
+    const QString found =
+        panel.found ? "<p><b>Found:</b> " + ui::FindingHtml(*panel.found) +
+                          " <a href=\"details\">Details\u2026</a></p>"
+                    : "<p>" + QString::fromStdString(panel.statusHint).toHtmlEscaped() + "</p>";
+    const QString check =
+        QString::fromStdString(kalix::window::PlainLabel(
+            kalix::window::RowOf(kalix::window::Command::CheckConnection).label)) +
+        "\u2026";
+    noCalculatorHint->setText("<h3>" + QString::fromStdString(panel.title).toHtmlEscaped() +
+                              "</h3><ol>" + steps + "</ol>" + found + "<p><a href=\"check\">" +
+                              check.toHtmlEscaped() + "</a> " +
+                              QString::fromStdString(panel.checkHint).toHtmlEscaped() + "</p>");
 }
 
 void MainWindow::onWelcomeLink(const QString& link) {

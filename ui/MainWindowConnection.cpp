@@ -28,6 +28,7 @@
 #include "ui/MainWindowOperation.h"
 #include "ui/OperationsPopup.h"
 #include "ui/PortList.h"
+#include "ui/QuestionBox.h"
 #include "ui/TransferDialog.h"
 
 namespace session = kalix::session;
@@ -65,17 +66,10 @@ void MainWindow::startUp() {
     portList->Lister = PortLister;
     portList->clear();
     portList->Reload();
-    // A path typed into the list and Enter: that port is tried. An entry of the list chosen by
-    // its text comes as the list's own choice.
-    // The field can report one Enter more than once: one attempt per key press.
+    // A port typed into the list and Enter: that port is tried, whether the list holds it or
+    // not and whatever the line is on now, so the field always names the calculator shown.
     connect(portList->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (typedPortPending_) return;
-        typedPortPending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            typedPortPending_ = false;
-            if (portList->Typed() && !portList->currentText().trimmed().isEmpty())
-                Handler(&MainWindow::onPortChosen, true)();
-        });
+        if (!portList->currentText().trimmed().isEmpty()) ConnectSoon();
     });
 
     speedList->setCurrentIndex(0);
@@ -103,6 +97,17 @@ void MainWindow::firstConnect() {
     core_->Connect(portList->Choice(), SpeedChoice(), true);
 }
 
+void MainWindow::ConnectSoon() {
+    // The list reports Enter on a text it holds as its own choice, or not at all: one attempt
+    // for the key press, whichever spoke.
+    if (portChoicePending_) return;
+    portChoicePending_ = true;
+    QTimer::singleShot(0, this, [this, attempts = connectAttempts_] {
+        portChoicePending_ = false;
+        if (connectAttempts_ == attempts) Handler(&MainWindow::onPortChosen, true)();
+    });
+}
+
 void MainWindow::onPortChosen() {
     Connect();
 }
@@ -122,6 +127,7 @@ session::LineSpeed MainWindow::SpeedChoice() const {
 }
 
 void MainWindow::Connect() {
+    ++connectAttempts_;
     portList->ShowFound({});
     core_->Connect(portList->Choice(), SpeedChoice());
 }
@@ -132,17 +138,10 @@ void MainWindow::closeWindow() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // While operations are under way the user says whether they end with the window.
-    if (Busy()) {
-        QMessageBox box(QMessageBox::Question, ui::ApplicationTitle(),
-                        "Operations on the calculator are under way. Cancel them and close?",
-                        QMessageBox::NoButton, this);
-        box.setObjectName("closeQuestion");
-        QPushButton* close = box.addButton("Cancel Them and &Close", QMessageBox::AcceptRole);
-        QPushButton* keep = box.addButton("&Keep Working", QMessageBox::RejectRole);
-        box.setDefaultButton(keep);
-        box.setEscapeButton(keep);
-        box.exec();
-        if (box.clickedButton() != close) {
+    if (const std::optional<kalix::window::Question> question = core_->CloseQuestion()) {
+        std::unique_ptr<QMessageBox> box(ui::NewQuestionBox(*question, this));
+        box->exec();
+        if (ui::ChoiceOf(*box, *question).kind != kalix::window::ChoiceKind::CloseAnyway) {
             event->ignore();
             return;
         }
@@ -154,7 +153,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             // A placement that cannot be stored must not keep the window open.
             ui::ReportCurrentException();
         }
-        // The session ends with the window: its thread stops and the line closes.
+        // The session ends with the window: its thread stops and the line closes, after the
+        // folder it serves.
+        EndFolderMount();
         core_->Close();
         objectList->setAcceptDrops(false);
     });

@@ -187,14 +187,6 @@ void MainWindow::sendFiles() {
     sendPcFiles(dialog.selectedFiles(), {}, false);
 }
 
-void MainWindow::deleteSelected() {
-    core_->DeleteSelected();
-}
-
-void MainWindow::newFolder() {
-    core_->NewFolder();
-}
-
 void MainWindow::renameSelected() {
     if (!objectList->isEnabled() || objectList->SelCount() != 1) return;
     for (int i = 0; i < objectList->Count(); ++i) {

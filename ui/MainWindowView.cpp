@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "ui/DeleteQuestion.h"
 #include "ui/EntryData.h"
 #include "ui/ErrorReport.h"
 #include "ui/ImageList.h"
@@ -20,8 +19,9 @@
 #include "ui/MainWindow.h"
 #include "ui/NameQuestion.h"
 #include "ui/OperationsPopup.h"
-#include "ui/ReplaceQuestion.h"
+#include "ui/QuestionBox.h"
 #include "ui/TransferDialog.h"
+#include "window/CommandTable.h"
 
 namespace session = kalix::session;
 namespace window = kalix::window;
@@ -66,16 +66,14 @@ void MainWindow::ShowConnection() {
     }
     objectList->setEnabled(connected);
     directoryTree->setEnabled(connected);
+    // The folder is a view of this line: it goes with it.
+    if (!connected) EndFolderMount();
     portList->ShowFound(Text(core_->FoundPort()));
-    if (connected) {
+    ShowWelcome();
+    if (core_->Welcome().shown)
+        listArea->setCurrentWidget(noCalculatorHint);
+    else if (connected)
         listArea->setCurrentWidget(objectList);
-    } else if (core_->Connection() != window::ConnectionState::Connecting) {
-        // What was shown stays readable after "disconnect"; after a failure the list says what
-        // to do.
-        if (objectList->Count() == 0 ||
-            !std::holds_alternative<session::NoPort>(portList->Choice()))
-            listArea->setCurrentWidget(noCalculatorHint);
-    }
     setWindowTitle(Text(core_->Title()));
 }
 
@@ -196,29 +194,12 @@ void MainWindow::ShowStatus() {
 }
 
 void MainWindow::ShowCommands() {
-    const std::pair<QAction*, window::Command> commands[] = {
-        {deleteAction, window::Command::Delete},
-        {propertiesAction, window::Command::Properties},
-        {reconnectAction, window::Command::Reconnect},
-        {backUpAction, window::Command::BackUp},
-        {restoreAction, window::Command::Restore},
-        {sendToAllAction, window::Command::SendToAll},
-        {backUpAllAction, window::Command::BackUpAll},
-        {copyToFolderAction, window::Command::CopyToFolder},
-        {sendFilesAction, window::Command::SendFiles},
-        {renameAction, window::Command::Rename},
-        {newFolderAction, window::Command::NewFolder},
-        {copyAction, window::Command::Copy},
-        {pasteAction, window::Command::Paste},
-        {upAction, window::Command::Up},
-        {refreshAction, window::Command::Refresh},
-    };
-    for (const auto& [action, command] : commands) {
-        const window::CommandState state = core_->State(command);
+    for (const window::CommandRow& row : window::Commands()) {
+        QAction* action = ActionOf(row.command);
+        const window::CommandState state = core_->State(row.command);
         action->setEnabled(state.enabled);
         // A greyed command says why in its tool tip.
-        action->setToolTip(state.enabled ? action->text().remove('&').remove(QChar(0x2026))
-                                         : Text(state.reason));
+        action->setToolTip(Text(state.enabled ? window::PlainLabel(row.label) : state.reason));
     }
 }
 
@@ -226,7 +207,7 @@ void MainWindow::ShowOperations() {
     const QString text = Text(core_->OperationsText());
     operationsButton->setText(text);
     operationsButton->setVisible(!text.isEmpty());
-    if (operationsPopup->isVisible()) operationsPopup->SetOperations(core_->Operations());
+    if (operationsPopup->isVisible()) operationsPopup->SetOperations(core_->OperationRows());
     // A cancelled copy's time left counts down by itself.
     if (core_->Counting())
         owedTimer_.start();
@@ -236,6 +217,8 @@ void MainWindow::ShowOperations() {
 
 void MainWindow::ShowQuestion() {
     const std::optional<window::Question>& question = core_->PendingQuestion();
+    // A box still up for a question the core has withdrawn goes.
+    if (questionBox_ && (!question || question->id != questionShown_)) questionBox_->reject();
     if (!question || question->id == questionShown_) return;
     questionShown_ = question->id;
     // Asked at once, as the command that raised it runs; the core asks as its last step.
@@ -244,71 +227,21 @@ void MainWindow::ShowQuestion() {
 
 void MainWindow::AnswerQuestion(const window::Question& question) {
     window::Choice choice;
-    const QString name = question.names.empty() ? QString() : Text(question.names.front());
-    const auto offered = [&](window::ChoiceKind kind) {
-        return std::find(question.choices.begin(), question.choices.end(), kind) !=
-               question.choices.end();
-    };
-    const auto replaceChoice = [&](const ui::TReplaceChoice& asked) {
-        switch (asked.answer) {
-            case ui::ReplaceAnswer::Replace:
-                choice.kind = window::ChoiceKind::Replace;
-                break;
-            case ui::ReplaceAnswer::Skip:
-                choice.kind = window::ChoiceKind::Skip;
-                break;
-            case ui::ReplaceAnswer::KeepBoth:
-                choice.kind = window::ChoiceKind::KeepBoth;
-                break;
-            case ui::ReplaceAnswer::Cancel:
-                choice.kind = window::ChoiceKind::Cancel;
-                break;
-        }
-        choice.forAll = asked.forAll;
-    };
-    switch (question.kind) {
-        case window::QuestionKind::NameInUse:
-            replaceChoice(ui::AskToReplace(name, question.later, this,
-                                           offered(window::ChoiceKind::KeepBoth)));
-            break;
-        case window::QuestionKind::PcNameInUse:
-            replaceChoice(ui::AskToReplace(name, question.later, this,
-                                           offered(window::ChoiceKind::KeepBoth),
-                                           Text(question.place)));
-            break;
-        case window::QuestionKind::NameRefused: {
-            const std::optional<std::string> typed =
-                ui::AskForName(name, Text(question.reason), question.taken, this);
-            choice.kind = typed ? window::ChoiceKind::UseName : window::ChoiceKind::Cancel;
-            // The dialog gives the calculator's bytes; the core takes what the user typed.
-            if (typed) choice.name = QString::fromLatin1(typed->c_str()).toStdString();
-            break;
-        }
-        case window::QuestionKind::Delete: {
-            ui::TDeletion deletion;
-            for (const std::string& each : question.names) deletion.names.append(Text(each));
-            for (const std::string& each : question.folders) deletion.folders.append(Text(each));
-            choice.kind = ui::AskToDelete(deletion, this) ? window::ChoiceKind::Delete
-                                                          : window::ChoiceKind::Cancel;
-            break;
-        }
-        case window::QuestionKind::CancelJob: {
-            QMessageBox box(
-                QMessageBox::Question, ui::ApplicationTitle(),
-                "Cancel \u201C" + name + "\u201D? What has arrived whole so far is kept.",
-                QMessageBox::NoButton, this);
-            box.setObjectName("cancelJobQuestion");
-            QPushButton* end = box.addButton("Cancel the &Job", QMessageBox::DestructiveRole);
-            QPushButton* keep = box.addButton("&Keep Running", QMessageBox::RejectRole);
-            box.setDefaultButton(keep);
-            box.setEscapeButton(keep);
-            box.exec();
-            choice.kind = box.clickedButton() == end ? window::ChoiceKind::EndJob
-                                                     : window::ChoiceKind::KeepRunning;
-            break;
-        }
+    if (question.kind == window::QuestionKind::NameRefused) {
+        ui::NameQuestion dialog(question, this);
+        const std::optional<std::string> typed =
+            dialog.exec() == QDialog::Accepted ? dialog.Name() : std::nullopt;
+        choice.kind = typed ? window::ChoiceKind::UseName : window::ChoiceKind::Cancel;
+        if (typed) choice.name = *typed;
+    } else {
+        std::unique_ptr<QMessageBox> box(ui::NewQuestionBox(question, this));
+        questionBox_ = box.get();
+        box->exec();
+        choice = ui::ChoiceOf(*box, question);
     }
-    core_->Answer(choice);
+    // Withdrawn meanwhile (the job it was about has ended): nothing to answer.
+    const std::optional<window::Question>& pending = core_->PendingQuestion();
+    if (pending && pending->id == question.id) core_->Answer(choice);
 }
 
 void MainWindow::Failed(const Error& error) {
@@ -351,9 +284,13 @@ void MainWindow::JobStarted(std::uint64_t id, const std::string& what) {
     nextJobTitle_.clear();
     dialog->setWindowModality(Qt::NonModal);
     jobDialogs_[id] = dialog;
-    connect(dialog, &JobDialog::CancelRequested, this, [this, id] {
-        if (kalix::session::Session* session = core_->Session()) session->Cancel(id);
-    });
+    // Its Cancel button is the answer; Escape and the close box ask the core's question.
+    connect(dialog, &JobDialog::CancelRequested, this,
+            [this, id] { core_->CancelOperation(id, true); });
+    // Queued: the key that asked has been handled before the question's box runs.
+    connect(
+        dialog, &JobDialog::CancelAsked, this, [this, id] { core_->CancelOperation(id); },
+        Qt::QueuedConnection);
     dialog->Start();
 }
 
@@ -361,7 +298,6 @@ void MainWindow::JobEnded(std::uint64_t id) {
     const auto found = jobDialogs_.find(id);
     if (found == jobDialogs_.end()) return;
     if (JobDialog* dialog = found->second) {
-        dialog->Finish();
         dialog->hide();
         dialog->deleteLater();
     }

@@ -14,12 +14,13 @@ OperationsPopup::OperationsPopup(QWidget* parent)
     setObjectName("operationsPopup");
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel("<b>Operations on the line</b>", this);
+    auto* title =
+        new QLabel("<b>" + QString(kalix::window::kOperationsTitle).toHtmlEscaped() + "</b>", this);
     layout->addWidget(title);
     layout->addLayout(rows_);
 }
 
-void OperationsPopup::SetOperations(const std::vector<kalix::session::OperationInfo>& operations) {
+void OperationsPopup::SetOperations(const std::vector<kalix::window::OperationRow>& operations) {
     while (QLayoutItem* item = rows_->takeAt(0)) {
         if (QLayout* row = item->layout()) {
             while (QLayoutItem* part = row->takeAt(0)) {
@@ -31,18 +32,18 @@ void OperationsPopup::SetOperations(const std::vector<kalix::session::OperationI
         delete item;
     }
     if (operations.empty()) {
-        auto* none = new QLabel("Nothing runs on the line", this);
+        auto* none = new QLabel(kalix::window::kNoOperationsText, this);
         none->setObjectName("noOperations");
         rows_->addWidget(none);
     }
-    for (const kalix::session::OperationInfo& operation : operations) {
+    for (const kalix::window::OperationRow& operation : operations) {
         auto* row = new QHBoxLayout;
-        const std::string state =
-            kalix::window::WindowCore::OperationState(operation, std::chrono::steady_clock::now());
-        auto* what = new QLabel(QString::fromStdString(operation.what + " (" + state + ")"), this);
+        auto* what = new QLabel(QString::fromStdString(operation.text), this);
         what->setObjectName("operationText");
         what->setTextFormat(Qt::PlainText);
-        auto* cancel = new QPushButton("Cancel", this);
+        auto* cancel = new QPushButton(
+            QString::fromStdString(kalix::window::ChoiceLabel(kalix::window::ChoiceKind::Cancel)),
+            this);
         cancel->setObjectName("operationCancel");
         cancel->setProperty("operationId", QVariant::fromValue<qulonglong>(operation.id));
         const std::uint64_t id = operation.id;

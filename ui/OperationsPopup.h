@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "session/Session.h"
+#include "window/WindowCore.h"
 
 class QVBoxLayout;
 
@@ -16,7 +16,7 @@ class OperationsPopup : public QFrame {
     explicit OperationsPopup(QWidget* parent);
 
     // The rows, in place of those shown: the running operation first.
-    void SetOperations(const std::vector<kalix::session::OperationInfo>& operations);
+    void SetOperations(const std::vector<kalix::window::OperationRow>& operations);
     // The rows' texts, as shown ("Reading /GAMES (running)").
     QStringList Texts() const;
     // Opens above the point given (the status bar's button), kept on the screen.

@@ -1,33 +1,23 @@
 #include "ui/PortList.h"
 
-#include <QCollator>
-#include <algorithm>
+#include <variant>
+
+#include "window/PortEntries.h"
 
 namespace {
 
-constexpr char kAuto[] = "Auto";
-constexpr char kDisconnect[] = "disconnect";
 // What an entry stands for, in its item data.
 enum Word { kPort, kAutoWord, kDisconnectWord };
 
-// The ports' paths in the case-insensitive order of the user's locale, compared character by
-// character (COM10 before COM2).
-QStringList SortedPorts(const kalix::session::PortList& records) {
-    QStringList ports;
-    for (const kalix::session::PortRecord& port : records)
-        if (!port.path.empty()) ports.append(QString::fromStdString(port.path));
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(false);
-    std::stable_sort(ports.begin(), ports.end(), [&](const QString& a, const QString& b) {
-        return collator.compare(a, b) < 0;
-    });
-    return ports;
+Word WordOfChoice(const kalix::session::PortChoice& choice) {
+    if (std::holds_alternative<kalix::session::AutoPort>(choice)) return kAutoWord;
+    if (std::holds_alternative<kalix::session::NoPort>(choice)) return kDisconnectWord;
+    return kPort;
 }
 
 }  // namespace
 
-TPortList::TPortList(QWidget* parent) : QComboBox(parent), autoText_(kAuto) {
+TPortList::TPortList(QWidget* parent) : QComboBox(parent), autoText_(kalix::window::kAutoEntry) {
     setEditable(true);
     // A typed path is tried, not kept among the entries: the list shows what the PC has.
     setInsertPolicy(QComboBox::NoInsert);
@@ -44,14 +34,18 @@ int TPortList::WordOf(const QString& text) const {
 void TPortList::Reload() {
     const QString selected = currentText();
     const int word = count() == 0 ? kAutoWord : WordOf(selected);
-    QStringList ports = SortedPorts(Lister ? Lister() : kalix::session::PortList());
-    if (word == kPort && !selected.isEmpty() && !ports.contains(selected)) ports.append(selected);
+    const std::vector<kalix::window::PortEntry> entries =
+        kalix::window::PortEntries(Lister ? Lister() : kalix::session::PortList());
     // Rebuilt without signals: a new list is no choice of the user.
     const QSignalBlocker quiet(this);
     clear();
-    addItem(autoText_, kAutoWord);
-    for (const QString& port : ports) addItem(port, kPort);
-    addItem(kDisconnect, kDisconnectWord);
+    for (const kalix::window::PortEntry& entry : entries) {
+        const Word kind = WordOfChoice(entry.choice);
+        addItem(kind == kAutoWord ? autoText_ : QString::fromStdString(entry.text), kind);
+    }
+    // A port typed before stays among them, before "disconnect".
+    if (word == kPort && !selected.isEmpty() && findText(selected) < 0)
+        insertItem(count() - 1, selected, kPort);
     if (word == kAutoWord)
         setCurrentIndex(0);
     else if (word == kDisconnectWord)
@@ -61,14 +55,9 @@ void TPortList::Reload() {
 }
 
 kalix::session::PortChoice TPortList::Choice() const {
-    switch (WordOf(currentText())) {
-        case kAutoWord:
-            return kalix::session::AutoPort{};
-        case kDisconnectWord:
-            return kalix::session::NoPort{};
-        default:
-            return currentText().trimmed().toStdString();
-    }
+    // "Auto: /dev/ttyUSB0" is still Auto.
+    if (WordOf(currentText()) == kAutoWord) return kalix::session::AutoPort{};
+    return kalix::window::PortChoiceOf(currentText().trimmed().toStdString());
 }
 
 bool TPortList::Typed() const {
@@ -86,7 +75,7 @@ void TPortList::ChoosePort(const QString& path) {
 }
 
 void TPortList::ShowFound(const QString& port) {
-    autoText_ = port.isEmpty() ? QString(kAuto) : QString("%1: %2").arg(kAuto, port);
+    autoText_ = QString::fromStdString(kalix::window::AutoText(port.toStdString()));
     const QSignalBlocker quiet(this);
     // The field follows the entry it stands on, unless it holds a path typed.
     const QString typed = Typed() ? currentText() : QString();

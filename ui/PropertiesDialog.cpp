@@ -7,28 +7,6 @@
 
 PropertiesDialog* ThePropertiesDialog = nullptr;
 
-namespace {
-constexpr std::int32_t kKilo = 1024;
-constexpr std::int32_t kMinimumSeconds = 60;
-constexpr int kBitsPerByte = 10;  // 8 data bits with a start and a stop bit
-}  // namespace
-
-QString SizeText(std::int32_t totalBytes) {
-    if (totalBytes > kKilo) return QString::number(totalBytes / kKilo) + "KB";
-    return QString::number(totalBytes) + "B";
-}
-
-QString TimeText(std::int32_t seconds) {
-    if (seconds < kMinimumSeconds) seconds = kMinimumSeconds;
-    return QString::number(seconds / 60) + "mn : " + QString::number(seconds % 60) + "s";
-}
-
-std::int32_t EstimatedSeconds(std::int32_t totalBytes, int bitsPerSecond) {
-    const int bytesPerSecond = bitsPerSecond / kBitsPerByte;
-    if (bytesPerSecond <= 0) return 0;  // no speed chosen: no estimate
-    return totalBytes / bytesPerSecond;
-}
-
 PropertiesDialog::PropertiesDialog(QWidget* parent)
     : QDialog(parent),
       namesCaption(new QLabel("File name(s)", this)),
@@ -69,18 +47,18 @@ PropertiesDialog::PropertiesDialog(QWidget* parent)
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void PropertiesDialog::SetProperties(const QString& names, std::int32_t totalBytes,
-                                     std::int32_t seconds) {
+void PropertiesDialog::SetProperties(const QString& names, const QString& size,
+                                     const QString& time) {
     QStringList lines = names.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     nameList->clear();
     nameList->addItems(lines);
-    sizeLabel->setText(SizeText(totalBytes));
-    timeLabel->setText(TimeText(seconds));
+    sizeLabel->setText(size);
+    timeLabel->setText(time);
 }
 
-void PropertiesDialog::ShowProperties(const QString& names, std::int32_t totalBytes,
-                                      std::int32_t seconds) {
-    SetProperties(names, totalBytes, seconds);
+void PropertiesDialog::ShowProperties(const QString& names, const QString& size,
+                                      const QString& time) {
+    SetProperties(names, size, time);
     exec();
 }

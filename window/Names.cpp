@@ -81,4 +81,14 @@ std::optional<std::string> WhyNotRenamed(const std::string& oldName, const std::
     return "Cannot rename \u201C" + oldName + "\u201D to \u201C" + newName + "\u201D.\n" + *why;
 }
 
+std::optional<std::string> WhyNotTheName(const std::string& typed,
+                                         const std::vector<std::string>& taken) {
+    const std::optional<std::string> name = CalcNameOf(typed);
+    if (!name) return "The name holds characters that the calculator cannot take";
+    if (std::optional<std::string> rule = WhyNotStorable(*name)) return rule;
+    for (const std::string& other : taken)
+        if (other == *name) return "The name is in use in this folder";
+    return std::nullopt;
+}
+
 }  // namespace kalix::window

@@ -16,6 +16,10 @@ std::optional<std::string> CalcNameOf(const std::string& utf8);
 std::optional<std::string> WhyNotStorable(const std::string& calcName);
 // Why the calculator cannot store under a PC file's own name; nothing when it can.
 std::optional<std::string> WhyNotItsOwnName(const std::string& fileName);
+// Why a name typed in answer to NameRefused will not do (UTF-8), nothing when it will: one the
+// calculator cannot store under, or one of `taken` (Latin-1).
+std::optional<std::string> WhyNotTheName(const std::string& typed,
+                                         const std::vector<std::string>& taken);
 // A name near a PC file's name that the calculator can store under.
 std::string SuggestedName(const std::string& fileName);
 // "Tiny1", "Tiny2"...: the first that the calculator can store under and is not taken (all

@@ -1,6 +1,7 @@
 #pragma once
-// Questions the window asks before anything is sent, as values: a view shows one however it
-// draws (a message box, a task dialog) and answers it with a Choice. Names are UTF-8.
+// Questions the window asks before anything is sent, as values with their words: a view lays
+// one out however it draws (a message box, a task dialog) and answers it with a Choice. Names
+// and words are UTF-8.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,9 +14,24 @@ enum class QuestionKind {
     Delete,       // the calculator keeps no copy of what it deletes
     PcNameInUse,  // an object would go under a PC file name that a PC folder holds
     CancelJob,    // a job under way would end with what has arrived so far
+    Close,        // the window would close while operations are under way
 };
 
-enum class ChoiceKind { Replace, Skip, KeepBoth, Cancel, UseName, Delete, EndJob, KeepRunning };
+enum class ChoiceKind {
+    Replace,
+    Skip,
+    KeepBoth,
+    Cancel,
+    UseName,
+    Delete,
+    EndJob,
+    KeepRunning,
+    CloseAnyway,
+    KeepWorking,
+};
+
+// A choice's button, '&' before its mnemonic: "&Replace".
+std::string ChoiceLabel(ChoiceKind kind);
 
 struct Question {
     std::uint64_t id = 0;  // each question asked gets a new one
@@ -35,7 +51,18 @@ struct Question {
     std::vector<std::string> taken;
     // PcNameInUse: the PC folder.
     std::string place;
+
+    // Its words. `text` asks; `detail` says what the answers do (after the names, for a
+    // Delete of several); `forAllText` words the box for the questions that follow, when any
+    // do; NameRefused: `prompt` stands before the field for the name.
+    std::string text;
+    std::string detail;
+    std::string forAllText;
+    std::string prompt;
 };
+
+// Fills in a question's words from what it is about.
+void Word(Question& question);
 
 struct Choice {
     ChoiceKind kind = ChoiceKind::Cancel;

@@ -10,6 +10,7 @@
 #include "backup/FileNames.h"
 #include "session/ObjectFile.h"
 #include "support/Latin1.h"
+#include "window/CommandTable.h"
 #include "window/Names.h"
 
 namespace kalix::window {
@@ -179,6 +180,7 @@ bool WindowCore::NoteFailure(const Error& error) {
 
 void WindowCore::Ask(Question question, std::function<void(const Choice&)> answered) {
     question.id = ++questions_;
+    Word(question);
     question_ = std::move(question);
     answered_ = std::move(answered);
     Post(changed::kQuestion);
@@ -235,6 +237,7 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
     quiet_ = quiet;
     speed_ = speed;
     const bool closing = std::holds_alternative<session::NoPort>(port);
+    closedByChoice_ = closing;
     SetConnection(closing ? ConnectionState::NotConnected : ConnectionState::Connecting);
     SetWait(closing ? std::string("Disconnecting\u2026")
             : std::holds_alternative<session::AutoPort>(port)
@@ -288,6 +291,32 @@ void WindowCore::Connect(session::PortChoice port, session::LineSpeed speed, boo
                           }));
 }
 
+WelcomePanel WindowCore::Welcome() const {
+    WelcomePanel panel;
+    const bool lost = connection_ == ConnectionState::LineLost;
+    panel.shown = !Connected() && connection_ != ConnectionState::Connecting &&
+                  !(closedByChoice_ && !rows_.empty());
+    const std::string reconnect = "Press Reconnect (the cable button above, or File > " +
+                                  PlainLabel(RowOf(Command::Reconnect).label) + ").";
+    if (lost) {
+        panel.title = kLineLostText;
+        panel.steps = {"Check the cable between the calculator and this computer.",
+                       "On the calculator, check that its XModem server still runs, or start it "
+                       "again: press RShift then RightArrow.",
+                       reconnect};
+    } else {
+        panel.title = "No calculator is connected";
+        panel.steps = {"Connect the calculator's cable to this computer.",
+                       "On the calculator, start its XModem server: press RShift then RightArrow.",
+                       reconnect};
+    }
+    if (lastCheck_)
+        if (const session::Finding* problem = lastCheck_->FirstProblem()) panel.found = *problem;
+    panel.statusHint = "The status bar below says what the last attempt found.";
+    panel.checkHint = "looks for what stands in the way.";
+    return panel;
+}
+
 // ---- Why no calculator
 
 session::CheckSetup WindowCore::CheckSetupFor(session::PortChoice port,
@@ -331,7 +360,7 @@ void WindowCore::BeginCheck(session::PortChoice port, session::LineSpeed speed,
     ++checkGeneration_;
     Begin();
     const session::CheckSetup setup = CheckSetupFor(port, speed);
-    Connect(session::NoPort{}, speed, false, [this, setup, open = std::move(open)] {
+    Connect(session::NoPort{}, speed, false, [setup, open = std::move(open)] {
         // The check's window counts as an operation of the window until it closes.
         if (open) open(setup);
     });
@@ -480,6 +509,16 @@ void WindowCore::ClearFolder() {
 
 void WindowCore::Refresh() {
     if (!session_) return;
+    // Nothing to read on a line that is gone: the user hears so, and what helps.
+    if (connection_ == ConnectionState::LineLost) {
+        SetStatus(kLineLostText);
+        listener_.Failed(Error(ErrorKind::LineLost,
+                               std::string(kLineLostText) +
+                                   ". Check the cable and that the calculator's XModem server "
+                                   "runs, then press Reconnect",
+                               false));
+        return;
+    }
     // Without a line the session's own error says so: the view reports it.
     if (!shown_ || !Connected()) return ReadFreeMemory([this] { ShowConnectedState(); });
     SetWait("Reading " + ShownName(*shown_, options_.deviceName) + "\u2026");
@@ -560,17 +599,36 @@ std::vector<Entry> WindowCore::SelectedEntries() const {
     return entries;
 }
 
-SelectionFigures WindowCore::Figures() const {
+std::string SizeText(std::int32_t totalBytes) {
+    constexpr std::int32_t kKilo = 1024;
+    if (totalBytes > kKilo) return std::to_string(totalBytes / kKilo) + "KB";
+    return std::to_string(totalBytes) + "B";
+}
+
+std::string TimeText(std::int32_t seconds) {
+    constexpr std::int32_t kShortest = 60;
+    seconds = std::max(seconds, kShortest);
+    return std::to_string(seconds / 60) + "mn : " + std::to_string(seconds % 60) + "s";
+}
+
+std::int32_t EstimatedSeconds(std::int32_t totalBytes, int bitsPerSecond) {
+    constexpr int kBitsPerByte = 10;  // 8 data bits with a start and a stop bit
+    const int bytesPerSecond = bitsPerSecond / kBitsPerByte;
+    return bytesPerSecond > 0 ? totalBytes / bytesPerSecond : 0;
+}
+
+SelectionFigures WindowCore::Figures(session::LineSpeed speed) const {
     SelectionFigures figures;
     for (const Entry& entry : SelectedEntries()) {
         figures.names.push_back(entry.displayName);
         figures.bytes += entry.size;
     }
-    // Ten bits a byte on the line.
-    const std::int64_t bytesPerSecond = static_cast<int>(speed_) / 10;
-    const std::int64_t bytes =
-        std::min<std::int64_t>(figures.bytes, std::numeric_limits<std::int32_t>::max());
-    figures.seconds = static_cast<int>(bytes / bytesPerSecond);
+    // The dialog's figures are 32-bit, as they always were.
+    const auto bytes = static_cast<std::int32_t>(
+        std::min<std::int64_t>(figures.bytes, std::numeric_limits<std::int32_t>::max()));
+    figures.seconds = EstimatedSeconds(bytes, session::BitsPerSecond(speed));
+    figures.sizeText = SizeText(bytes);
+    figures.timeText = TimeText(figures.seconds);
     return figures;
 }
 
@@ -584,6 +642,19 @@ CommandState WindowCore::State(Command command) const {
         case Command::Reconnect:
         case Command::SendToAll:
         case Command::BackUpAll:
+        case Command::CheckConnection:
+        case Command::Close:
+        case Command::SelectAll:
+        case Command::InvertSelection:
+        case Command::VerifyAfterCopy:
+        case Command::ToolBar:
+        case Command::StatusBar:
+        case Command::LargeIcons:
+        case Command::SmallIcons:
+        case Command::List:
+        case Command::Details:
+        case Command::Help:
+        case Command::About:
             return yes;
         case Command::Properties:
             return selected > 0 ? yes : no("Nothing is selected");
@@ -591,6 +662,9 @@ CommandState WindowCore::State(Command command) const {
             break;
     }
     if (!session_) return no("The window is closing");
+    // On a lost line F5 is still there to say so.
+    if (connection_ == ConnectionState::LineLost && command == Command::Refresh) return yes;
+    if (connection_ == ConnectionState::LineLost) return no(kLineLostText);
     if (!Connected()) return no("No calculator is connected");
     switch (command) {
         case Command::Up:
@@ -609,6 +683,25 @@ CommandState WindowCore::State(Command command) const {
             return shown_ ? yes : no("No folder is shown");
         default:
             return yes;
+    }
+}
+
+bool WindowCore::Run(Command command) {
+    switch (command) {
+        case Command::Delete:
+            DeleteSelected();
+            return true;
+        case Command::NewFolder:
+            NewFolder();
+            return true;
+        case Command::Up:
+            GoUp();
+            return true;
+        case Command::Refresh:
+            Refresh();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -635,6 +728,15 @@ std::string WindowCore::OperationState(const session::OperationInfo& operation,
            " s left";
 }
 
+std::vector<OperationRow> WindowCore::OperationRows() const {
+    std::vector<OperationRow> rows;
+    const auto now = std::chrono::steady_clock::now();
+    for (const session::OperationInfo& operation : Operations())
+        rows.push_back(
+            {operation.id, operation.what + " (" + OperationState(operation, now) + ")"});
+    return rows;
+}
+
 bool WindowCore::Counting() const {
     const std::vector<session::OperationInfo> operations = Operations();
     return std::ranges::any_of(operations,
@@ -657,14 +759,23 @@ std::string WindowCore::OperationsText() const {
     return runs + " (" + std::to_string(asked - 1) + " more waiting)";
 }
 
-void WindowCore::CancelOperation(std::uint64_t id) {
+std::optional<Question> WindowCore::CloseQuestion() const {
+    if (!Busy() && Operations().empty()) return std::nullopt;
+    Question question;
+    question.kind = QuestionKind::Close;
+    question.choices = {ChoiceKind::KeepWorking, ChoiceKind::CloseAnyway};
+    Word(question);
+    return question;
+}
+
+void WindowCore::CancelOperation(std::uint64_t id, bool confirmed) {
     if (!session_) return;
     const std::vector<session::OperationInfo> operations = session_->Operations();
     const auto it = std::find_if(operations.begin(), operations.end(),
                                  [id](const session::OperationInfo& o) { return o.id == id; });
     if (it == operations.end()) return;
     const bool job = std::find(jobIds_.begin(), jobIds_.end(), id) != jobIds_.end();
-    if (!job || !it->running) {
+    if (!job || !it->running || confirmed) {
         session_->Cancel(id);
         Post(changed::kOperations);
         return;
@@ -674,6 +785,7 @@ void WindowCore::CancelOperation(std::uint64_t id) {
     question.kind = QuestionKind::CancelJob;
     question.names = {it->what};
     question.choices = {ChoiceKind::KeepRunning, ChoiceKind::EndJob};
+    askedJob_ = id;
     Ask(std::move(question), [this, id](const Choice& choice) {
         if (choice.kind != ChoiceKind::EndJob || !session_) return;
         session_->Cancel(id);
@@ -875,12 +987,9 @@ void WindowCore::AskNames(std::shared_ptr<Put> put, std::size_t from) {
         question.taken = taken;
         Ask(std::move(question), [this, put, i, taken](const Choice& choice) {
             if (choice.kind != ChoiceKind::UseName) return;
-            const std::optional<std::string> calcName = CalcNameOf(choice.name);
             // A name that still cannot go is asked for again.
-            if (!calcName || WhyNotStorable(*calcName) ||
-                std::find(taken.begin(), taken.end(), *calcName) != taken.end())
-                return AskNames(put, i);
-            put->items[i].calcName = *calcName;
+            if (WhyNotTheName(choice.name, taken)) return AskNames(put, i);
+            put->items[i].calcName = *CalcNameOf(choice.name);
             AskNames(put, i + 1);
         });
         return;
@@ -1102,26 +1211,28 @@ void WindowCore::RunJob(const std::string& what, JobStart start,
                         std::function<void(backup::TJobResult&)> done,
                         std::function<void(const Error&)> failed) {
     if (!session_) return;
-    std::uint64_t newest = 0;
-    for (const session::OperationInfo& operation : session_->Operations())
-        newest = std::max(newest, operation.id);
     auto id = std::make_shared<std::uint64_t>(0);
     const auto ended = [this, id] {
         std::erase(jobIds_, *id);
+        // Whether to end it is asked no more.
+        if (question_ && question_->kind == QuestionKind::CancelJob && askedJob_ == *id) {
+            question_.reset();
+            answered_ = nullptr;
+            Post(changed::kQuestion);
+        }
         listener_.JobEnded(*id);
     };
-    start(*session_, Ended<backup::TJobResult>(
-                         [ended, done = std::move(done)](backup::TJobResult& result) {
-                             ended();
-                             if (done) done(result);
-                         },
-                         [ended, failed = std::move(failed)](const Error& error) {
-                             ended();
-                             if (failed) failed(error);
-                         }));
-    // The session numbers its operations in order: the job is the one after the newest.
-    for (const session::OperationInfo& operation : session_->Operations())
-        if (operation.id > newest) *id = operation.id;
+    const session::OperationHandle handle =
+        start(*session_, Ended<backup::TJobResult>(
+                             [ended, done = std::move(done)](backup::TJobResult& result) {
+                                 ended();
+                                 if (done) done(result);
+                             },
+                             [ended, failed = std::move(failed)](const Error& error) {
+                                 ended();
+                                 if (failed) failed(error);
+                             }));
+    *id = handle.Id();
     jobIds_.push_back(*id);
     listener_.JobStarted(*id, what);
 }

@@ -42,11 +42,42 @@ struct CoreOptions {
     bool checkAfterFailure = true;
 };
 
-// What Properties shows: the selection's names, its total size and the time it takes.
+// What Properties shows: the selection's names, its total size and the time it takes, as
+// figures and in the dialog's words ("97KB", "6mn : 56s").
 struct SelectionFigures {
     std::vector<std::string> names;
     std::int64_t bytes = 0;
     int seconds = 0;
+    std::string sizeText;
+    std::string timeText;
+};
+
+// A row of the list of operations on the line: what it is and how it stands,
+// "Reading /GAMES (running)".
+struct OperationRow {
+    std::uint64_t id = 0;
+    std::string text;
+};
+inline constexpr char kOperationsTitle[] = "Operations on the line";
+inline constexpr char kNoOperationsText[] = "Nothing runs on the line";
+
+// "97KB" above 1024 bytes, else "1024B"; kilobytes truncated.
+std::string SizeText(std::int32_t totalBytes);
+// "6mn : 56s"; under a minute shows as one minute; no hour part.
+std::string TimeText(std::int32_t seconds);
+// Bytes per second are a tenth of the bits (a start and a stop bit); both divisions truncate.
+std::int32_t EstimatedSeconds(std::int32_t totalBytes, int bitsPerSecond);
+
+// What the list gives way to while no calculator is shown: what happened and what to do.
+struct WelcomePanel {
+    bool shown = false;
+    std::string title;               // "No calculator is connected"
+    std::vector<std::string> steps;  // in order, one sentence each
+    // The last attempt's first problem found, when the check found one; else `statusHint`.
+    std::optional<session::Finding> found;
+    std::string statusHint;  // "The status bar below says what the last attempt found."
+    // After a link to Check Connection…: what it does.
+    std::string checkHint;
 };
 
 class WindowCore {
@@ -74,6 +105,9 @@ class WindowCore {
     bool Connected() const { return connection_ == ConnectionState::Connected; }
     const session::ConnectionInfo& Info() const { return info_; }
     session::LineSpeed Speed() const { return speed_; }
+    // Shown in the list's place while no calculator is: after a failed attempt, a lost line, or
+    // "disconnect" with nothing left to read.
+    WelcomePanel Welcome() const;
     // The port "Auto" found, shown beside the port list; empty otherwise.
     const std::string& FoundPort() const { return foundPort_; }
 
@@ -117,10 +151,15 @@ class WindowCore {
     bool Selected(std::size_t row) const;
     std::size_t SelectedCount() const;
     std::vector<session::Entry> SelectedEntries() const;
-    SelectionFigures Figures() const;
+    // At the speed the speed list shows, which may not be the line's yet.
+    SelectionFigures Figures(session::LineSpeed speed) const;
 
     // ---- Commands
     CommandState State(Command command) const;
+    // Runs a command that is the core's alone (Delete, New Folder, Up, Refresh): a view sends
+    // every command it has no handler of its own for here. False for one the view carries out
+    // (a dialog, the clipboard, its own layout).
+    bool Run(Command command);
     // Whether the clipboard holds files; the view says so before it shows Paste.
     void SetClipboardHasFiles(bool has);
 
@@ -141,6 +180,8 @@ class WindowCore {
     // Whether an operation's state text changes with time alone (the view redraws it).
     bool Counting() const;
     std::vector<session::OperationInfo> Operations() const;
+    // The operations as a list shows them, in the queue's order.
+    std::vector<OperationRow> OperationRows() const;
     bool Walking() const { return walking_; }
     // An operation the core started has not ended yet, or a question is up.
     bool Busy() const { return busy_ > 0 || question_.has_value(); }
@@ -171,8 +212,12 @@ class WindowCore {
     void FetchSelected(const std::string& pcFolder, bool ask,
                        std::function<void(std::optional<std::vector<std::string>>)> done,
                        bool wait = false);
-    // Cancels an operation of the queue; a job asks first (what arrived stays).
-    void CancelOperation(std::uint64_t id);
+    // Cancels an operation of the queue; a job under way asks first (what arrived stays),
+    // unless `confirmed`: the user pressed its window's own Cancel.
+    void CancelOperation(std::uint64_t id, bool confirmed = false);
+    // Closing while operations are under way asks first: the question, or nothing when the
+    // window may close now. The view asks it there and then, as the close waits on it.
+    std::optional<Question> CloseQuestion() const;
     void CancelRunning();
 
     // The backup layer's jobs: each starts through `start` with the core's failure handling;
@@ -238,6 +283,8 @@ class WindowCore {
     session::LineSpeed speed_ = session::kDefaultSpeed;
     std::string foundPort_;
     bool quiet_ = false;
+    // The line was closed on purpose ("disconnect"): what was shown stays readable.
+    bool closedByChoice_ = false;
 
     std::optional<Folder> shown_;
     FolderState state_ = FolderState::None;
@@ -264,6 +311,8 @@ class WindowCore {
     int busy_ = 0;
     // Operations that are jobs: Cancel asks first.
     std::vector<std::uint64_t> jobIds_;
+    // The job the CancelJob question that is up asks about.
+    std::uint64_t askedJob_ = 0;
 
     std::optional<session::CheckReport> lastCheck_;
     int checkGeneration_ = 0;

@@ -11,8 +11,9 @@
 
 namespace winui {
 
+// The names, and the size and time texts of the window core.
 void ShowPropertiesDialog(HINSTANCE instance, HWND owner, const std::vector<std::wstring>& names,
-                          std::int32_t totalBytes, std::int32_t seconds);
+                          const std::wstring& size, const std::wstring& time);
 // `openViewer` runs when the picture is double-clicked after an H was typed.
 void ShowAboutDialog(HINSTANCE instance, HWND owner, std::function<void()> openViewer);
 // The name typed, or nothing when cancelled.

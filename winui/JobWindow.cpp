@@ -21,7 +21,7 @@ void SetBar(HWND dialog, int id, std::int64_t done, std::int64_t total) {
 }  // namespace
 
 JobWindow::JobWindow(HINSTANCE instance, HWND owner, const std::wstring& title,
-                     std::function<void()> cancel)
+                     std::function<void(bool confirmed)> cancel)
     : cancel_(std::move(cancel)) {
     dialog_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_JOB), owner, Procedure,
                                  reinterpret_cast<LPARAM>(this));
@@ -44,7 +44,10 @@ INT_PTR CALLBACK JobWindow::Procedure(HWND dialog, UINT message, WPARAM w, LPARA
     auto* self = reinterpret_cast<JobWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
     if (!self) return FALSE;
     if ((message == WM_COMMAND && LOWORD(w) == IDCANCEL) || message == WM_CLOSE) {
-        if (self->cancel_) self->cancel_();
+        // The button itself is the answer; Escape and the close box, pressed as often to close
+        // something else, are asked about.
+        const bool button = message == WM_COMMAND && l != 0;
+        if (self->cancel_) self->cancel_(button);
         return TRUE;
     }
     return FALSE;

@@ -9,7 +9,9 @@
 #include <exception>
 
 #include "winui/KitText.h"
+#include "winui/Menus.h"
 #include "winui/Placement.h"
+#include "winui/Questions.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
 
@@ -38,17 +40,16 @@ void MainWindow::Register(HINSTANCE instance) {
                                                         GetSystemMetrics(SM_CYSMICON), 0));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
 }
 
 MainWindow::MainWindow(HINSTANCE instance, StartOptions options)
     : instance_(instance), options_(std::move(options)) {
-    accelerators_ = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    accelerators_ = BuildAccelerators();
     CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                    CW_USEDEFAULT, kFirstClientSize.cx, kFirstClientSize.cy, nullptr, nullptr,
-                    instance, this);
+                    CW_USEDEFAULT, kFirstClientSize.cx, kFirstClientSize.cy, nullptr,
+                    BuildMenuBar(), instance, this);
     if (!window_) return;
     // The first size, before any stored one: the client area scaled to the window's DPI.
     RECT first{0, 0, Scaled(kFirstClientSize.cx), Scaled(kFirstClientSize.cy)};
@@ -75,6 +76,7 @@ MainWindow::MainWindow(HINSTANCE instance, StartOptions options)
 
 MainWindow::~MainWindow() {
     if (window_) DestroyWindow(window_);
+    if (accelerators_) DestroyAcceleratorTable(accelerators_);
 }
 
 bool MainWindow::PreTranslate(MSG& message) {
@@ -326,7 +328,8 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
     if (control == portList_) {
         if (code == CBN_SELENDOK) {
             // The choice is in the field only once the message has been handled.
-            PostMessageW(window_, WM_COMMAND, MAKEWPARAM(IDM_RECONNECT, 0), 0);
+            PostMessageW(window_, WM_COMMAND,
+                         MAKEWPARAM(CommandId(kalix::window::Command::Reconnect), 0), 0);
         } else if (code == CBN_DROPDOWN) {
             FillPortList();
         }
@@ -334,87 +337,81 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
     }
     if (control == speedList_) {
         if (code == CBN_SELENDOK)
-            PostMessageW(window_, WM_COMMAND, MAKEWPARAM(IDM_RECONNECT, 0), 0);
+            PostMessageW(window_, WM_COMMAND,
+                         MAKEWPARAM(CommandId(kalix::window::Command::Reconnect), 0), 0);
         return;
     }
     if (control == operationsButton_) {
         ShowOperationsMenu();
         return;
     }
-    switch (id) {
-        case IDM_DELETE:
-            SyncSelection();
-            core_->DeleteSelected();
-            break;
-        case IDM_PROPERTIES:
+    using C = kalix::window::Command;
+    const std::optional<C> command = CommandOf(id);
+    if (!command) return;
+    // An accelerator comes without the menu's look at the list: the core hears the selection.
+    SyncSelection();
+    if (core_->Run(*command)) return;
+    switch (*command) {
+        case C::Properties:
             ShowProperties();
             break;
-        case IDM_RECONNECT:
+        case C::Reconnect:
             Connect(false);
             break;
-        case IDM_CLOSE:
+        case C::Close:
             PostMessageW(window_, WM_CLOSE, 0, 0);
             break;
-        case IDM_COPY:
+        case C::Copy:
             CopyToClipboard();
             break;
-        case IDM_PASTE:
+        case C::Paste:
             PasteFromClipboard();
             break;
-        case IDM_COPY_TO_FOLDER:
+        case C::CopyToFolder:
             CopyToFolder();
             break;
-        case IDM_SEND_FILES:
+        case C::SendFiles:
             SendFiles();
             break;
-        case IDM_SEND_TO_ALL:
+        case C::SendToAll:
             SendFilesToAll();
             break;
-        case IDM_BACK_UP_ALL:
+        case C::BackUpAll:
             BackUpAll();
             break;
-        case IDM_RENAME:
+        case C::Rename:
             RenameSelected();
             break;
-        case IDM_NEW_FOLDER:
-            core_->NewFolder();
-            break;
-        case IDM_SELECT_ALL:
+        case C::SelectAll:
             SelectAll(false);
             break;
-        case IDM_INVERT_SELECTION:
+        case C::InvertSelection:
             SelectAll(true);
             break;
-        case IDM_TOOLBAR:
+        case C::ToolBar:
             ShowWindow(toolBar_, IsWindowVisible(toolBar_) ? SW_HIDE : SW_SHOW);
             OnSize();
             break;
-        case IDM_STATUS_BAR:
+        case C::StatusBar:
             ShowWindow(statusBar_, IsWindowVisible(statusBar_) ? SW_HIDE : SW_SHOW);
             OnSize();
             break;
-        case IDM_LARGE_ICONS:
+        case C::LargeIcons:
             SetView(LV_VIEW_ICON);
             break;
-        case IDM_SMALL_ICONS:
+        case C::SmallIcons:
             SetView(LV_VIEW_SMALLICON);
             break;
-        case IDM_LIST:
+        case C::List:
             SetView(LV_VIEW_LIST);
             break;
-        case IDM_DETAILS:
+        case C::Details:
             SetView(LV_VIEW_DETAILS);
             break;
-        case IDM_UP:
-            core_->GoUp();
-            break;
-        case IDM_REFRESH:
-            core_->Refresh();
-            break;
-        case IDM_HELP:
+        case C::Help:
             OpenHelp();
             break;
-        case IDM_ABOUT:
+        case C::About:
             ShowAbout();
             break;
         default:
@@ -422,11 +419,19 @@ void MainWindow::OnCommand(int id, HWND control, UINT code) {
     }
 }
 
+bool MainWindow::Handles(kalix::window::Command command) {
+    using C = kalix::window::Command;
+    // Not in this window yet: shown, greyed. Open as Folder needs a file system in user space,
+    // which this system does not give.
+    return command != C::BackUp && command != C::Restore && command != C::VerifyAfterCopy &&
+           command != C::CheckConnection && command != C::OpenAsFolder;
+}
+
 void MainWindow::OnClose() {
-    const bool busy = core_ && !core_->Operations().empty();
-    if (busy &&
-        MessageBoxW(window_, L"Operations on the calculator are under way. Cancel them and close?",
-                    kTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+    if (const std::optional<kalix::window::Question> question =
+            core_ ? core_->CloseQuestion() : std::nullopt;
+        question &&
+        AskQuestion(instance_, window_, *question).kind != kalix::window::ChoiceKind::CloseAnyway)
         return;
     WINDOWPLACEMENT where{};
     where.length = sizeof where;
@@ -479,12 +484,25 @@ void MainWindow::ShowWaitPanel(const std::wstring& doing) {
     SetWindowPos(waitPanel_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void MainWindow::ShowWelcome(bool shown) {
-    // The list's old contents stay readable after "disconnect": the panel only replaces an
-    // empty list.
-    if (shown && !core_->Rows().empty()) shown = false;
-    ShowWindow(welcome_, shown ? SW_SHOWNA : SW_HIDE);
-    ShowWindow(list_, shown ? SW_HIDE : SW_SHOWNA);
+void MainWindow::ShowWelcome() {
+    const kalix::window::WelcomePanel panel = core_->Welcome();
+    std::wstring text = Wide(panel.title) + L"\r\n\r\n";
+    for (std::size_t i = 0; i < panel.steps.size(); ++i)
+        text += std::to_wstring(i + 1) + L".  " + Wide(panel.steps[i]) + L"\r\n";
+    text += L"\r\n";
+    if (panel.found) {
+        text += L"Found: " + Wide(panel.found->text);
+        if (!panel.found->fix.empty()) text += L"\r\nFix: " + Wide(panel.found->fix);
+    } else {
+        text += Wide(panel.statusHint);
+    }
+    text += L"\r\n\r\n" +
+            Wide(kalix::window::PlainLabel(
+                kalix::window::RowOf(kalix::window::Command::CheckConnection).label)) +
+            L"\u2026 " + Wide(panel.checkHint);
+    SetWindowTextW(welcome_, text.c_str());
+    ShowWindow(welcome_, panel.shown ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(list_, panel.shown ? SW_HIDE : SW_SHOWNA);
 }
 
 void MainWindow::ReportException() {

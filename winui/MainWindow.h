@@ -92,7 +92,7 @@ class MainWindow : public kalix::window::Listener {
     void ShowState(const std::wstring& text);
     void ShowFreeMemory(const std::wstring& text);
     void ShowWaitPanel(const std::wstring& doing);
-    void ShowWelcome(bool shown);
+    void ShowWelcome();
     void ReportException();
 
     // MainWindowControls.cpp: building the controls.
@@ -137,6 +137,8 @@ class MainWindow : public kalix::window::Listener {
     void SelectAll(bool invert);
     void OnContextMenu(HWND control, POINT at);
     void EnableCommands(HMENU menu);
+    // Whether this window has a handler for a command of the core's table.
+    static bool Handles(kalix::window::Command command);
     const kalix::session::Entry* EntryAt(int item) const;
     LRESULT FindRow(const NMLVFINDITEMW& find) const;
     // The clipboard holds the objects this window's Copy put there.
@@ -183,6 +185,7 @@ class MainWindow : public kalix::window::Listener {
     HWND welcome_ = nullptr;
     HWND waitPanel_ = nullptr;
     HACCEL accelerators_ = nullptr;
+    std::vector<std::wstring> toolTips_;  // the tool buttons' texts, held while they show
     OwnedFont font_;
     OwnedFont titleFont_;
     OwnedImageList toolImages_;

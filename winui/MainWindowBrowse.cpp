@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "window/Sorting.h"
 #include "winui/MainWindow.h"
+#include "winui/Menus.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
 
@@ -16,12 +18,6 @@ namespace window = kalix::window;
 namespace {
 
 constexpr const wchar_t* kDeviceName = L"Corvane Kalix";
-
-int CompareText(const std::wstring& a, const std::wstring& b) {
-    return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE | SORT_DIGITSASNUMBERS,
-                           a.c_str(), -1, b.c_str(), -1, nullptr, nullptr, 0) -
-           CSTR_EQUAL;
-}
 
 // The clipboard holds files to send.
 bool ClipboardHasFiles() {
@@ -122,7 +118,7 @@ void MainWindow::ShowRows() {
     ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(list_, order_.size(), 0);
     InvalidateRect(list_, nullptr, TRUE);
-    ShowWelcome(!connected_);
+    ShowWelcome();
     SetWindowTextW(window_, Wide(core_->Title()).c_str());
     // The tree follows the folder shown, wherever the core went (Up, a row opened).
     if (const std::optional<Folder>& shown = core_->Shown()) {
@@ -236,19 +232,10 @@ void MainWindow::SortRows() {
     if (sortColumn_ < 0) return;  // the calculator's own order
     const int column = sortColumn_;
     const bool descending = sortDescending_;
-    const Listing& rows = core_->Rows();
-    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t i, std::size_t j) {
-        const session::Entry& a = rows[i];
-        const session::Entry& b = rows[j];
-        // Folders first, whichever way the column sorts.
-        if (a.IsDirectory() != b.IsDirectory()) return a.IsDirectory();
-        int order = 0;
-        if (column == 1) order = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0);
-        if (column == 2)
-            order = CompareText(Wide(session::KindName(a.kind)), Wide(session::KindName(b.kind)));
-        if (order == 0) order = CompareText(Wide(a.displayName), Wide(b.displayName));
-        return descending ? order > 0 : order < 0;
-    });
+    const window::SortColumn by = column == 1   ? window::SortColumn::Size
+                                  : column == 2 ? window::SortColumn::Type
+                                                : window::SortColumn::Name;
+    order_ = window::SortedRows(core_->Rows(), by, descending);
     // The header shows the order.
     const HWND header = ListView_GetHeader(list_);
     for (int i = 0; i < Header_GetItemCount(header); ++i) {
@@ -299,8 +286,8 @@ void MainWindow::OnContextMenu(HWND control, POINT at) {
         at = {r.left, r.bottom};
         ClientToScreen(list_, &at);
     }
-    OwnedMenu menu(LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_CONTEXT_MENU)));
-    HMENU popup = GetSubMenu(menu.get(), 0);
+    OwnedMenu menu(BuildContextMenu());
+    HMENU popup = menu.get();
     EnableCommands(popup);
     TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr);
 }
@@ -308,38 +295,21 @@ void MainWindow::OnContextMenu(HWND control, POINT at) {
 void MainWindow::EnableCommands(HMENU menu) {
     SyncSelection();
     core_->SetClipboardHasFiles(ClipboardHasFiles() || OwnCopyOnClipboard());
-    struct Rule {
-        int id;
-        window::Command command;
-    };
-    const Rule rules[] = {
-        {IDM_DELETE, window::Command::Delete},
-        {IDM_PROPERTIES, window::Command::Properties},
-        {IDM_RECONNECT, window::Command::Reconnect},
-        {IDM_COPY, window::Command::Copy},
-        {IDM_PASTE, window::Command::Paste},
-        {IDM_COPY_TO_FOLDER, window::Command::CopyToFolder},
-        {IDM_SEND_FILES, window::Command::SendFiles},
-        {IDM_RENAME, window::Command::Rename},
-        {IDM_NEW_FOLDER, window::Command::NewFolder},
-        {IDM_UP, window::Command::Up},
-        {IDM_REFRESH, window::Command::Refresh},
-        {IDM_SEND_TO_ALL, window::Command::SendToAll},
-        {IDM_BACK_UP_ALL, window::Command::BackUpAll},
-    };
-    for (const Rule& rule : rules)
-        EnableMenuItem(
-            menu, rule.id,
-            MF_BYCOMMAND | (core_->State(rule.command).enabled ? MF_ENABLED : MF_GRAYED));
+    for (const window::CommandRow& row : window::Commands()) {
+        const bool enabled = Handles(row.command) && core_->State(row.command).enabled;
+        EnableMenuItem(menu, CommandId(row.command),
+                       MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
     const DWORD view = ListView_GetView(list_);
-    CheckMenuItem(menu, IDM_TOOLBAR, MF_BYCOMMAND | (IsWindowVisible(toolBar_) ? MF_CHECKED : 0));
-    CheckMenuItem(menu, IDM_STATUS_BAR,
-                  MF_BYCOMMAND | (IsWindowVisible(statusBar_) ? MF_CHECKED : 0));
-    CheckMenuRadioItem(menu, IDM_SMALL_ICONS, IDM_DETAILS,
-                       view == LV_VIEW_SMALLICON ? IDM_SMALL_ICONS
-                       : view == LV_VIEW_LIST    ? IDM_LIST
-                                                 : IDM_DETAILS,
-                       MF_BYCOMMAND);
+    const std::pair<window::Command, bool> checks[] = {
+        {window::Command::ToolBar, IsWindowVisible(toolBar_) != FALSE},
+        {window::Command::StatusBar, IsWindowVisible(statusBar_) != FALSE},
+        {window::Command::SmallIcons, view == LV_VIEW_SMALLICON},
+        {window::Command::List, view == LV_VIEW_LIST},
+        {window::Command::Details, view == LV_VIEW_DETAILS},
+    };
+    for (const auto& [command, on] : checks)
+        CheckMenuItem(menu, CommandId(command), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 
 }  // namespace winui

@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <cwctype>
+#include <variant>
 
+#include "window/PortEntries.h"
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
+#include "winui/Menus.h"
 #include "winui/Questions.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
@@ -21,11 +24,8 @@ session::PortChoice MainWindow::ChosenPort() const {
     std::wstring port = text;
     while (!port.empty() && std::iswspace(port.back())) port.pop_back();
     while (!port.empty() && std::iswspace(port.front())) port.erase(port.begin());
-    // "Auto", or "Auto: COM3" once Auto has found a port.
-    if (port.empty() || lstrcmpiW(port.c_str(), L"Auto") == 0 ||
-        (port.size() > 5 && CompareStringOrdinal(port.c_str(), 5, L"Auto:", 5, TRUE) == CSTR_EQUAL))
-        return session::AutoPort{};
-    if (lstrcmpiW(port.c_str(), L"disconnect") == 0) return session::NoPort{};
+    const session::PortChoice choice = window::PortChoiceOf(Utf8(port));
+    if (!std::holds_alternative<std::string>(choice)) return choice;
     // Windows port names ignore case.
     CharUpperW(port.data());
     return Utf8(port);
@@ -50,6 +50,7 @@ void MainWindow::Changed(unsigned what) {
     if (what & window::changed::kFolder) ShowRows();
     if (what & window::changed::kStatus) ShowTexts();
     if (what & window::changed::kOperations) ShowOperations();
+    if (what & window::changed::kCheck) ShowWelcome();
     if (what & (window::changed::kCommands | window::changed::kConnection)) ShowCommands();
     // Asked once the core's call has returned: the question's box runs a message loop.
     if ((what & window::changed::kQuestion) && core_->PendingQuestion())
@@ -62,14 +63,13 @@ void MainWindow::ShowConnection() {
     connected_ = connected;
     EnableWindow(tree_, connected);
     EnableWindow(list_, connected);
-    ShowWelcome(!connected);
+    ShowWelcome();
     SetWindowTextW(window_, Wide(core_->Title()).c_str());
     ShowAutoPort();
 }
 
 std::wstring MainWindow::AutoText() const {
-    const std::string& found = core_ ? core_->FoundPort() : std::string();
-    return found.empty() ? std::wstring(L"Auto") : L"Auto: " + Wide(found);
+    return Wide(window::AutoText(core_ ? core_->FoundPort() : std::string()));
 }
 
 void MainWindow::ShowAutoPort() {
@@ -105,17 +105,10 @@ void MainWindow::ShowOperations() {
 }
 
 void MainWindow::ShowCommands() {
-    struct Button {
-        int id;
-        window::Command command;
-    };
-    const Button buttons[] = {{IDM_RECONNECT, window::Command::Reconnect},
-                              {IDM_UP, window::Command::Up},
-                              {IDM_COPY_TO_FOLDER, window::Command::CopyToFolder},
-                              {IDM_SEND_FILES, window::Command::SendFiles},
-                              {IDM_NEW_FOLDER, window::Command::NewFolder}};
-    for (const Button& b : buttons)
-        SendMessageW(toolBar_, TB_ENABLEBUTTON, b.id, MAKELONG(core_->State(b.command).enabled, 0));
+    for (const window::CommandRow& row : window::Commands())
+        if (row.onToolBar || row.command == window::Command::Reconnect)
+            SendMessageW(toolBar_, TB_ENABLEBUTTON, CommandId(row.command),
+                         MAKELONG(Handles(row.command) && core_->State(row.command).enabled, 0));
 }
 
 void MainWindow::AskPendingQuestion() {
@@ -155,9 +148,10 @@ JobWindow* MainWindow::RunningJob() const {
 
 void MainWindow::JobStarted(std::uint64_t id, const std::string& what) {
     // A window of its own, not modal: the main window goes on answering while the job runs.
-    // Its Cancel goes to the core, which asks first.
-    jobs_[id] = std::make_unique<JobWindow>(instance_, window_, Wide(what),
-                                            [this, id] { core_->CancelOperation(id); });
+    // Its Cancel goes to the core, which asks first unless the button said it.
+    jobs_[id] = std::make_unique<JobWindow>(
+        instance_, window_, Wide(what),
+        [this, id](bool confirmed) { core_->CancelOperation(id, confirmed); });
 }
 
 void MainWindow::JobProgress(const kalix::backup::TJobProgress& progress) {
@@ -178,15 +172,14 @@ void MainWindow::NameNewFolder(std::size_t row) {
 }
 
 void MainWindow::ShowOperationsMenu() {
-    const std::vector<session::OperationInfo> operations = core_->Operations();
+    const std::vector<window::OperationRow> operations = core_->OperationRows();
     OwnedMenu menu(CreatePopupMenu());
     UINT item = 1;
-    for (const session::OperationInfo& operation : operations) {
-        const std::wstring text =
-            L"Cancel " + Wide(operation.what) + (operation.running ? L" (running)" : L" (waiting)");
-        AppendMenuW(menu.get(), MF_STRING, item++, text.c_str());
-    }
-    if (operations.empty()) AppendMenuW(menu.get(), MF_STRING | MF_GRAYED, 0, L"Nothing runs");
+    const std::wstring cancel = Wide(window::ChoiceLabel(window::ChoiceKind::Cancel)) + L" ";
+    for (const window::OperationRow& operation : operations)
+        AppendMenuW(menu.get(), MF_STRING, item++, (cancel + Wide(operation.text)).c_str());
+    if (operations.empty())
+        AppendMenuW(menu.get(), MF_STRING | MF_GRAYED, 0, Wide(window::kNoOperationsText).c_str());
     RECT button{};
     GetWindowRect(operationsButton_, &button);
     const UINT chosen = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_LEFTALIGN,

@@ -6,45 +6,51 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <iterator>
+#include <variant>
 
 #include "session/Vocabulary.h"
+#include "window/PortEntries.h"
 #include "winui/MainWindow.h"
+#include "winui/Menus.h"
 #include "winui/Resource.h"
 #include "winui/WideText.h"
 
 namespace winui {
 namespace {
 
+namespace window = kalix::window;
+
 constexpr int kPortListWidth = 130;
 constexpr int kSpeedListWidth = 70;
 constexpr int kLabelWidth = 40;
 constexpr int kDropDownHeight = 200;
 
-struct ToolButton {
-    int command;
+// The picture of each command the tool bar offers (the core's table says which), drawn from
+// its SVG at the sizes of 100 to 300 % scaling; its index in the tool bar's image list is its
+// place here.
+struct ToolImage {
+    window::Command command;
     int icon;  // IDI_TOOL_*
-    const wchar_t* text;
-    bool labelled;
 };
 
-const ToolButton kToolButtons[] = {
-    {IDM_RECONNECT, IDI_TOOL_RECONNECT, L"Reconnect", true},
-    {IDM_UP, IDI_TOOL_UP, L"Up One Level", false},
-    {IDM_COPY_TO_FOLDER, IDI_TOOL_COPY_TO_FOLDER, L"Copy to Folder\u2026", false},
-    {IDM_SEND_FILES, IDI_TOOL_SEND_FILES, L"Send Files\u2026", false},
-    {IDM_NEW_FOLDER, IDI_TOOL_NEW_FOLDER, L"New Folder", false},
+const ToolImage kToolImages[] = {
+    {window::Command::Reconnect, IDI_TOOL_RECONNECT},
+    {window::Command::Up, IDI_TOOL_UP},
+    {window::Command::CopyToFolder, IDI_TOOL_COPY_TO_FOLDER},
+    {window::Command::SendFiles, IDI_TOOL_SEND_FILES},
+    {window::Command::NewFolder, IDI_TOOL_NEW_FOLDER},
 };
+
+int ImageOf(window::Command command) {
+    for (std::size_t i = 0; i < std::size(kToolImages); ++i)
+        if (kToolImages[i].command == command) return static_cast<int>(i);
+    return I_IMAGENONE;
+}
 
 // The tool bar's first buttons: separators as wide as the labels and lists they make room for
 // (at 96 DPI), in this order.
 constexpr int kRooms[] = {kLabelWidth, kPortListWidth, kLabelWidth + 8, kSpeedListWidth, 8};
-
-const wchar_t kWelcomeText[] =
-    L"No calculator is connected\r\n\r\n"
-    L"1.  Connect the calculator's cable to this computer.\r\n"
-    L"2.  On the calculator, start its XModem server: press RShift then RightArrow.\r\n"
-    L"3.  Press Reconnect (the button above, or File > (Re)Connect).\r\n\r\n"
-    L"The status bar below says what the last attempt found.";
 
 // The icon the shell shows for a file of that name, as an index into its image list.
 int ShellIcon(const wchar_t* name, DWORD attributes, UINT extra = 0) {
@@ -71,7 +77,6 @@ void MainWindow::CreateToolBar() {
                                nullptr);
     SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageW(toolBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
-
     std::vector<TBBUTTON> buttons;
     for (int width : kRooms) {
         TBBUTTON b{};
@@ -79,14 +84,26 @@ void MainWindow::CreateToolBar() {
         b.fsStyle = BTNS_SEP;
         buttons.push_back(b);
     }
-    int image = 0;
-    for (const ToolButton& tool : kToolButtons) {
+    // The cable first, labelled: the connection's control beside the lists.
+    static const std::wstring reconnect = L"Reconnect";
+    TBBUTTON cable{};
+    cable.iBitmap = ImageOf(window::Command::Reconnect);
+    cable.idCommand = CommandId(window::Command::Reconnect);
+    cable.fsState = TBSTATE_ENABLED;
+    cable.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
+    cable.iString = reinterpret_cast<INT_PTR>(reconnect.c_str());
+    buttons.push_back(cable);
+    toolTips_.clear();
+    toolTips_.reserve(window::Commands().size());
+    for (const window::CommandRow& row : window::Commands()) {
+        if (!row.onToolBar) continue;
         TBBUTTON b{};
-        b.iBitmap = image++;
-        b.idCommand = tool.command;
+        b.iBitmap = ImageOf(row.command);
+        b.idCommand = CommandId(row.command);
         b.fsState = TBSTATE_ENABLED;
-        b.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | (tool.labelled ? BTNS_SHOWTEXT : 0);
-        b.iString = reinterpret_cast<INT_PTR>(tool.text);
+        b.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE;
+        toolTips_.push_back(Wide(window::PlainLabel(row.label)));
+        b.iString = reinterpret_cast<INT_PTR>(toolTips_.back().c_str());
         buttons.push_back(b);
     }
     SendMessageW(toolBar_, TB_ADDBUTTONSW, buttons.size(),
@@ -114,7 +131,7 @@ void MainWindow::CreateToolBar() {
 void MainWindow::LayOutToolBar() {
     const int size = GetSystemMetricsForDpi(SM_CXSMICON, dpi_);
     toolImages_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 8));
-    for (const ToolButton& tool : kToolButtons) {
+    for (const ToolImage& tool : kToolImages) {
         // The icon holds each size the scalings ask for; Windows takes the nearest.
         const auto icon = static_cast<HICON>(
             LoadImageW(instance_, MAKEINTRESOURCEW(tool.icon), IMAGE_ICON, size, size, 0));
@@ -202,11 +219,11 @@ void MainWindow::CreateStatusBar() {
     // A sibling above the bar, so that its clicks come here.
     operationsButton_ =
         CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | BS_PUSHBUTTON | BS_LEFT, 0, 0, 0, 0, window_,
-                        reinterpret_cast<HMENU>(IDM_OPERATIONS), instance_, nullptr);
+                        reinterpret_cast<HMENU>(IDC_OPERATIONS), instance_, nullptr);
 }
 
 void MainWindow::CreatePanels() {
-    welcome_ = CreateWindowExW(0, WC_STATICW, kWelcomeText, WS_CHILD | SS_LEFT, 0, 0, 0, 0, window_,
+    welcome_ = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | SS_LEFT, 0, 0, 0, 0, window_,
                                reinterpret_cast<HMENU>(IDC_WELCOME), instance_, nullptr);
     waitPanel_ = CreateWindowExW(WS_EX_DLGMODALFRAME, WC_STATICW, L"",
                                  WS_CHILD | SS_CENTER | SS_CENTERIMAGE, 0, 0, 0, 0, window_,
@@ -216,19 +233,13 @@ void MainWindow::CreatePanels() {
 void MainWindow::FillPortList() {
     wchar_t typed[MAX_PATH] = L"";
     GetWindowTextW(portList_, typed, MAX_PATH);
-    std::vector<std::wstring> ports;
-    for (const kalix::session::PortRecord& port : kalix::session::ListCommPorts())
-        if (!port.path.empty()) ports.push_back(Wide(port.path));
-    // The user's locale, without regard to case, one character after another: COM10 before COM2.
-    std::sort(ports.begin(), ports.end(), [](const std::wstring& a, const std::wstring& b) {
-        return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(),
-                               -1, nullptr, nullptr, 0) == CSTR_LESS_THAN;
-    });
     SendMessageW(portList_, CB_RESETCONTENT, 0, 0);
-    SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AutoText().c_str()));
-    for (const std::wstring& port : ports)
-        SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(port.c_str()));
-    SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"disconnect"));
+    for (const window::PortEntry& entry : window::PortEntries(kalix::session::ListCommPorts())) {
+        const std::wstring text = std::holds_alternative<kalix::session::AutoPort>(entry.choice)
+                                      ? AutoText()
+                                      : Wide(entry.text);
+        SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     std::wstring shown = typed;
     if (shown.empty()) shown = options_.port.empty() ? AutoText() : options_.port;
     const LRESULT found = SendMessageW(portList_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),

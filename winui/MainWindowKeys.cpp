@@ -7,6 +7,7 @@
 #include <array>
 
 #include "winui/MainWindow.h"
+#include "winui/Menus.h"
 #include "winui/Resource.h"
 
 namespace winui {
@@ -43,8 +44,8 @@ bool MainWindow::MoveFocusByKey(const MSG& message) {
 
 void MainWindow::FocusStop(HWND stop) {
     if (!stop) stop = IsWindowEnabled(list_) ? list_ : portList_;
-    const int reconnect =
-        static_cast<int>(SendMessageW(toolBar_, TB_COMMANDTOINDEX, IDM_RECONNECT, 0));
+    const int reconnect = static_cast<int>(
+        SendMessageW(toolBar_, TB_COMMANDTOINDEX, CommandId(kalix::window::Command::Reconnect), 0));
     // The tool bar takes the focus on its Reconnect button: Enter or Space presses it.
     SendMessageW(toolBar_, TB_SETHOTITEM, stop == toolBar_ ? reconnect : -1, 0);
     SetFocus(stop);

@@ -17,7 +17,6 @@
 #include "winui/HelpFile.h"
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
-#include "winui/PropertiesText.h"
 #include "winui/Resource.h"
 #include "winui/SelectionDataObject.h"
 #include "winui/WideText.h"
@@ -214,12 +213,11 @@ void MainWindow::CopyToClipboard() {
 void MainWindow::ShowProperties() {
     SyncSelection();
     if (core_->SelectedCount() == 0) return;
-    const kalix::window::SelectionFigures figures = core_->Figures();
+    // At the speed the list shows, also one not connected with yet.
+    const kalix::window::SelectionFigures figures = core_->Figures(ChosenSpeed());
     std::vector<std::wstring> names;
     for (const std::string& name : figures.names) names.push_back(Wide(name));
-    const auto bytes =
-        static_cast<std::int32_t>(figures.bytes > INT32_MAX ? INT32_MAX : figures.bytes);
-    ShowPropertiesDialog(instance_, window_, names, bytes, figures.seconds);
+    ShowPropertiesDialog(instance_, window_, names, Wide(figures.sizeText), Wide(figures.timeText));
 }
 
 void MainWindow::ShowAbout() {

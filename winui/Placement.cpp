@@ -6,8 +6,19 @@
 #include <cwctype>
 #include <vector>
 
+#include "support/PlacementLimits.h"
+
 namespace winui {
 namespace {
+
+// A face name, or a number: a value longer than this is no placement of ours.
+constexpr DWORD kMaxValueBytes = 1024;
+
+// The box around every monitor.
+placement::Box ScreensBox() {
+    return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
 
 class Key {
   public:
@@ -26,7 +37,7 @@ class Key {
         DWORD type = 0, bytes = 0;
         if (!key_ ||
             RegQueryValueExW(key_, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-            type != REG_SZ)
+            type != REG_SZ || bytes > kMaxValueBytes)
             return std::nullopt;
         std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
         if (RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
@@ -65,13 +76,14 @@ Placement LoadPlacement(const Placement& current) {
     Placement p = current;
     const int width = key.ReadInteger(L"Width", current.bounds.right - current.bounds.left);
     const int height = key.ReadInteger(L"Height", current.bounds.bottom - current.bounds.top);
-    p.bounds.top = key.ReadInteger(L"Top", current.bounds.top);
-    p.bounds.left = key.ReadInteger(L"Left", current.bounds.left);
-    p.bounds.right = p.bounds.left + width;
-    p.bounds.bottom = p.bounds.top + height;
+    const placement::Box box =
+        placement::ClampedToScreens({key.ReadInteger(L"Left", current.bounds.left),
+                                     key.ReadInteger(L"Top", current.bounds.top), width, height},
+                                    ScreensBox());
+    p.bounds = {box.left, box.top, box.left + box.width, box.top + box.height};
     p.visible = key.ReadInteger(L"Visible", current.visible ? 1 : 0) != 0;
     if (const auto font = key.Read(L"Font")) p.font = *font;
-    p.fontSize = key.ReadInteger(L"FontSize", current.fontSize);
+    p.fontSize = placement::ClampedFontHeight(key.ReadInteger(L"FontSize", current.fontSize));
     return p;
 }
 

@@ -1,6 +1,5 @@
 // The properties of the selection: names, total size, the time the line needs for them.
 #include "winui/Dialogs.h"
-#include "winui/PropertiesText.h"
 #include "winui/Resource.h"
 
 namespace winui {
@@ -8,8 +7,8 @@ namespace {
 
 struct PropertiesData {
     const std::vector<std::wstring>* names;
-    std::int32_t totalBytes;
-    std::int32_t seconds;
+    const std::wstring* size;
+    const std::wstring* time;
 };
 
 INT_PTR CALLBACK PropertiesProcedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
@@ -19,8 +18,8 @@ INT_PTR CALLBACK PropertiesProcedure(HWND dialog, UINT message, WPARAM w, LPARAM
             for (const std::wstring& name : *data->names)
                 SendDlgItemMessageW(dialog, IDC_NAMES, LB_ADDSTRING, 0,
                                     reinterpret_cast<LPARAM>(name.c_str()));
-            SetDlgItemTextW(dialog, IDC_TOTAL_SIZE, SizeText(data->totalBytes).c_str());
-            SetDlgItemTextW(dialog, IDC_TIME, TimeText(data->seconds).c_str());
+            SetDlgItemTextW(dialog, IDC_TOTAL_SIZE, data->size->c_str());
+            SetDlgItemTextW(dialog, IDC_TIME, data->time->c_str());
             return TRUE;
         }
         case WM_COMMAND:
@@ -34,8 +33,8 @@ INT_PTR CALLBACK PropertiesProcedure(HWND dialog, UINT message, WPARAM w, LPARAM
 }  // namespace
 
 void ShowPropertiesDialog(HINSTANCE instance, HWND owner, const std::vector<std::wstring>& names,
-                          std::int32_t totalBytes, std::int32_t seconds) {
-    PropertiesData data{&names, totalBytes, seconds};
+                          const std::wstring& size, const std::wstring& time) {
+    PropertiesData data{&names, &size, &time};
     DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_PROPERTIES), owner, PropertiesProcedure,
                     reinterpret_cast<LPARAM>(&data));
 }

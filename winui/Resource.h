@@ -9,10 +9,6 @@
 #define IDI_TOOL_SEND_FILES 14
 #define IDI_TOOL_NEW_FOLDER 15
 
-#define IDR_MAIN_MENU 100
-#define IDR_CONTEXT_MENU 101
-#define IDR_ACCELERATORS 102
-
 #define IDD_PROPERTIES 200
 #define IDD_ABOUT 201
 #define IDD_PROGRESS 202
@@ -21,32 +17,8 @@
 #define IDD_CLASS_SET 205
 #define IDD_PORTS 206
 
-// Commands: menu items, tool bar buttons, accelerators.
-#define IDM_DELETE 1001
-#define IDM_PROPERTIES 1002
-#define IDM_RECONNECT 1003
-#define IDM_CLOSE 1004
-#define IDM_COPY 1005
-#define IDM_PASTE 1006
-#define IDM_COPY_TO_FOLDER 1007
-#define IDM_SEND_FILES 1008
-#define IDM_RENAME 1009
-#define IDM_NEW_FOLDER 1010
-#define IDM_SELECT_ALL 1011
-#define IDM_INVERT_SELECTION 1012
-#define IDM_TOOLBAR 1013
-#define IDM_STATUS_BAR 1014
-#define IDM_LARGE_ICONS 1015
-#define IDM_SMALL_ICONS 1016
-#define IDM_LIST 1017
-#define IDM_DETAILS 1018
-#define IDM_UP 1019
-#define IDM_REFRESH 1020
-#define IDM_HELP 1021
-#define IDM_ABOUT 1022
-#define IDM_OPERATIONS 1023
-#define IDM_SEND_TO_ALL 1024
-#define IDM_BACK_UP_ALL 1025
+// Menu items, tool bar buttons and keys take their ids from the core's command table
+// (Menus.h).
 
 // Controls of the main window.
 #define IDC_TOOLBAR 2001
@@ -57,6 +29,7 @@
 #define IDC_STATUS 2006
 #define IDC_WELCOME 2007
 #define IDC_WAIT_PANEL 2008
+#define IDC_OPERATIONS 2009
 
 // Controls of the dialogs.
 #define IDC_NAMES 3001

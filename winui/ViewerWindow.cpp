@@ -167,7 +167,7 @@ void ViewerWindow::Recalc() {
     {
         const TRenderPriority priority;
         t1 = LocalNow();
-        dib::MandelFill(picture_, plane_.X1, plane_.Y1, plane_.X2, plane_.Y2);
+        dib::MandelFill(pool_, picture_, plane_.X1, plane_.Y1, plane_.X2, plane_.Y2);
         t2 = LocalNow();
     }
     speed_ = Wide(dib::SpeedText(t1, t2, plane_.IsDefault(), processorSpeed_, DecimalPoint()));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mandel/DIB.h"
+#include "mandel/FillPool.h"
 #include "mandel/MandelPlane.h"
 #include "winui/Handles.h"
 
@@ -58,6 +59,7 @@ class ViewerWindow {
     OwnedFont font_;
     OwnedFont smallFont_;
 
+    dib::TFillPool pool_{0, dib::TFillPool::TPriority::Render};
     dib::TDIB8 picture_;
     dib::TMandelPlane plane_;
     std::wstring speed_;

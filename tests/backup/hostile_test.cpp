@@ -517,8 +517,9 @@ TEST(BackupHostile, ADiskThatIgnoresCaseKeepsEveryObject) {
     c.calc->Put("", Object("MANIFEST.JSON", sim::kStringType, Pattern(45, 6)));
     EXPECT_EQ(RunBackup(c.server, {.top = {}, .destination = backup.string()}).transferred, 6);
     EXPECT_TRUE(Consistent(backup));
-    const TManifestObject* named =
-        ReadManifest((backup / kManifestName).string())->Find({"MANIFEST.JSON"});
+    const auto manifest = ReadManifest((backup / kManifestName).string());
+    ASSERT_TRUE(manifest.has_value());
+    const TManifestObject* named = manifest->Find({"MANIFEST.JSON"});
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->file, "%4DANIFEST.JSON");
 }

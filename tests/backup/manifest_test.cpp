@@ -138,6 +138,57 @@ TEST(BackupManifest, AFileThatIsNoManifestIsRefused) {
     EXPECT_EQ(ReadManifest((dir.path / "none.json").string()), std::nullopt);
 }
 
+// A document that would cost far more as a tree than its size is refused before the tree is
+// built; the densest manifest a tool can write of a real backup (no spaces, one-letter names)
+// is read.
+TEST(BackupManifest, ADocumentThatWouldTakeFarMoreMemoryThanItsSizeIsRefusedUnread) {
+    TempDir dir;
+    const std::string head =
+        R"({"kind": "Kalix backup", "format": 1, "created": "", "top": [], "folders": [],)";
+    std::string zeros = "0", empties = "{}";
+    for (int i = 0; i < 200000; ++i) {
+        zeros += ",0";
+        empties += ",{}";
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"10000 nested arrays", std::string(10000, '[') + std::string(10000, ']'),
+         "it nests deeper than 8 levels"},
+        {"nine levels", head + R"( "objects": [[[[[[[[]]]]]]]]})", "it nests deeper than 8 levels"},
+        {"tiny values", head + R"( "objects": [], "x": [)" + zeros + "]}",
+         "it would take more memory than a manifest of its size"},
+        {"empty objects", head + R"( "objects": [)" + empties + "]}",
+         "it would take more memory than a manifest of its size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir.path / "m.json", std::ios::binary) << c.text;
+        try {
+            ReadManifest((dir.path / "m.json").string());
+            ADD_FAILURE() << "read";
+        } catch (const kalix::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+    }
+
+    TManifest dense;
+    for (char f = 'A'; f <= 'Z'; ++f) dense.folders.push_back({{{f}}, {f}});
+    for (int i = 0; i < 26 * 26; ++i) {
+        const std::string folder(1, static_cast<char>('A' + i / 26)), name(1, 'a' + i % 26);
+        dense.objects.push_back(Object({folder, name}, folder + "/" + name, 1, 0, ""));
+    }
+    const fs::path file = dir.path / "dense.json";
+    WriteManifest(file.string(), dense);
+    const std::string compact = nlohmann::json::parse(Read(file)).dump();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << compact;
+    const std::optional<TManifest> read = ReadManifest(file.string());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->objects.size(), dense.objects.size());
+}
+
 TEST(BackupManifest, DigestOfAFile) {
     TempDir dir;
     std::ofstream(dir.path / "abc", std::ios::binary) << "abc";

@@ -169,9 +169,9 @@ TEST_F(Batch, CommandsFromStandardInputOrAFile) {
     EXPECT_EQ(::pclose(pipe), 0) << out;
     EXPECT_EQ(out, "Tetris\t291\tobj\n");
 
-    const std::uint64_t before = calc_.BytesReceived();
+    const std::uint64_t before = SettledBytes(calc_);
     std::ostringstream none, err;
     EXPECT_EQ(RunTool({"-b", (dir_ / "absent").string()}, none, err), 1);
     EXPECT_EQ(err.str(), "tethra: Cannot read the batch file " + (dir_ / "absent").string() + "\n");
-    EXPECT_EQ(calc_.BytesReceived(), before);
+    EXPECT_EQ(SettledBytes(calc_), before);
 }

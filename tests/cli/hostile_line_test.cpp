@@ -237,6 +237,31 @@ TEST_F(TethraOnAHostileLine, FetchThatCannotTakeItsPlaceSaysSo) {
 // The calculator takes a command text and does not carry it out (it shows an error on its own
 // screen): rm, mv and mkdir find the effect missing in the next listing and fail, and nothing
 // is changed. Once the fault is spent the same commands succeed.
+// The calculator's texts carry terminal controls (a window title, a cleared screen, a C1
+// control from its Latin-1): each reaches the terminal escaped, the text itself intact.
+TEST_F(TethraOnAHostileLine, CalculatorTextsReachTheTerminalEscaped) {
+    SimProgram sim({"--fault", "escape-texts:20"});
+    const std::string before = "\\x1b]0;owned\\x07\\x1b[2J", after = "\\x9b31m\\x07";
+    const struct {
+        std::vector<std::string> args;
+        std::string shown;
+    } cases[] = {
+        {{"version"}, before + "Kalix XModem server 2.1" + after + "\n"},
+        {{"mem"}, before},
+        {{"doctor"}, "at 9600 bit/s: " + before + "Kalix XModem server 2.1" + after + "\n"},
+        {{"doctor", "--json"},
+         "\\u001b]0;owned\\u0007\\u001b[2JKalix XModem server 2.1\\u009b31m\\u0007"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome o = Tethra(sim.Path(), c.args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.out.find(c.shown), std::string::npos) << o.out;
+        for (const std::string raw : {"\x1b", "\x07", "\xC2\x9B"})
+            EXPECT_EQ((o.out + o.err).find(raw), std::string::npos);
+    }
+}
+
 TEST_F(TethraOnAHostileLine, IgnoredChangesAreFailures) {
     SimProgram sim({"--fault", "ignore-change:3"});
     const struct {

@@ -183,9 +183,9 @@ TEST(Tethra, HelpListsTheCommandsItTakesInOneColumn) {
         const Result r = Tethra({"-p", "/dev/tethra-missing", name});
         EXPECT_EQ(r.err.find("Unknown command"), std::string::npos) << r.err;
     }
-    EXPECT_EQ(named,
-              (std::vector<std::string>{"ports", "doctor", "version", "mem", "ls", "get", "put",
-                                        "rm", "mv", "mkdir", "backup", "restore", "shell"}));
+    EXPECT_EQ(named, (std::vector<std::string>{"ports", "doctor", "version", "mem", "ls", "get",
+                                               "put", "rm", "mv", "mkdir", "backup", "restore",
+                                               "mount", "unmount", "shell"}));
 }
 
 // ports needs no calculator: the port named with -p is never opened.

@@ -52,7 +52,7 @@ TEST(ShellCompletion, OffersWhatThePlaceTakes) {
     } cases[] = {
         {"l", {}, {"lcd", "lls", "lpwd", "ls"}},
         {"sh", {}, {}},  // no shell inside the shell
-        {"help m", {}, {"mem", "mkdir", "mv"}},
+        {"help m", {}, {"mem", "mkdir", "mount", "mv"}},
         {"ls ", {}, {"GAMES/", "Notes"}},
         {"cd G", {}, {"GAMES/"}},
         {"get GAMES/T", {}, {"GAMES/Tetris", "GAMES/Tiles"}},

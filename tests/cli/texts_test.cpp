@@ -11,6 +11,7 @@
 
 #include "cli/Tool.h"
 #include "sim/VirtualCalculator.h"
+#include "tests/common/SettledBytes.h"
 #include "tests/common/TestFiles.h"
 
 namespace {
@@ -99,7 +100,8 @@ TEST_F(Texts, EachMistakeSaysWhatToDo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const std::uint64_t before = calc_.BytesReceived();
+        // Counted once the last byte of the case before is across the terminal.
+        const std::uint64_t before = SettledBytes(calc_);
         const Said r = Tool(c.args);
         EXPECT_EQ(r.status, c.status);
         if (c.err.ends_with("*"))
@@ -110,7 +112,7 @@ TEST_F(Texts, EachMistakeSaysWhatToDo) {
         EXPECT_TRUE(std::isupper(static_cast<unsigned char>(r.err[8])) || r.err[8] == '/' ||
                     r.err[8] == '-')
             << r.err;
-        EXPECT_EQ(calc_.BytesReceived() != before, c.lineOpened);
+        EXPECT_EQ(SettledBytes(calc_) != before, c.lineOpened);
     }
     // The refused restore names the option that would let it store over what is there.
     const Said refused = Tool({"restore", d + "/saved"});

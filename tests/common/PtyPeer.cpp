@@ -90,6 +90,16 @@ std::string PtyPeer::AllReceived() const {
     return s;
 }
 
+std::string PtyPeer::AllReceivedOnce(std::size_t n, std::chrono::milliseconds timeout) {
+    {
+        std::unique_lock lock(mutex_);
+        const auto until = Clock::now() + timeout;
+        while (log_.size() < n && Clock::now() < until)
+            arrived_.wait_for(lock, Clock::RealUntil(until));
+    }
+    return AllReceived();
+}
+
 std::string Frame(const std::string& data) {
     std::string f;
     f += static_cast<char>(data.size() / 256);

@@ -36,6 +36,10 @@ class PtyPeer {
     // Every byte received so far, taken or not.
     std::vector<Received> Log() const;
     std::string AllReceived() const;
+    // Every byte received, once at least n have come or the time-out has passed: the PC's last
+    // write reaches this end a moment after the PC's side returns.
+    std::string AllReceivedOnce(std::size_t n,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   private:
     void ReadLoop();

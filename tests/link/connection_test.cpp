@@ -73,7 +73,7 @@ TEST_F(Connection, EmptyVersionOpensTheLineButCountsAsNotConnected) {
                      "RightArrow))");
     }
     std::this_thread::sleep_for(milliseconds(100));
-    EXPECT_EQ(peer.AllReceived(), ByteString("V\x06", 2));  // nothing after the version
+    EXPECT_EQ(peer.AllReceivedOnce(2), ByteString("V\x06", 2));  // nothing after the version
 }
 
 TEST_F(Connection, FailedOpenNamesThePortAsGivenAndLeavesNoLine) {

@@ -85,6 +85,46 @@ TEST(Listing, DataThatAreNotWholeRecordsFail) {
     }
 }
 
+// A working calculator never names an object twice; names that differ in case are two.
+TEST(Listing, ANameTwiceIsRefusedWithTheName) {
+    const ByteString abc = Record("ABC", 0x96, 0x2A, 2), other = Record("Abc", 0x96, 0x2A, 2);
+    Owned two{ParseListing(abc + other, nullptr)};
+    EXPECT_EQ(two.items.size(), 2u);
+    try {
+        ParseListing(abc + other + Record("ABC", 0x9D, 0x2D, 40), nullptr);
+        ADD_FAILURE() << "a listing with ABC twice was taken";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Error (The listing the calculator sent names ABC twice; list again)");
+    }
+}
+
+// A walk reaches a folder through its change-directory text, which must fit one frame of
+// 65535 bytes: "HOME  " and each name with a space.
+TEST(Paths, AFolderDeeperThanACommandTextCanNameIsRefused) {
+    const std::string longest(255, 'n');
+    struct Case {
+        const char* what;
+        std::vector<std::string> folder;
+        bool nameable;
+    } cases[] = {
+        {"the top", {}, true},
+        {"255 names of 255 letters (65286 bytes)", std::vector<std::string>(255, longest), true},
+        {"256 such names (65542 bytes)", std::vector<std::string>(256, longest), false},
+        {"32764 one-letter names (65534 bytes)", std::vector<std::string>(32764, "a"), true},
+        {"32765 of them (65536 bytes)", std::vector<std::string>(32765, "a"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::string> why = WhyNotNameable(c.folder);
+        EXPECT_EQ(!why, c.nameable);
+        if (why) {
+            EXPECT_NE(why->find("deeper than a command text can name"), std::string::npos);
+            EXPECT_NE(why->find(std::to_string(c.folder.size()) + " deep"), std::string::npos);
+        }
+    }
+}
+
 TEST(Paths, RootAndNestedPathsAndTheirCommandTexts) {
     TCalcObject root(nullptr, "\\", 0, 0);
     auto* x = new TCalcObject(nullptr, "X", 0, 0, &root);

@@ -125,7 +125,7 @@ class FileOpsTest : public ::testing::Test {
 
 TEST_F(FileOpsTest, GetFileAsksForTheListedSizePlusNine) {
     const fs::path target = dir_ / "OBJ";
-    const std::string block = Pattern(1024);
+    const std::string block = Pattern(109);
     std::string letter, name;
     Play([&](PtyPeer& p) {
         letter = p.Take(1, 5s);
@@ -142,7 +142,7 @@ TEST_F(FileOpsTest, GetFileAsksForTheListedSizePlusNine) {
     Finish();
     EXPECT_EQ(letter, "G");
     EXPECT_EQ(name, "OBJ");
-    EXPECT_TRUE(ReadFile(target) == block.substr(0, 109));
+    EXPECT_TRUE(ReadFile(target) == block);
     EXPECT_EQ(statuses_, (std::vector<std::string>{"Requesting file OBJ", "Copying OBJ"}));
     EXPECT_EQ(view_.captions, std::vector<std::string>{"Copying OBJ"});
     ASSERT_GE(view_.reports.size(), 3u);
@@ -151,6 +151,77 @@ TEST_F(FileOpsTest, GetFileAsksForTheListedSizePlusNine) {
     EXPECT_EQ(view_.reports.back().kind, rkDone);
     EXPECT_EQ(peer_.AllReceived().find('E'), std::string::npos);
     EXPECT_GE(took, 500);  // the settling pause after the transfer
+}
+
+// A listing record of a program named OBJ of `bytes` bytes, laid out by hand.
+std::string ObjRecord(unsigned bytes) {
+    const unsigned nibbles = 2 * bytes;
+    return std::string{3,
+                       'O',
+                       'B',
+                       'J',
+                       '\x9D',
+                       '\x2D',
+                       static_cast<char>(nibbles & 0xFF),
+                       static_cast<char>(nibbles >> 8 & 0xFF),
+                       static_cast<char>(nibbles >> 16),
+                       '\0',
+                       '\0'};
+}
+
+// An object edited on the calculator after its listing: the calculator sends more than the
+// size asked for. The transfer stops there, the folder is listed again, and the object comes
+// whole at its new size; when the listing still gives the old size, the get fails saying so.
+TEST_F(FileOpsTest, GetFileOfAnObjectThatGrewSinceItsListingFetchesItWholeOrFails) {
+    const std::string grown = Pattern(2009);
+    // The calculator's side of one "G": the name, then `grown` in blocks after the NAK; what
+    // the PC answered to the first block.
+    const auto serveGet = [&](PtyPeer& p) {
+        // The letter after what the PC drains; nothing for 5 s ends the script.
+        for (std::string b; (b = p.Take(1, 5s)) != "G";)
+            if (b.empty()) return std::string();
+        TakeFrame(p);
+        if (p.Take(1) != kNak) return std::string();
+        std::string first;
+        for (std::size_t at = 0, n = 1; at < grown.size(); at += 1024, ++n) {
+            p.Send(SumBlock(static_cast<int>(n), grown.substr(at, 1024)));
+            const std::string answer = p.Take(1);
+            if (first.empty()) first = answer;
+            if (answer != kAck) return first;
+        }
+        p.Send(kEot);
+        p.Take(1);
+        return first;
+    };
+    struct Case {
+        const char* name;
+        unsigned listedAgain;
+        bool whole;
+    } cases[] = {{"listed again larger", 2000, true}, {"listed again as before", 100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir_ / "OBJ";
+        std::ofstream(target) << "older content";
+        std::string firstAnswer;
+        Play([&](PtyPeer& p) {
+            firstAnswer = serveGet(p);
+            for (std::string b; (b = p.Take(1, 5s)) != "L";)
+                if (b.empty()) return;
+            p.Send(Frame(ObjRecord(c.listedAgain)));
+            p.Take(1);
+            if (c.whole) serveGet(p);
+        });
+        const TTransferOutcome outcome = GetFile("OBJ", target.string(), 100);
+        Finish();
+        EXPECT_EQ(firstAnswer, "\x18");
+        EXPECT_EQ(outcome.succeeded, c.whole);
+        EXPECT_EQ(outcome.listedAgain, c.whole ? std::optional<std::int32_t>(2000) : std::nullopt);
+        EXPECT_TRUE(ReadFile(target) == (c.whole ? grown : std::string("older content")));
+        if (!c.whole) {
+            EXPECT_EQ(outcome.failure,
+                      "Error (The calculator sent more of OBJ than the 100 bytes it lists)");
+        }
+    }
 }
 
 TEST_F(FileOpsTest, GetFileCancelledRemovesThePartialFileAndKeepsTheOldOne) {

@@ -73,15 +73,14 @@ TEST_F(Framing, ReplyIsAcknowledgedWithExactlyOneAck) {
         EXPECT_EQ(server.ReadReply(500), c.data);
     }
     std::this_thread::sleep_for(milliseconds(100));
-    EXPECT_EQ(peer.AllReceived(), ByteString(3, ACK));
+    EXPECT_EQ(peer.AllReceivedOnce(3), ByteString(3, ACK));
 }
 
 TEST_F(Framing, SilentLineCostsFourNaksThenRaises) {
     const auto start = platform::Clock::now();
     EXPECT_THROW(server.ReadReply(500), Exception);
     const long took = MsSince(start);
-    std::this_thread::sleep_for(milliseconds(50));  // let the recorder see the last NAK
-    EXPECT_EQ(peer.AllReceived(), ByteString(4, NAK));
+    EXPECT_EQ(peer.AllReceivedOnce(4), ByteString(4, NAK));
     // Four times: 150 ms wait, 500 + 2 x 30 ms time-out, a drain of about 350 ms.
     EXPECT_GE(took, 4000);
     EXPECT_LT(took, 5500);
@@ -99,7 +98,7 @@ TEST_F(Framing, BadFrameIsDrainedAndNakedAndTheResentCopyIsTaken) {
     EXPECT_EQ(server.ReadReply(2000), "hello");
     calc.join();
     std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(peer.AllReceived(), ByteString("\x15\x06", 2));
+    EXPECT_EQ(peer.AllReceivedOnce(2), ByteString("\x15\x06", 2));
 }
 
 TEST_F(Framing, NakAfterASilentHeaderMakesTheCalculatorResend) {
@@ -110,7 +109,7 @@ TEST_F(Framing, NakAfterASilentHeaderMakesTheCalculatorResend) {
     EXPECT_EQ(server.ReadReply(500), "again");
     calc.join();
     std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(peer.AllReceived(), ByteString("\x15\x06", 2));
+    EXPECT_EQ(peer.AllReceivedOnce(2), ByteString("\x15\x06", 2));
 }
 
 // An announcement beyond what the caller takes, or one whose bytes stop coming, is a failed

@@ -83,7 +83,8 @@ TEST_F(HostileLine, StrayByteBeforeAReplyCostsOneResend) {
         Measured("stray byte, then a listing", start);
         calc.join();
         std::this_thread::sleep_for(milliseconds(50));
-        EXPECT_EQ(peer.AllReceived().substr(before), ByteString("\x15\x06", 2)) << int(stray);
+        EXPECT_EQ(peer.AllReceivedOnce(before + 2).substr(before), ByteString("\x15\x06", 2))
+            << int(stray);
     }
 }
 
@@ -109,8 +110,8 @@ TEST_F(HostileLine, LargeListingIsListedWhole) {
     ASSERT_EQ(children.size(), 700u);
     EXPECT_EQ(children.front()->Name, "OBJ00000");
     EXPECT_EQ(children.back()->Name, "OBJ00699");
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(peer.AllReceived().back(), ACK);
+    const std::size_t asked = 1 + Frame("HOME  ").size() + 1;  // E, its text, L
+    EXPECT_EQ(peer.AllReceivedOnce(asked + 1).back(), ACK);
 }
 
 // Replies that never become a frame end in the connection error, never acknowledged.

@@ -14,6 +14,7 @@
 
 #include "link/Transfer.h"
 #include "platform/Clock.h"
+#include "tests/common/ClockRate.h"
 #include "tests/common/PtyPeer.h"
 #include "tests/common/TestFiles.h"
 #include "tests/link/ReportLog.h"
@@ -137,8 +138,8 @@ TEST_F(ReceiverTest, EndOfFileAtOnceLeavesAnEmptyFile) {
     EXPECT_TRUE(Texts(rkProgress).empty());
 }
 
-TEST_F(ReceiverTest, ShortBlocksAndBlocksBeyondTheLength) {
-    // Three 128-byte blocks for 300 bytes, then a block the length does not reach.
+TEST_F(ReceiverTest, ShortBlocksAreAcceptedAndTheirFillDropped) {
+    // Three 128-byte blocks for 300 bytes; the last one's 84 bytes beyond them are fill.
     const std::string content = Pattern(300, 5);
     const bool ok = Run(300, [&](PtyPeer& p) {
         if (p.Take(1) != kNak) return;
@@ -146,19 +147,85 @@ TEST_F(ReceiverTest, ShortBlocksAndBlocksBeyondTheLength) {
             p.Send(Block(n, content.substr((n - 1) * 128, 128), 128));
             if (p.Take(1) != kAck) return;
         }
-        p.Send(Block(4, Pattern(1024, 9)));
-        if (p.Take(1) != kAck) return;
         p.Send(kEot);  // the sender hears the end's answer
         p.Take(1);
     });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kAck + kAck + kAck + kAck);
+    EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kAck + kAck + kAck);
     EXPECT_TRUE(ReadFile(target_) == content);
     std::vector<int> positions;
     for (const Reported& r : reports_)
         if (r.kind == rkProgress) positions.push_back(r.position);
     // The progress counts 1024 bytes per block, whatever its size.
-    EXPECT_EQ(positions, (std::vector<int>{0, 1024, 2048, 3072}));
+    EXPECT_EQ(positions, (std::vector<int>{0, 1024, 2048}));
+}
+
+// More than was asked for is an object that changed since it was listed: the transfer stops at
+// the first block that shows it, with the CANs, and nothing is written; fill of either kind
+// (0x00, 0x1A) beyond the length is not more.
+TEST_F(ReceiverTest, MoreThanTheAnnouncedLengthEndsTheTransferAtOnce) {
+    const std::string object = Pattern(1500, 3);
+    struct Case {
+        const char* name;
+        std::string block2;  // after a first block of 1024 object bytes
+        bool more;
+    } cases[] = {
+        {"0x00 fill", object.substr(1024) + std::string(548, '\0'), false},
+        {"0x1A fill", object.substr(1024), false},
+        {"object bytes beyond the length", object.substr(1024) + "edited later", true},
+        {"the last byte of the block", object.substr(1024) + std::string(547, '\0') + "x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports_.clear();
+        std::ofstream(target_) << "older content";
+        const std::size_t before = peer_.AllReceived().size();
+        const bool ok = Run(1500, [&](PtyPeer& p) {
+            if (p.Take(1) != kNak) return;
+            p.Send(Block(1, object.substr(0, 1024)));
+            if (p.Take(1) != kAck) return;
+            p.Send(Block(2, c.block2));
+            if (p.Take(1) != kAck) {
+                p.Take(kCans.size() - 1);
+                return;
+            }
+            p.Send(kEot);
+            p.Take(1);
+        });
+        EXPECT_EQ(ok, !c.more);
+        EXPECT_EQ(peer_.AllReceived().substr(before),
+                  c.more ? kNak + kAck + kCans : kNak + kAck + kAck + kAck);
+        EXPECT_EQ(ReadFile(target_), c.more ? "older content" : object);
+        EXPECT_EQ(FolderNames(), std::vector<std::string>{"OBJ"});
+        if (c.more) {
+            EXPECT_EQ(Texts(rkError), std::vector<std::string>{
+                                          "Error (The calculator sent more than the 1500 bytes "
+                                          "asked for)"});
+        }
+    }
+}
+
+// A sender that never ends (a block beyond the length, and more after it) is stopped at the
+// first whole block beyond the length.
+TEST_F(ReceiverTest, AWholeBlockBeyondTheLengthIsNeverAcknowledged) {
+    int sent = 0;
+    TTransferOutcome outcome;
+    std::thread sender([&] {
+        if (peer_.Take(1) != kNak) return;
+        for (int n = 1; n <= 50; ++n) {
+            peer_.Send(Block(n, std::string(1024, '\0')));
+            ++sent;
+            if (peer_.Take(1) != kAck) return;
+        }
+    });
+    outcome = ReceiveFile(line_, target_.string(), 2048, {});
+    sender.join();
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.sizeMismatch, TTransferOutcome::TSizeMismatch::More);
+    EXPECT_EQ(sent, 3);
+    EXPECT_EQ(peer_.AllReceived(), kNak + kAck + kAck + kCans);
+    EXPECT_FALSE(fs::exists(target_));
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{});
 }
 
 struct BadBlockCase {
@@ -370,8 +437,13 @@ TEST_F(ReceiverTest, PcSideFailuresSayWhyAndSendCans) {
             if (p.Take(1) != kNak) return;
             p.Send(Block(1, Pattern(1024)));
             if (p.Take(1) != kAck) return;
-            c.after1();
-            p.Send(Block(2, Pattern(1024, 2)));
+            {
+                // The receiver's wait for block 2 must outlast what the test does meanwhile on
+                // a loaded disk: the clock runs slow until that block is on the line.
+                const TClockRate slow(0.25);
+                c.after1();
+                p.Send(Block(2, Pattern(1024, 2)));
+            }
             if (p.Take(1) != kAck) return static_cast<void>(p.Take(kCans.size() - 1));
             p.Send(kEot);
             p.Take(kCans.size());

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "mandel/DIB.h"
+#include "mandel/FillPool.h"
 #include "mandel/MandelFillParts.h"
 
 namespace {
@@ -37,6 +39,12 @@ std::vector<dib::TLanesPath> PathsThisProcessorRuns() {
     return paths;
 }
 
+// The pool the fills share: as many threads as the process may run.
+dib::TFillPool& AllThreads() {
+    static dib::TFillPool pool;
+    return pool;
+}
+
 void ExpectSameAsLoop(const TView& v) {
     dib::TDIB8 loop;
     loop.SetWidth(v.width);
@@ -47,7 +55,7 @@ void ExpectSameAsLoop(const TView& v) {
         fast.SetWidth(v.width);
         fast.SetHeight(v.height);
         fast.Clear(0);
-        dib::MandelFillWith(path, fast, v.x1, v.y1, v.x2, v.y2);
+        dib::MandelFillWith(AllThreads(), path, fast, v.x1, v.y1, v.x2, v.y2);
         EXPECT_EQ(FirstDifference(fast, loop), "") << v.name << ", " << dib::LanesPathName(path);
     }
 }
@@ -131,6 +139,36 @@ TEST(MandelFill, SameBytesAsTheLoopOverViews) {
         {"odd width", 324, 99, -2, -1.2, 0.6, 1.2},
     };
     for (const TView& v : views) ExpectSameAsLoop(v);
+}
+
+TEST(MandelFill, SameBytesOnAnyNumberOfThreads) {
+    // Pictures of many rows, of fewer rows than threads, and too small to share.
+    const TView views[] = {
+        {"default", 320, 200, -2, -1, 1, 1},
+        {"tiny at the boundary", 320, 200, -0.7436443870371510, 0.1318254042053300,
+         -0.7436433870371510, 0.1318264042053300},
+        {"odd width, twice the size", 644, 398, -2, -1.2, 0.6, 1.2},
+        {"three wide rows", 2048, 3, -2, -1, 1, 1},
+        {"one column", 1, 300, -0.75, -1, -0.75, 1},
+        {"too small to share", 40, 20, -2, -1, 1, 1},
+    };
+    std::vector<std::unique_ptr<dib::TFillPool>> pools;
+    for (unsigned threads : {1u, 2u, 3u, 7u, 16u})
+        pools.push_back(std::make_unique<dib::TFillPool>(threads));
+    for (const TView& v : views) {
+        dib::TDIB8 loop, fast;
+        for (dib::TDIB8* s : {&loop, &fast}) {
+            s->SetWidth(v.width);
+            s->SetHeight(v.height);
+        }
+        dib::MandelFillReference(loop, v.x1, v.y1, v.x2, v.y2);
+        for (const auto& pool : pools) {
+            fast.Clear(0);
+            dib::MandelFill(*pool, fast, v.x1, v.y1, v.x2, v.y2);
+            EXPECT_EQ(FirstDifference(fast, loop), "")
+                << v.name << ", " << pool->Threads() << " threads";
+        }
+    }
 }
 
 TEST(MandelFill, SameBytesAsTheLoopNearTheBoundary) {

@@ -3,13 +3,20 @@
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <limits>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/Poll.h"
 
 namespace {
 
@@ -84,6 +91,37 @@ TEST_F(ClockRate, RealTimeOfASpanIsItsRateTh) {
     const auto left = Clock::RealUntil(Clock::now() + 1s);
     EXPECT_GT(left, 0ns);
     EXPECT_LE(left, 50ms);
+}
+
+// A test slows the clock to hold a window of the protocol open and speeds it up again after: a
+// wait under way, outside any operation, follows the new rate. 200 s of the clock at rate 1
+// end within moments once the rate is a million.
+TEST_F(ClockRate, AWaitUnderWayFollowsANewRate) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::function<void()> waits[] = {
+        [] { Clock::SleepFor(200s); },
+        [&] {
+            pollfd p{pipeEnds[0], POLLIN, 0};
+            EXPECT_EQ(platform::PollUntil(&p, 1, Clock::now() + 200s), 0);
+        },
+    };
+    for (const auto& wait : waits) {
+        Clock::SetRate(1);
+        std::atomic<bool> begun{false};
+        auto ended = std::async(std::launch::async, [&] {
+            begun = true;
+            wait();
+        });
+        while (!begun) std::this_thread::yield();
+        // Lets the wait get under way; one that began after the change would pass anyway.
+        std::this_thread::sleep_for(20ms);
+        Clock::SetRate(1e6);
+        EXPECT_EQ(ended.wait_for(60s), std::future_status::ready);
+        ended.wait();
+    }
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 TEST_F(ClockRate, OnlyPositiveNumbersAreRates) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -142,6 +143,29 @@ TEST_F(ConfinedFolderTest, AReplacementIsWrittenInsideTheFolderItWasMadeIn) {
         EXPECT_THROW(folder.Replace(names), platform::FileError);
     }
     EXPECT_EQ(ReadFile(outside() / "f"), "outside");
+}
+
+// A transfer that must begin again gets a second file the way the first was made: in the
+// folder held then, though the first is gone and the folder's name now leads elsewhere.
+TEST_F(ConfinedFolderTest, AReplacementIsMadeAgainInTheSameHeldFolder) {
+    const ConfinedFolder folder(in().string());
+    std::function<platform::ReplacementFile()> remake;
+    {
+        platform::ReplacementFile first = folder.Replace({"d", "again"});
+        first.Write("first", 5);
+        remake = first.Remaker();
+    }  // not committed: gone
+    fs::rename(in() / "d", root_ / "moved");
+    fs::create_directory_symlink(outside(), in() / "d");
+    {
+        platform::ReplacementFile second = remake();
+        second.Write("second", 6);
+        second.Commit();
+    }
+    EXPECT_EQ(ReadFile(root_ / "moved/again"), "second");
+    EXPECT_FALSE(fs::exists(outside() / "again"));
+    // Nothing but the file itself is left of the two transfers.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "moved"), {}), 2);  // f and again
 }
 
 // What a folder's names are, tried there: this one tells case apart; what a list shows.

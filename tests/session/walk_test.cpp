@@ -96,17 +96,20 @@ TEST_F(WalkTest, OperationsListTheRunningOneFirstAndCancelByIdLeavesTheOthers) {
     std::optional<Result<std::string>> memory;
     // The connection's result comes a moment before the worker lets its operation go.
     queue.RunUntil([&] { return session->Operations().empty(); });
-    session->List(
-        {"GAMES"}, [&](Result<Listing> r) { games.emplace(std::move(r)); }, Freshness::Fresh);
-    session->List(
-        {"MATH"}, [&](Result<Listing> r) { math.emplace(std::move(r)); }, Freshness::Fresh);
-    session->FreeMemory([&](Result<std::string> r) { memory.emplace(std::move(r)); });
+    const OperationHandle handles[] = {
+        session->List(
+            {"GAMES"}, [&](Result<Listing> r) { games.emplace(std::move(r)); }, Freshness::Fresh),
+        session->List(
+            {"MATH"}, [&](Result<Listing> r) { math.emplace(std::move(r)); }, Freshness::Fresh),
+        session->FreeMemory([&](Result<std::string> r) { memory.emplace(std::move(r)); })};
     const std::vector<OperationInfo> queued = session->Operations();
     ASSERT_EQ(queued.size(), 3u);
+    // Each handle carries the id its operation is listed under.
+    for (std::size_t i = 0; i < queued.size(); ++i) EXPECT_EQ(handles[i].Id(), queued[i].id);
     EXPECT_EQ(queued[1].what, "Reading /MATH");
     EXPECT_FALSE(queued[1].running);
     EXPECT_FALSE(queued[2].running);
-    session->Cancel(queued[1].id);
+    session->Cancel(handles[1].Id());
     const std::vector<OperationInfo> after = session->Operations();
     EXPECT_TRUE(
         std::ranges::none_of(after, [&](const OperationInfo& o) { return o.id == queued[1].id; }));

@@ -259,8 +259,12 @@ TEST(VirtualCalculatorCommands, AnOrdinaryUserCanReopenTheLineAfterAnExclusiveOp
         int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
         if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0) ::_exit(2);
         ::close(fd);
-        ::usleep(100000);
-        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        // The virtual calculator lifts the mark once it has seen the close: the reopen waits for
+        // that, up to 20 s.
+        for (int wait = 0;
+             (fd = ::open(path.c_str(), O_RDWR | O_NOCTTY)) < 0 && errno == EBUSY && wait < 2000;
+             ++wait)
+            ::usleep(10000);
         ::_exit(fd < 0 ? 1 : 0);
     }
     int status = -1;

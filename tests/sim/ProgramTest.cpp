@@ -77,11 +77,12 @@ TEST(TethraSimProgram, HelpAndBadOptions) {
     for (std::string l; !(l = Line(help.out)).empty();) text += l;
     EXPECT_EQ(Finish(help), 0);
     for (const char* word :
-         {"--rate",       "--start",   "--fault",       "--empty",       "nak-frame",
-          "bad-checksum", "silence",   "noise",         "corrupt-block", "lose-ack",
-          "cancel",       "nibble",    "endless-reply", "ff-bursts",     "stray-byte",
-          "lose-pc-ack",  "stray-eot", "stray-can",     "line-drop",     "--large-folder",
-          "--chatter",    "--count",   "offline",       "@calc=",        "--noise"})
+         {"--rate",         "--start",   "--fault",       "--empty",       "nak-frame",
+          "bad-checksum",   "silence",   "noise",         "corrupt-block", "lose-ack",
+          "cancel",         "nibble",    "endless-reply", "ff-bursts",     "stray-byte",
+          "lose-pc-ack",    "stray-eot", "stray-can",     "line-drop",     "--large-folder",
+          "--chatter",      "--count",   "offline",       "@calc=",        "--noise",
+          "endless-blocks", "stay-home", "name-twice",    "escape-texts"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 
     for (std::vector<std::string> bad : {std::vector<std::string>{"--rate", "fast"},

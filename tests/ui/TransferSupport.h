@@ -25,6 +25,7 @@
 
 #include "sim/VirtualCalculator.h"
 #include "tests/common/PortRecords.h"
+#include "tests/common/SettledBytes.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ClipboardFiles.h"
 #include "ui/ListView.h"
@@ -77,8 +78,9 @@ struct TConnectedWindow {
         return calculator->Content(dir, name).has_value();
     }
     qsizetype CommandTexts() const { return calculator->CommandTextsReceived().size(); }
-    // Every byte the window has sent on the line.
-    std::uint64_t Bytes() const { return calculator->BytesReceived(); }
+    // Every byte the window has sent on the line, counted once the line is quiet: the last
+    // acknowledgement of an exchange crosses the terminal a moment after the window has moved on.
+    std::uint64_t Bytes() const { return SettledBytes(*calculator); }
     // How many listings the calculator has sent.
     qsizetype Listings() const {
         return std::ranges::count(calculator->CommandLettersReceived(), kalix::cmdList);

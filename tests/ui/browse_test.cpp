@@ -23,6 +23,7 @@
 
 #include "sim/VirtualCalculator.h"
 #include "tests/common/PortRecords.h"
+#include "tests/common/SettledBytes.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ClipboardFiles.h"
 #include "ui/ListView.h"
@@ -160,10 +161,11 @@ class BrowseTest : public QObject {
 
         // Back to the top: from what the session keeps, in the same order, without a second
         // node for any directory, and without a byte on the line.
-        const std::uint64_t bytes = calculator_->BytesReceived();
+        // Counted once the listing's last acknowledgement is across the terminal.
+        const std::uint64_t bytes = SettledBytes(*calculator_);
         form_->directoryTree->setCurrentItem(form_->RootNode());
         QVERIFY(WaitForIdle());
-        QCOMPARE(calculator_->BytesReceived(), bytes);
+        QCOMPARE(SettledBytes(*calculator_), bytes);
         QCOMPARE(Listings(), 2);
         CompareList(Expected(*calculator_, ""));
         QCOMPARE(NodeTexts(form_->RootNode()), ExpectedDirectories(""));
@@ -344,8 +346,8 @@ class BrowseTest : public QObject {
         form_->speedList->setCurrentIndex(0);
         QCOMPARE(answer.times, 1);
         QCOMPARE(names, inListOrder);
-        QCOMPARE(size, SizeText(total));
-        QCOMPARE(time, TimeText(total / 120));
+        QCOMPARE(size, QString::fromStdString(kalix::window::SizeText(total)));
+        QCOMPARE(time, QString::fromStdString(kalix::window::TimeText(total / 120)));
 
         SelectOnly({});
         TModalAnswer none;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "tests/common/SettledBytes.h"
 #include "tests/ui/TransferSupport.h"
 #include "ui/NameQuestion.h"
 
@@ -148,11 +149,12 @@ class CollisionsTest : public QObject {
             reason = question->reasonLabel->text();
             QTest::keyClick(question, Qt::Key_Escape);
         });
-        const std::uint64_t bytes = w_->Bytes();
+        // Counted once the last case's final acknowledgement is across the terminal.
+        const std::uint64_t bytes = SettledBytes(*w_->calculator);
         Paste({good, bad});
         QVERIFY2(reason.contains("characters that the calculator cannot take"), qPrintable(reason));
         QCOMPARE(errors_.texts, QStringList());
-        QCOMPARE(w_->Bytes(), bytes);
+        QCOMPARE(SettledBytes(*w_->calculator), bytes);
         QVERIFY(!w_->Has("", "Good"));
     }
 };

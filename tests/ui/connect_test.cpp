@@ -55,7 +55,8 @@ class ConnectTest : public QObject {
         connect(form_.get(), &MainWindow::LinkStatus, this,
                 [this](const QString& text) { statuses_.append(text); });
         QCOMPARE(errors_.texts, QStringList());
-        QVERIFY(form_->Connected());
+        // A first attempt that fails says why only in the status bar.
+        QVERIFY2(form_->Connected(), qPrintable(form_->StatusText(0)));
     }
 
     void cleanupTestCase() {
@@ -160,6 +161,38 @@ class ConnectTest : public QObject {
         // Back to the first calculator for what follows.
         Choose(form_->portList, QString::fromStdString(calculator_->TerminalPath()));
         QVERIFY(form_->Connected());
+    }
+
+    // The port box names the calculator shown, whatever came before: A, a typed B, then A typed
+    // again shows A's listing and free memory, not B's.
+    void aPortTypedAfterAnotherShowsThatCalculator() {
+        sim::VirtualCalculator other;
+        other.Put("", {"ONLYONB", false, sim::kStringType, "b", {}});
+        const QString a = QString::fromStdString(calculator_->TerminalPath());
+        const QString b = QString::fromStdString(other.TerminalPath());
+        QLineEdit* edit = form_->portList->lineEdit();
+        const auto typeAndEnter = [&](const QString& path, sim::VirtualCalculator& shown) {
+            edit->selectAll();
+            QTest::keyClicks(edit, path);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return form_->Connection().port == shown.TerminalPath() && !form_->Busy(); },
+                30000));
+            QCOMPARE(form_->portList->currentText(), path);
+            QStringList names;
+            for (int i = 0; i < form_->objectList->Count(); ++i)
+                names.append(form_->objectList->Caption(i));
+            QCOMPARE(names.contains("ONLYONB"), &shown == &other);
+            QCOMPARE(names.size(), static_cast<qsizetype>(shown.List("").size()));
+            QVERIFY(form_->StatusText(1).startsWith("Free mem: "));
+        };
+        typeAndEnter(a, *calculator_);
+        const QString memoryOfA = form_->StatusText(1);
+        typeAndEnter(b, other);
+        QVERIFY(form_->StatusText(1) != memoryOfA);
+        typeAndEnter(a, *calculator_);
+        QCOMPARE(form_->StatusText(1), memoryOfA);
+        QCOMPARE(errors_.texts, QStringList());
     }
 
     void commandsWaitInTheQueueWhileOneRuns() {

@@ -99,13 +99,13 @@ class DesktopTest : public QObject {
         owner.process.start("xclip",
                             {"-quiet", "-selection", "clipboard", "-t", target, "-i", list});
         QVERIFY(owner.process.waitForStarted(5000));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                emit w_->form->editMenu->aboutToShow();
-                return ui::ClipboardFileList() == QStringList{file};
-            },
-            10000));
-        QVERIFY(w_->form->pasteAction->isEnabled());
+        // The other process's list is there first; only then does the menu look, once: a look
+        // before it arrived and a read after it would pass without Paste ever seeing it. The
+        // action follows when the core's change has been drawn, a moment after the look.
+        QVERIFY(
+            QTest::qWaitFor([&] { return ui::ClipboardFileList() == QStringList{file}; }, 10000));
+        emit w_->form->editMenu->aboutToShow();
+        QVERIFY(QTest::qWaitFor([&] { return w_->form->pasteAction->isEnabled(); }, 10000));
         if (!send) return;
 
         w_->form->pasteAction->trigger();

@@ -344,7 +344,8 @@ class EditTest : public QObject {
         QVERIFY(!w_->form->Connected());
         w_->SelectOnly({"Xv"});
         TModalAnswer question;
-        ui::Guarded([&] { w_->form->deleteSelected(); });
+        // Straight to the core, past the greyed command: it stops before it asks.
+        ui::Guarded([&] { w_->form->Core().Run(kalix::window::Command::Delete); });
         QCOMPARE(question.times, 0);
         QCOMPARE(errors_.texts, QStringList());
         QVERIFY(w_->Has("", "Xv"));

@@ -21,8 +21,8 @@ class JobQuestionsTest : public QObject {
     }
 
   private slots:
-    // Escape, pressed to close a menu as often as not, asks first: Enter keeps the job going
-    // (Continue is the default), and only "Cancel Job" ends it.
+    // Escape, pressed to close a menu as often as not, asks the core's question first: Enter
+    // keeps the job going (Keep Running is the default), and only "Cancel the Job" ends it.
     void escapeInTheJobAsksBeforeCancelling() {
         QTemporaryDir pc;
         sim::Options paced;
@@ -43,15 +43,16 @@ class JobQuestionsTest : public QObject {
                 (step == 2 && line.startsWith("Object 4 "))) {
                 QTest::keyClick(job, Qt::Key_Escape);
                 ++step;
-            } else if ((step == 1 || step == 3) && job->cancelQuestion &&
-                       job->cancelQuestion->isVisible()) {
-                asked = job->cancelQuestion->text();
+            } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                       (step == 1 || step == 3) && box && box->isVisible() &&
+                       box->objectName() == "cancelJobQuestion") {
+                asked = box->text();
                 cancelledWhileAsked = job->Cancelled();
                 if (step == 1) {
-                    QTest::keyClick(job->cancelQuestion, Qt::Key_Return);
+                    QTest::keyClick(box, Qt::Key_Return);
                 } else {
-                    for (QAbstractButton* b : job->cancelQuestion->buttons())
-                        if (b->text() == "Cancel Job") QTest::mouseClick(b, Qt::LeftButton);
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == "Cancel the &Job") QTest::mouseClick(b, Qt::LeftButton);
                 }
                 ++step;
             }

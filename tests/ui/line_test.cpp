@@ -114,11 +114,19 @@ class LineTest : public QObject {
         QCOMPARE(form.StatusText(0), QString("The line to the calculator was lost"));
         QVERIFY(!form.objectList->isEnabled());
         QVERIFY(!form.directoryTree->isEnabled());
-        for (QAction* item :
-             {form.deleteAction, form.refreshAction, form.pasteAction, form.copyAction})
+        for (QAction* item : {form.deleteAction, form.pasteAction, form.copyAction})
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
         QVERIFY(!form.Busy());
         QVERIFY(form.waitPanel->isHidden());
+        QCOMPARE(form.listArea->currentWidget(), form.noCalculatorHint);
+        QVERIFY(form.noCalculatorHint->text().contains("The line to the calculator was lost"));
+
+        // F5 again says that the line is gone, not that no device was ever connected.
+        QTest::keyClick(&form, Qt::Key_F5);
+        QVERIFY(idle());
+        QCOMPARE(errors_.texts.size(), 2);
+        QVERIFY2(errors_.texts.last().startsWith("The line to the calculator was lost"),
+                 qPrintable(errors_.texts.last()));
 
         // The adapter comes back under the same name, with another calculator behind it.
         sim::Options fresh;
@@ -129,7 +137,7 @@ class LineTest : public QObject {
         QTest::mouseClick(form.reconnectButton, Qt::LeftButton);
         QVERIFY(idle());
 
-        QCOMPARE(errors_.texts, QStringList{kalix::ConnectionError});
+        QCOMPARE(errors_.texts.size(), 2);
         QVERIFY(form.Connected());
         QVERIFY(form.objectList->isEnabled());
         QCOMPARE(form.objectList->Count(), 1);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "tests/ui/UiTestSupport.h"
+#include "tests/window/CommandTableCheck.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
 
@@ -65,8 +66,10 @@ class MenusTest : public QObject {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "&File"
-                              << QStringList{"&Delete",
+                              << QStringList{"&Delete\tDel",
                                              "P&roperties",
+                                             "-",
+                                             "&Open as Folder",
                                              "-",
                                              "&Back Up\u2026",
                                              "Re&store\u2026",
@@ -81,7 +84,7 @@ class MenusTest : public QObject {
                               << QStringList{"&Copy\tCtrl+C",
                                              "&Paste\tCtrl+V",
                                              "Copy to F&older\u2026",
-                                             "Send F&iles\u2026",
+                                             "&Send Files\u2026",
                                              "Re&name\tF2",
                                              "New &Folder\tCtrl+Shift+N",
                                              "-",
@@ -121,7 +124,7 @@ class MenusTest : public QObject {
         menu->hide();
         // Delete, which cannot be undone, comes last, away from the commands used most.
         QCOMPARE(drawn, (QStringList{"&Copy", "&Paste", "Copy to F&older\u2026",
-                                     "Send F&iles\u2026", "-", "Re&name", "New &Folder",
+                                     "&Send Files\u2026", "-", "Re&name", "New &Folder",
                                      "P&roperties", "-", "&Refresh", "-", "&Delete"}));
 
         // The same commands as the menu bar's, so they are enabled and disabled together.
@@ -130,6 +133,35 @@ class MenusTest : public QObject {
         for (QAction* action : menu->actions())
             QVERIFY2(action->isSeparator() || inMenuBar.contains(action),
                      qPrintable(action->text()));
+    }
+
+    // The core's check of a view's menus, on the real QMenus and their actions' keys.
+    void menusAreTheCoresCommandTable() {
+        const auto read = [](QMenu* menu, bool context) {
+            commandcheck::DrawnMenu drawn;
+            drawn.title = context ? "" : menu->title().toStdString();
+            for (QAction* action : menu->actions()) {
+                if (!action->isVisible()) continue;
+                if (action->isSeparator()) {
+                    drawn.items.push_back({"-", "", {}});
+                    continue;
+                }
+                commandcheck::DrawnItem item{action->text().toStdString(), "", {}};
+                if (!context || action->isShortcutVisibleInContextMenu())
+                    item.shownKey =
+                        action->shortcut().toString(QKeySequence::PortableText).toStdString();
+                for (const QKeySequence& key : action->shortcuts())
+                    item.keys.push_back(key.toString(QKeySequence::PortableText).toStdString());
+                drawn.items.push_back(item);
+            }
+            return drawn;
+        };
+        commandcheck::DrawnCommands drawn;
+        for (QAction* entry : form_->menuBar()->actions())
+            if (entry->menu()) drawn.bar.push_back(read(entry->menu(), false));
+        drawn.context = read(form_->contextMenu, true);
+        const std::vector<std::string> differences = commandcheck::DifferencesFromCore(drawn);
+        QVERIFY2(differences.empty(), commandcheck::Joined(differences).c_str());
     }
 
     void toolBarShowsReconnectAsTheCableWithItsLabel() {

@@ -82,7 +82,7 @@ class PcFoldersTest : public QObject {
         // Delete, which cannot be undone, is the context menu's last command.
         QCOMPARE(form.contextMenu->actions().last(), form.deleteAction);
         QCOMPARE(Texts(form.contextMenu->actions()),
-                 (QStringList{"&Copy", "&Paste", "Copy to F&older\u2026", "Send F&iles\u2026", "-",
+                 (QStringList{"&Copy", "&Paste", "Copy to F&older\u2026", "&Send Files\u2026", "-",
                               "Re&name", "New &Folder", "P&roperties", "-", "&Refresh", "-",
                               "&Delete"}));
     }

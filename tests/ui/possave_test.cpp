@@ -1,10 +1,18 @@
 // The placement store over QSettings in a temporary folder.
+#include <sys/stat.h>
+
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 #include "support/windowsPosSave.h"
 #include "tests/ui/UiTestSupport.h"
@@ -120,6 +128,79 @@ class PosSaveTest : public QObject {
         TForm form;
         form.store->LoadPlacement(false, true);
         QVERIFY(form.window.isVisible());
+    }
+
+    // Values no screen could show are brought to what the screens hold and a readable font.
+    void outlandishValuesAreClampedToTheScreensAndAFontRange_data() {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("fontSize");
+        QTest::addColumn<int>("fontPixels");
+        QTest::newRow("huge") << "99999999"
+                              << "99999999"
+                              << "100000" << 72;
+        QTest::newRow("huge negative font") << "300"
+                                            << "200"
+                                            << "-100000" << 72;
+        QTest::newRow("nothing at all") << "-5"
+                                        << "0"
+                                        << "-1" << 6;
+    }
+    void outlandishValuesAreClampedToTheScreensAndAFontRange() {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(QString, fontSize);
+        QFETCH(int, fontPixels);
+        {
+            QSettings stored = Stored();
+            stored.beginGroup("Form1");
+            stored.setValue("Left", "-2000000000");
+            stored.setValue("Width", width);
+            stored.setValue("Height", height);
+            stored.setValue("FontSize", fontSize);
+        }
+        TForm form;
+        form.store->LoadPlacement(true, true);
+        QRect screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens |= screen->availableGeometry();
+        QVERIFY(form.window.width() >= 160 &&
+                form.window.width() <= std::max(160, screens.width()));
+        QVERIFY(form.window.height() >= 120 &&
+                form.window.height() <= std::max(120, screens.height()));
+        QVERIFY(form.window.x() >= screens.left() - form.window.width());
+        QCOMPARE(std::abs(FontHeight(&form.window)), fontPixels);
+    }
+
+    // A settings file that is a FIFO (which would block every read), or far larger than any
+    // placement, is not read: the form keeps its place, and a save says it could not store.
+    void aSettingsFileThatIsNoPlacementIsLeftUnread() {
+        const QString path = settings_.dir.path() + "/Corvane/Ferrow Tethra kit.conf";
+        QDir().mkpath(settings_.dir.path() + "/Corvane");
+        for (const bool fifo : {true, false}) {
+            QFile::remove(path);
+            if (fifo) {
+                QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            } else {
+                QFile big(path);
+                QVERIFY(big.open(QIODevice::WriteOnly));
+                big.write("[Form1]\nLeft=12\n");
+                big.write(QByteArray(128 * 1024, '#'));
+            }
+            TForm form;
+            const QRect before = form.window.geometry();
+            form.store->LoadPlacement(true, true);
+            QCOMPARE(form.window.geometry(), before);
+            bool refused = false;
+            try {
+                form.store->SavePlacement();
+            } catch (const std::runtime_error&) {
+                refused = true;
+            }
+            QVERIFY(refused);
+            QCOMPARE(QFileInfo(path).isFile(), !fifo);
+        }
+        QFile::remove(path);
     }
 
     void ownerThatIsNoFormIsLeftAlone() {

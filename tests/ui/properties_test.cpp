@@ -1,4 +1,4 @@
-// The properties dialog's texts and its arithmetic.
+// The properties dialog: its captions, and the core's texts laid out one name a line.
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,40 +11,6 @@ class PropertiesTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void workedExamples_data() {
-        QTest::addColumn<int>("total");
-        QTest::addColumn<int>("speed");
-        QTest::addColumn<int>("seconds");
-        QTest::addColumn<QString>("size");
-        QTest::addColumn<QString>("time");
-        QTest::newRow("100000 at 2400") << 100000 << 2400 << 416 << "97KB"
-                                        << "6mn : 56s";
-        QTest::newRow("5000 at 9600") << 5000 << 9600 << 5 << "4KB"
-                                      << "1mn : 0s";
-        QTest::newRow("1024 at 9600") << 1024 << 9600 << 1 << "1024B"
-                                      << "1mn : 0s";
-        QTest::newRow("1025 at 9600") << 1025 << 9600 << 1 << "1KB"
-                                      << "1mn : 0s";
-        QTest::newRow("2047 at 1200") << 2047 << 1200 << 17 << "1KB"
-                                      << "1mn : 0s";
-        QTest::newRow("0 at 4800") << 0 << 4800 << 0 << "0B"
-                                   << "1mn : 0s";
-        QTest::newRow("61 s") << 29280 << 4800 << 61 << "28KB"
-                              << "1mn : 1s";
-        QTest::newRow("an hour has no hour part") << 3456000 << 9600 << 3600 << "3375KB"
-                                                  << "60mn : 0s";
-    }
-    void workedExamples() {
-        QFETCH(int, total);
-        QFETCH(int, speed);
-        QFETCH(int, seconds);
-        QFETCH(QString, size);
-        QFETCH(QString, time);
-        QCOMPARE(EstimatedSeconds(total, speed), seconds);
-        QCOMPARE(SizeText(total), size);
-        QCOMPARE(TimeText(seconds), time);
-    }
-
     void dialogShowsOneNamePerLineAndReplacesEarlierShowing() {
         PropertiesDialog dialog;
         QCOMPARE(dialog.windowTitle(), QString("Properties"));
@@ -53,7 +19,7 @@ class PropertiesTest : public QObject {
         QCOMPARE(dialog.timeCaption->text(), QString("Estimated download time"));
         QCOMPARE(dialog.closeButton->text(), QString("Close"));
 
-        dialog.SetProperties("Hello\nNotes\nGAMES\n", 100000, 416);
+        dialog.SetProperties("Hello\nNotes\nGAMES\n", "97KB", "6mn : 56s");
         QCOMPARE(dialog.nameList->count(), 3);
         QCOMPARE(dialog.nameList->item(2)->text(), QString("GAMES"));
         QCOMPARE(dialog.sizeLabel->text(), QString("97KB"));
@@ -62,7 +28,7 @@ class PropertiesTest : public QObject {
         TModalAnswer closeWithButton([](QWidget* modal) {
             QTest::mouseClick(static_cast<PropertiesDialog*>(modal)->closeButton, Qt::LeftButton);
         });
-        dialog.ShowProperties("Xv\n", 9, 0);
+        dialog.ShowProperties("Xv\n", "9B", "1mn : 0s");
         QCOMPARE(closeWithButton.times, 1);
         QCOMPARE(dialog.nameList->count(), 1);
         QCOMPARE(dialog.nameList->item(0)->text(), QString("Xv"));

@@ -15,9 +15,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
 #include <memory>
 
 #include "session/LetGo.h"
+#include "tests/common/ClockRate.h"
 #include "tests/ui/TransferSupport.h"
 #include "ui/HelpWindow.h"
 #include "ui/OperationsPopup.h"
@@ -201,12 +203,21 @@ class ResponsiveTest : public QObject {
         const QString path = files.filePath("Owed");
         // Over 10000 bytes: the calculator gets 5 s to settle after the clean-up text.
         QVERIFY(WriteFile(path, QByteArray(20000, 'o')));
+        // Once the calculator hears the clean-up text, the clock runs slow: the pauses after it
+        // last minutes, which holds them open until the window has gone on any machine.
+        const TClockRate suite;
+        const auto heard = std::make_shared<std::atomic<bool>>(false);
+        w_->calculator->OnFrameHeard([heard](const std::string& frame) {
+            if (!frame.starts_with("'Owed' MEM DROP")) return;
+            TClockRate::Set(0.05);
+            *heard = true;
+        });
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(path)});
         QGuiApplication::clipboard()->setMimeData(data);
         form.pasteAction->trigger();
-        // The calculator stores the object at the end of the blocks; the clean-up is owed now.
-        QVERIFY(QTest::qWaitFor([&] { return w_->Has("", "Owed"); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return heard->load(); }, 60000));
+        QVERIFY(w_->Has("", "Owed"));
         QVERIFY(form.Busy());
 
         bool owedWhenGone = false;
@@ -221,10 +232,14 @@ class ResponsiveTest : public QObject {
         }
         w_->form.reset();
         QVERIFY(owedWhenGone);
+        suite.Restore();
         kalix::session::AwaitAllLetGo();
-        // The last text the calculator got is the clean-up of the object sent.
+        // The last text the calculator got is the clean-up of the object sent; it is recorded
+        // once its acknowledgement is on the line.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return w_->CommandTextsSince(0).join('\n').contains("'Owed' MEM DROP"); },
+            10000));
         const QStringList sent = w_->CommandTextsSince(0);
-        QVERIFY(!sent.isEmpty());
         QVERIFY2(sent.back().startsWith("'Owed' MEM DROP"), qPrintable(sent.back()));
         QCOMPARE(errors_.texts, QStringList());
     }

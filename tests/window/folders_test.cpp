@@ -94,12 +94,14 @@ TEST_F(FoldersTest, CommandsFollowTheConnectionAndTheSelectionWithAReason) {
     };
     check("not connected", {{Command::NewFolder, false, "No calculator is connected"},
                             {Command::Refresh, false, "No calculator is connected"},
+                            {Command::OpenAsFolder, false, "No calculator is connected"},
                             {Command::Reconnect, true, ""},
                             {Command::BackUpAll, true, ""}});
     Connect();
     core->SetClipboardHasFiles(false);
     check("nothing selected", {{Command::NewFolder, true, ""},
                                {Command::SendFiles, true, ""},
+                               {Command::OpenAsFolder, true, ""},
                                {Command::Delete, false, "Nothing is selected"},
                                {Command::Properties, false, "Nothing is selected"},
                                {Command::Up, false, "The top folder has no folder above it"},
@@ -113,7 +115,7 @@ TEST_F(FoldersTest, CommandsFollowTheConnectionAndTheSelectionWithAReason) {
     SelectNames({"Hello", "Notes"});
     check("two selected",
           {{Command::Rename, false, "Select one object to rename"}, {Command::Copy, true, ""}});
-    const SelectionFigures figures = core->Figures();
+    const SelectionFigures figures = core->Figures(kalix::session::kDefaultSpeed);
     EXPECT_EQ(figures.names, (std::vector<std::string>{"Hello", "Notes"}));
     EXPECT_EQ(figures.bytes,
               core->Rows()[*RowOf("Hello")].size + core->Rows()[*RowOf("Notes")].size);

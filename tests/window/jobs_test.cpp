@@ -26,9 +26,12 @@ TEST_F(JobsTest, CancellingAJobUnderWayAsksFirstAndKeepRunningLeavesItAlone) {
     std::optional<std::optional<std::vector<std::string>>> ended;
     core->FetchSelected(dir.path.string(), false,
                         [&](std::optional<std::vector<std::string>> paths) { ended = paths; });
+    // The copy itself under way: a slow machine may still be reading the free memory for the
+    // connection, with the copy waiting behind it.
     queue.RunUntil([&] {
         const auto operations = core->Operations();
-        return !operations.empty() && operations.front().running;
+        return !operations.empty() && operations.front().running &&
+               operations.front().what == "Copying from the calculator";
     });
     EXPECT_EQ(core->OperationsText(), "Copying from the calculator");
     const std::uint64_t job = core->Operations().front().id;

@@ -1,6 +1,7 @@
 // The questions the window asks before anything is sent, as values the test answers the way a
 // view would, and what goes to the calculator after each answer.
 #include "tests/window/CoreFixture.h"
+#include "window/Names.h"
 
 namespace windowtest {
 namespace {
@@ -173,6 +174,83 @@ TEST_F(QuestionsTest, PcNamesInUseAreAskedAboutWhenCopyingToAFolder) {
     std::string text((std::istreambuf_iterator<char>(notes)), {});
     EXPECT_EQ(text, "old") << "skipped";
     EXPECT_TRUE(fs::exists(dir.path / "Xv"));
+}
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// The words every view shows: what each question says follows what it offers and how many of
+// its kind follow.
+TEST(QuestionWords, FollowTheChoicesTheNamesAndTheQuestionsThatFollow) {
+    struct Case {
+        const char* what;
+        Question question;
+        std::string text;
+        std::string detailHas;
+        std::string detailLacks;
+        std::string forAll;
+    };
+    const auto asked = [](QuestionKind kind, std::vector<std::string> names,
+                          std::vector<ChoiceKind> choices, int later = 0) {
+        Question question;
+        question.kind = kind;
+        question.names = std::move(names);
+        question.choices = std::move(choices);
+        question.later = later;
+        return question;
+    };
+    const Question folderInUse =
+        asked(QuestionKind::NameInUse, {"GAMES"},
+              {ChoiceKind::Cancel, ChoiceKind::Replace, ChoiceKind::Skip}, 1);
+    const Question fileInUse =
+        asked(QuestionKind::NameInUse, {"Notes"},
+              {ChoiceKind::Cancel, ChoiceKind::Replace, ChoiceKind::Skip, ChoiceKind::KeepBoth}, 3);
+    Question many = asked(QuestionKind::Delete, {}, {ChoiceKind::Cancel, ChoiceKind::Delete});
+    for (int i = 1; i <= 14; ++i) many.names.push_back("N" + std::to_string(i));
+    many.folders = {"N2"};
+    const Question job = asked(QuestionKind::CancelJob, {"Backing Up"},
+                               {ChoiceKind::KeepRunning, ChoiceKind::EndJob});
+    Case cases[] = {
+        {"a folder in use: no Keep Both", folderInUse,
+         "\u201CGAMES\u201D is already on the calculator in this folder. Replace it?", "Skip",
+         "Keep Both", "Do the same for the other name in use"},
+        {"a file in use", fileInUse,
+         "\u201CNotes\u201D is already on the calculator in this folder. Replace it?",
+         "Keep Both stores the file under the next free name", "",
+         "Do the same for the other 3 names in use"},
+        {"fourteen to delete", many, "Delete these 14 items from the calculator?",
+         "N12\nand 2 more\n\n\u201CN2\u201D is a folder: everything in it is deleted too.", "N13",
+         ""},
+        {"a job", job, "Cancel \u201CBacking Up\u201D? What has arrived whole so far is kept.", "",
+         "", ""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Word(c.question);
+        EXPECT_EQ(c.question.text, c.text);
+        EXPECT_NE(c.question.detail.find(c.detailHas), std::string::npos) << c.question.detail;
+        if (!c.detailLacks.empty()) {
+            EXPECT_EQ(c.question.detail.find(c.detailLacks), std::string::npos)
+                << c.question.detail;
+        }
+        EXPECT_EQ(c.question.forAllText, c.forAll);
+    }
+}
+
+TEST(QuestionWords, AnotherNameIsCheckedAsTheCalculatorStoresIt) {
+    const std::vector<std::string> taken = {"Tiny", "Good"};
+    const std::pair<const char*, std::optional<std::string>> names[] = {
+        {"MyFile", std::nullopt},
+        {"caf\u00e9", std::nullopt},  // é is one Latin-1 byte
+        {"2x", "A name cannot start with a digit"},
+        {"My File", "A name cannot hold spaces"},
+        {"Tiny", "The name is in use in this folder"},
+        {"\u4e2d", "The name holds characters that the calculator cannot take"},
+    };
+    for (const auto& [typed, why] : names) EXPECT_EQ(WhyNotTheName(typed, taken), why) << typed;
 }
 
 }  // namespace

@@ -158,6 +158,20 @@ TEST_F(WineTool, OneCommandRunsOnTwoPortsAtOnce) {
         EXPECT_NE(out.find("\n" + port + "        ok  "), std::string::npos) << out;
 }
 
+// Windows has no FUSE: mount and unmount say so, before any port is opened.
+TEST_F(WineTool, MountAndUnmountSayTheyAreNotAvailable) {
+    const fs::path folder = NewFolder("tethra-mount");
+    for (const char* command : {"mount", "unmount"}) {
+        const RunResult r = prefix_->Tool({"-p", "COM7", command, "calculator"}, folder);
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(Lines(r.err),
+                  "tethra: Mounting the calculator as a folder is not available on Windows; use "
+                  "get and put, or the window\n")
+            << command;
+    }
+    fs::remove_all(folder);
+}
+
 // The port list is the registry's serial-port map: a port entered there is listed, once even
 // when two values name it, and an empty value adds nothing.
 TEST_F(WineTool, PortsComeFromTheRegistrysSerialPortMap) {

@@ -249,7 +249,12 @@ TEST_F(WineWindow, ConnectsListsSendsAndDeletes) {
     std::ofstream(folder_ / "Handout", std::ios::binary) << content;
     ClickRow(games.front());
     Pointer({"key", "alt+f", "a"});
-    std::this_thread::sleep_for(2s);  // the file dialog takes its keys once it is up
+    // The file dialog takes its keys once it is up: its Open button (IDOK) shows it is.
+    EXPECT_TRUE(Eventually(
+        [&] {
+            return RunProgram({kWine, WINDOW_PROBE_EXE, "control", "1"}, folder_).status == 0;
+        },
+        30s));
     std::string typed = "Z:" + (folder_ / "Handout").string();
     std::replace(typed.begin(), typed.end(), '/', '\\');
     Pointer({"type", "--delay", "20", typed});
