@@ -98,15 +98,9 @@ void MainWindow::CreateActions() {
         auto* action = new QAction(QString::fromStdString(row.label), this);
         action->setObjectName(QString::fromStdString(row.name + "Action"));
         QList<QKeySequence> keys;
-        for (const kalix::window::Shortcut& shortcut : row.shortcuts) {
+        for (const kalix::window::Shortcut& shortcut : row.shortcuts)
             keys.append(QKeySequence(QString::fromStdString(ShortcutText(shortcut)),
                                      QKeySequence::PortableText));
-            // Qt's "Enter" is the keypad's; the main keyboard's is Return.
-            if (shortcut.key == kalix::window::Key::Enter)
-                keys.append(QKeySequence(
-                    QString::fromStdString(ShortcutText(shortcut)).replace("Enter", "Return"),
-                    QKeySequence::PortableText));
-        }
         action->setShortcuts(keys);
         action->setCheckable(row.style != kalix::window::Style::Plain);
         if (row.style == kalix::window::Style::Radio) viewModes->addAction(action);

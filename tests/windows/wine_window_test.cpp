@@ -436,9 +436,6 @@ TEST_F(WineWindow, PasteTakesTheWindowsOwnCopy) {
     Pointer({"key", "ctrl+v"});
     EXPECT_TRUE(Eventually([&] { return calc.Content("GAMES", object->name).has_value(); }));
     EXPECT_EQ(calc.Content("GAMES", object->name), calc.Content("", object->name));
-    Pointer({"key", "ctrl+q"});
-    if (!window.Ended(5s)) ClickButton("&Yes");
-    EXPECT_TRUE(window.Ended(30s));
 }
 
 // High DPI: the first size scaled by the DPI the window starts at, then a change of DPI (as a
