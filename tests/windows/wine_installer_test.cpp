@@ -72,10 +72,11 @@ class WineInstaller : public ::testing::Test {
         fs::remove_all(prefix_, ec);
     }
     void SetUp() override {
-        if (!fs::exists(TETHRAKIT_INSTALLER) || !fs::exists(WINDOW_PROBE_EXE))
-            GTEST_SKIP() << "the installer was not built: the mingw-w64 cross compiler was "
-                            "missing when this build was configured; scripts/setup installs it";
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (tests/ui/run-under-xvfb gives one)";
+        // scripts/setup installs what these need: no skip when one is missing.
+        ASSERT_TRUE(fs::exists(TETHRAKIT_INSTALLER) && fs::exists(WINDOW_PROBE_EXE))
+            << "the installer was not built: the mingw-w64 cross compiler was missing when this "
+               "build was configured";
+        ASSERT_TRUE(getenv("DISPLAY")) << "no X server (tests/ui/run-under-xvfb gives one)";
         ASSERT_EQ(bootStatus_, 0);
         SetWindowsVersion("win10");
     }
