@@ -4,6 +4,7 @@
 
 #include "cli/CommandTable.h"
 #include "cli/Options.h"
+#include "cli/PortWords.h"
 #include "support/Utils.h"
 
 namespace {
@@ -27,6 +28,7 @@ std::string CommandHelp(const Command& command) {
 }
 
 std::string HelpText() {
+    const PortWords& ports = ThisSystemsPortWords();
     const std::string options = "tethra [-p PORT|auto|PORT,...|all] [-s " + SpeedWords("|", "|") +
                                 "] [-v] [-q]\n              [--demo] [--labels FILE]";
     std::string text = "Usage: " + options + " COMMAND [ARGS]\n";
@@ -35,12 +37,14 @@ std::string HelpText() {
 Talks to a Corvane Kalix calculator whose XModem server runs (RShift RightArrow).
 
 Options (before or after the command):
-  -p PORT   serial port, e.g. /dev/ttyUSB0; "auto" (default) tries every port;
+)";
+    text += "  -p PORT   serial port, e.g. " + ports.example +
+            R"(; "auto" (default) tries every port;
             PORT,PORT,... or "all" (every port where a calculator answers) runs the
             command on each calculator at once: see "Several calculators" below
   --labels FILE  names for the calculators of -p PORT,PORT,... or -p all: one
-            "PORT NAME" or "POSITION NAME" a line, e.g. "/dev/ttyUSB3 seat 7"
-)";
+            "PORT NAME" or "POSITION NAME" a line, e.g. ")" +
+            ports.labelsExample + "\"\n";
     text += "  -s SPEED  line speed in bit/s: " + SpeedWords(", ", " or ", " (default)") + "\n";
     text += R"(  -b FILE   run the commands of FILE ("-": standard input) on one connection, one
             per line; "#" starts a comment; the first failure ends the batch and
@@ -69,15 +73,17 @@ is one "tethra: TEXT" on standard error.
 
 Several calculators: with -p PORT,PORT,... or -p all, version, mem, ls, get, put, rm,
 mkdir, backup and restore run on every calculator at once, each on its own line. Each
-calculator goes by the name of its adapter's USB position (/dev/serial/by-path) where
-there is one, else by its port, or by its name in the --labels file; every line it prints
-starts with "[NAME] ". get and backup write into DEST/NAME/ for each; restore SRC takes
+calculator goes by )";
+    text +=
+        ports.naming +
+        R"(starts with "[NAME] ". get and backup write into DEST/NAME/ for each; restore SRC takes
 SRC/NAME/ where that holds a backup, else SRC for every calculator. A table ends the
 output: calculator, result, time, bytes. A calculator that fails fails alone; the exit
 status is 0 only when every calculator succeeded, and each failure is listed on standard
 error as "tethra: NAME: TEXT".
+
 )";
-    return text;
+    return text + ports.notes;
 }
 
 std::string SessionHelpText() {

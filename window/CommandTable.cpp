@@ -37,6 +37,8 @@ std::string ShortcutText(const Shortcut& shortcut) {
             return text + "Del";
         case Key::Backspace:
             return text + "Backspace";
+        case Key::Enter:
+            return text + "Enter";
     }
     return text;
 }
@@ -60,7 +62,13 @@ const std::vector<CommandRow>& Commands() {
     using C = Command;
     static const std::vector<CommandRow> rows = {
         {C::Delete, "delete", "&Delete", {Plain(Key::Delete)}, Style::Plain, true},
-        {C::Properties, "properties", "P&roperties", {}, Style::Plain, false},
+        // Alt+Enter: Properties, as in Explorer.
+        {C::Properties,
+         "properties",
+         "P&roperties",
+         {{Key::Enter, 0, false, false, true}},
+         Style::Plain,
+         false},
         {C::OpenAsFolder, "openAsFolder", "&Open as Folder", {}, Style::Plain, false},
         {C::BackUp, "backUp", "&Back Up\u2026", {}, Style::Plain, true},
         {C::Restore, "restore", "Re&store\u2026", {}, Style::Plain, true},

@@ -10,7 +10,7 @@
 
 namespace kalix::window {
 
-enum class Key { Letter, F1, F2, F5, Up, Delete, Backspace };
+enum class Key { Letter, F1, F2, F5, Up, Delete, Backspace, Enter };
 
 struct Shortcut {
     Key key = Key::Letter;

@@ -32,6 +32,8 @@ std::vector<PortEntry> PortEntries(const session::PortList& ports) {
 
 session::PortChoice PortChoiceOf(const std::string& text) {
     if (text.empty() || Lowered(text) == Lowered(kAutoEntry)) return session::AutoPort{};
+    // The entry as it reads once Auto has found a port ("Auto: COM3"): still Auto.
+    if (Lowered(text).rfind(Lowered(kAutoEntry) + ":", 0) == 0) return session::AutoPort{};
     if (Lowered(text) == Lowered(kDisconnectEntry)) return session::NoPort{};
     return text;
 }

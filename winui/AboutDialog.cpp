@@ -1,4 +1,5 @@
 // The About box; H then a double-click on the picture opens the hidden viewer.
+#include "winui/DialogPlacement.h"
 #include "winui/Dialogs.h"
 #include "winui/KitText.h"
 #include "winui/Resource.h"
@@ -15,6 +16,7 @@ INT_PTR CALLBACK AboutProcedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, l);
         SetDlgItemTextW(dialog, IDC_VERSION, kKitVersion);
+        WidenToCaption(dialog);
         return TRUE;
     }
     auto* data = reinterpret_cast<AboutData*>(GetWindowLongPtrW(dialog, DWLP_USER));

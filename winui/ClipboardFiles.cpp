@@ -2,7 +2,10 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace winui {
 namespace {
@@ -83,6 +86,48 @@ std::vector<std::wstring> FilesOnClipboard(HWND owner) {
     if (!clipboard) return {};
     auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
     return drop ? PathsOf(drop) : std::vector<std::wstring>{};
+}
+
+std::vector<std::wstring> SaveOfferedFiles(IDataObject* data, const std::wstring& folder) {
+    const auto format = [](const wchar_t* name, LONG index) {
+        return FORMATETC{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(name)), nullptr,
+                         DVASPECT_CONTENT, index, TYMED_HGLOBAL};
+    };
+    FORMATETC asked = format(CFSTR_FILEDESCRIPTORW, -1);
+    STGMEDIUM medium{};
+    if (!data || FAILED(data->GetData(&asked, &medium))) return {};
+    std::vector<std::wstring> names;
+    std::vector<ULONGLONG> sizes;
+    if (const auto* group = static_cast<const FILEGROUPDESCRIPTORW*>(GlobalLock(medium.hGlobal))) {
+        for (UINT i = 0; i < group->cItems; ++i) {
+            const FILEDESCRIPTORW& file = group->fgd[i];
+            names.emplace_back(file.cFileName);
+            // A memory block may be longer than what it holds.
+            sizes.push_back((file.dwFlags & FD_FILESIZE)
+                                ? (static_cast<ULONGLONG>(file.nFileSizeHigh) << 32) |
+                                      file.nFileSizeLow
+                                : ~0ULL);
+        }
+        GlobalUnlock(medium.hGlobal);
+    }
+    ReleaseStgMedium(&medium);
+    std::vector<std::wstring> paths;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        asked = format(CFSTR_FILECONTENTS, static_cast<LONG>(i));
+        medium = {};
+        if (FAILED(data->GetData(&asked, &medium))) return {};
+        const void* bytes = GlobalLock(medium.hGlobal);
+        const SIZE_T size =
+            static_cast<SIZE_T>(std::min<ULONGLONG>(GlobalSize(medium.hGlobal), sizes[i]));
+        const std::filesystem::path path = std::filesystem::path(folder) / names[i];
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (bytes) out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        GlobalUnlock(medium.hGlobal);
+        ReleaseStgMedium(&medium);
+        if (!out) return {};
+        paths.push_back(path.wstring());
+    }
+    return paths;
 }
 
 }  // namespace winui

@@ -3,6 +3,7 @@
 // effect saying whether a paste copies or moves them.
 #include <windows.h>
 
+#include <objidl.h>
 #include <shellapi.h>
 
 #include <string>
@@ -20,5 +21,10 @@ std::vector<std::wstring> PathsOf(HDROP drop);
 bool PutFilesOnClipboard(HWND owner, const std::vector<std::wstring>& paths);
 // The clipboard's files; none when it holds no file list.
 std::vector<std::wstring> FilesOnClipboard(HWND owner);
+
+// The files a data object offers by name and contents (as objects copied from the calculator
+// are offered), read as a paste in Explorer reads them and written into `folder`; their paths,
+// none when it offers none or one could not be read.
+std::vector<std::wstring> SaveOfferedFiles(IDataObject* data, const std::wstring& folder);
 
 }  // namespace winui

@@ -20,7 +20,12 @@ namespace {
 
 constexpr int kSplitterWidth = 3;
 constexpr int kMinimumPaneWidth = 40;
-constexpr SIZE kFirstClientSize{428 + 200, 332 + 120};  // a little roomier than the old form
+// The status bar's panes at 96 DPI: free memory, the operations button, the size grip.
+constexpr int kMemoryPaneWidth = 130;
+constexpr int kOperationsPaneWidth = 200;
+constexpr int kGripPaneWidth = 20;
+// At 96 DPI: a little roomier than the old form.
+constexpr SIZE kFirstClientSize{428 + 200, 332 + 120};
 
 }  // namespace
 
@@ -46,6 +51,11 @@ MainWindow::MainWindow(HINSTANCE instance, StartOptions options)
                     CW_USEDEFAULT, kFirstClientSize.cx, kFirstClientSize.cy, nullptr,
                     BuildMenuBar(), instance, this);
     if (!window_) return;
+    // The first size, before any stored one: the client area scaled to the window's DPI.
+    RECT first{0, 0, Scaled(kFirstClientSize.cx), Scaled(kFirstClientSize.cy)};
+    AdjustWindowRectExForDpi(&first, WS_OVERLAPPEDWINDOW, TRUE, 0, dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, first.right - first.left, first.bottom - first.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT bounds{};
     GetWindowRect(window_, &bounds);
     Placement current{bounds, true, L"", -11};
@@ -76,6 +86,7 @@ bool MainWindow::PreTranslate(MSG& message) {
     for (const auto& [id, job] : jobs_)
         if (job->IsDialogMessage(message)) return true;
     if (!window_ || GetAncestor(message.hwnd, GA_ROOT) != window_) return false;
+    if (MoveFocusByKey(message)) return true;
     // An edit field (the port list's, a label being renamed) keeps its own keys.
     wchar_t className[32] = L"";
     GetClassNameW(GetFocus(), className, 32);
@@ -85,7 +96,14 @@ bool MainWindow::PreTranslate(MSG& message) {
             Connect(false);
             return true;
         }
-        return false;
+        // Keys no edit field uses still reach the window's commands: the function keys,
+        // Ctrl+Q, Alt+Enter.
+        const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+        const WPARAM key = message.wParam;
+        const bool forWindow = (key >= VK_F1 && key <= VK_F24) ||
+                               (key == 'Q' && GetKeyState(VK_CONTROL) < 0) ||
+                               (key == VK_RETURN && message.message == WM_SYSKEYDOWN);
+        if (!down || !forWindow) return false;
     }
     return TranslateAcceleratorW(window_, accelerators_, &message) != 0;
 }
@@ -172,6 +190,15 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
         case WM_CLOSE:
             OnClose();
             return 0;
+        case WM_ACTIVATE:
+            // Back to the control that had the focus when the window was left.
+            if (LOWORD(w) == WA_INACTIVE) {
+                lastFocus_ = GetFocus();
+            } else if (!HIWORD(w)) {
+                FocusStop(lastFocus_ && IsChild(window_, lastFocus_) ? lastFocus_ : nullptr);
+                return 0;
+            }
+            break;
         case WM_DESTROY:
             OnDestroy();
             return 0;
@@ -237,14 +264,24 @@ void MainWindow::ApplyFont() {
     for (HWND control : {toolBar_, portLabel_, speedLabel_, portList_, speedList_, tree_, list_,
                          statusBar_, operationsButton_, welcome_, waitPanel_})
         if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+    if (toolBar_) LayOutToolBar();
     OnSize();
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+    const int oldDpi = static_cast<int>(dpi_);
     dpi_ = dpi;
     ApplyFont();
+    // The list's columns keep their share of the list.
+    for (int column = 0; column < 3; ++column) {
+        const int width = ListView_GetColumnWidth(list_, column);
+        ListView_SetColumnWidth(list_, column, MulDiv(width, static_cast<int>(dpi), oldDpi));
+    }
     SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Every control painted again in its new place and font.
+    RedrawWindow(window_, nullptr, nullptr,
+                 RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void MainWindow::OnSize() {
@@ -264,9 +301,12 @@ void MainWindow::OnSize() {
         RECT bar{};
         GetWindowRect(statusBar_, &bar);
         bottom -= bar.bottom - bar.top;
-        // Status texts, free memory, the operations button.
+        // Status texts, free memory, the operations button; while no operation runs, the texts
+        // have the button's room, save the size grip's.
         const int width = client.right;
-        const int parts[] = {width - Scaled(330), width - Scaled(200), -1};
+        const int operations =
+            Scaled(IsWindowVisible(operationsButton_) ? kOperationsPaneWidth : kGripPaneWidth);
+        const int parts[] = {width - Scaled(kMemoryPaneWidth) - operations, width - operations, -1};
         SendMessageW(statusBar_, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
         RECT part{};
         SendMessageW(statusBar_, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&part));
@@ -443,6 +483,8 @@ void MainWindow::OnDestroy() {
 
 void MainWindow::ShowState(const std::wstring& text) {
     SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    // The whole text when the pane cuts it.
+    SendMessageW(statusBar_, SB_SETTIPTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void MainWindow::ShowFreeMemory(const std::wstring& text) {

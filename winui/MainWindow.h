@@ -79,6 +79,12 @@ class MainWindow : public kalix::window::Listener {
     // MainWindow.cpp: the frame, layout, closing, failures and texts.
     void OnCreate();
     void OnSize();
+    void LayOutToolBar();
+    // Tab, Shift+Tab, F6 and Shift+F6 move the focus as in a dialog, through the port list,
+    // Reconnect, the speed list, the tree and the list; true when the key was one of them.
+    bool MoveFocusByKey(const MSG& message);
+    void FocusStop(HWND stop);
+    HWND lastFocus_ = nullptr;
     void OnClose();
     void OnDestroy();
     void OnDpiChanged(UINT dpi, const RECT& suggested);
@@ -106,6 +112,9 @@ class MainWindow : public kalix::window::Listener {
     kalix::session::PortChoice ChosenPort() const;
     kalix::session::LineSpeed ChosenSpeed() const;
     void ShowConnection();
+    // The port list's first entry: "Auto", or "Auto: COM3" with the port it found.
+    std::wstring AutoText() const;
+    void ShowAutoPort();
     void ShowTexts();
     void ShowOperations();
     void ShowCommands();
@@ -134,6 +143,9 @@ class MainWindow : public kalix::window::Listener {
     // Whether this window has a handler for a command of the core's table.
     static bool Handles(kalix::window::Command command);
     const kalix::session::Entry* EntryAt(int item) const;
+    LRESULT FindRow(const NMLVFINDITEMW& find) const;
+    // The clipboard holds the objects this window's Copy put there.
+    bool OwnCopyOnClipboard() const;
 
     // MainWindowTransfer.cpp: copy, paste, drop, delete, rename, new folder, send, copy out.
     void RenameSelected();

@@ -48,7 +48,9 @@ HTREEITEM MainWindow::AddNode(HTREEITEM parent, const Folder& folder, const std:
     TVINSERTSTRUCTW insert{};
     insert.hParent = parent;
     insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+    // A folder not yet read may hold others: it shows its button until its listing says.
+    insert.item.cChildren = 1;
     insert.item.pszText = const_cast<wchar_t*>(text.c_str());
     insert.item.lParam = static_cast<LPARAM>(nodeFolders_.size() - 1);
     insert.item.iImage = folderIcon_;
@@ -80,9 +82,10 @@ void MainWindow::SyncTree(HTREEITEM node) {
             if (!entry || !entry->IsDirectory()) TreeView_DeleteItem(tree_, child);
             child = next;
         }
-        bool added = false;
+        bool added = false, hasFolders = false;
         for (const session::Entry& entry : *listing) {
             if (!entry.IsDirectory()) continue;
+            hasFolders = true;
             Folder child = folder;
             child.push_back(entry.calcName);
             if (!NodeOf(child)) {
@@ -90,6 +93,11 @@ void MainWindow::SyncTree(HTREEITEM node) {
                 added = true;
             }
         }
+        TVITEMW children{};
+        children.mask = TVIF_CHILDREN;
+        children.hItem = node;
+        children.cChildren = hasFolders ? 1 : 0;
+        TreeView_SetItem(tree_, &children);
         if (added && folder.empty()) TreeView_Expand(tree_, node, TVE_EXPAND);
     }
     for (HTREEITEM child = TreeView_GetChild(tree_, node); child;
@@ -127,6 +135,26 @@ const session::Entry* MainWindow::EntryAt(int item) const {
     if (item < 0 || static_cast<std::size_t>(item) >= order_.size()) return nullptr;
     const std::size_t row = order_[static_cast<std::size_t>(item)];
     return row < core_->Rows().size() ? &core_->Rows()[row] : nullptr;
+}
+
+// The list's type-ahead: the next row from the one given whose name starts with what was typed,
+// without regard to case, round to the top.
+LRESULT MainWindow::FindRow(const NMLVFINDITEMW& find) const {
+    if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return -1;
+    const std::wstring typed = find.lvfi.psz;
+    const int count = static_cast<int>(order_.size());
+    for (int step = 0; step < count; ++step) {
+        const int item = (find.iStart + step) % count;
+        const session::Entry* entry = EntryAt(item);
+        if (!entry) continue;
+        const std::wstring name = Wide(entry->displayName);
+        if (name.size() >= typed.size() &&
+            CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, name.c_str(),
+                            static_cast<int>(typed.size()), typed.c_str(),
+                            static_cast<int>(typed.size()), nullptr, nullptr, 0) == CSTR_EQUAL)
+            return item;
+    }
+    return -1;
 }
 
 LRESULT MainWindow::OnListNotify(NMHDR* header) {
@@ -174,6 +202,8 @@ LRESULT MainWindow::OnListNotify(NMHDR* header) {
         case LVN_BEGINRDRAG:
             DragObjectsOut();
             return 0;
+        case LVN_ODFINDITEMW:
+            return FindRow(*reinterpret_cast<NMLVFINDITEMW*>(header));
         default:
             return 0;
     }
@@ -264,7 +294,7 @@ void MainWindow::OnContextMenu(HWND control, POINT at) {
 
 void MainWindow::EnableCommands(HMENU menu) {
     SyncSelection();
-    core_->SetClipboardHasFiles(ClipboardHasFiles());
+    core_->SetClipboardHasFiles(ClipboardHasFiles() || OwnCopyOnClipboard());
     for (const window::CommandRow& row : window::Commands()) {
         const bool enabled = Handles(row.command) && core_->State(row.command).enabled;
         EnableMenuItem(menu, CommandId(row.command),

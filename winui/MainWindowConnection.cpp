@@ -62,6 +62,23 @@ void MainWindow::ShowConnection() {
     EnableWindow(list_, connected);
     ShowWelcome();
     SetWindowTextW(window_, Wide(core_->Title()).c_str());
+    ShowAutoPort();
+}
+
+std::wstring MainWindow::AutoText() const {
+    return Wide(window::AutoText(core_ ? core_->FoundPort() : std::string()));
+}
+
+void MainWindow::ShowAutoPort() {
+    if (SendMessageW(portList_, CB_GETCOUNT, 0, 0) <= 0) return;
+    const std::wstring text = AutoText();
+    wchar_t shown[MAX_PATH] = L"";
+    SendMessageW(portList_, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(shown));
+    if (text == shown) return;
+    const bool chosen = SendMessageW(portList_, CB_GETCURSEL, 0, 0) == 0;
+    SendMessageW(portList_, CB_DELETESTRING, 0, 0);
+    SendMessageW(portList_, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (chosen) SendMessageW(portList_, CB_SETCURSEL, 0, 0);
 }
 
 void MainWindow::ShowTexts() {
@@ -72,12 +89,15 @@ void MainWindow::ShowTexts() {
 
 void MainWindow::ShowOperations() {
     const std::wstring text = Wide(core_->OperationsText());
+    const bool wasShown = IsWindowVisible(operationsButton_) != FALSE;
     if (text.empty()) {
         ShowWindow(operationsButton_, SW_HIDE);
+        if (wasShown) OnSize();
         return;
     }
     SetWindowTextW(operationsButton_, text.c_str());
     ShowWindow(operationsButton_, SW_SHOWNA);
+    if (!wasShown) OnSize();
     SetWindowPos(operationsButton_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 

@@ -6,6 +6,8 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <iterator>
+#include <variant>
 
 #include "session/Vocabulary.h"
 #include "window/PortEntries.h"
@@ -24,19 +26,31 @@ constexpr int kSpeedListWidth = 70;
 constexpr int kLabelWidth = 40;
 constexpr int kDropDownHeight = 200;
 
-// The picture of each command the tool bar offers (the core's table says which).
+// The picture of each command the tool bar offers (the core's table says which), drawn from
+// its SVG at the sizes of 100 to 300 % scaling; its index in the tool bar's image list is its
+// place here.
 struct ToolImage {
     window::Command command;
-    int image;  // STD_* of the standard bitmaps, or VIEW_* + the view bitmaps' offset
-    bool view;
+    int icon;  // IDI_TOOL_*
 };
 
 const ToolImage kToolImages[] = {
-    {window::Command::Up, VIEW_PARENTFOLDER, true},
-    {window::Command::CopyToFolder, STD_COPY, false},
-    {window::Command::SendFiles, STD_FILEOPEN, false},
-    {window::Command::NewFolder, VIEW_NEWFOLDER, true},
+    {window::Command::Reconnect, IDI_TOOL_RECONNECT},
+    {window::Command::Up, IDI_TOOL_UP},
+    {window::Command::CopyToFolder, IDI_TOOL_COPY_TO_FOLDER},
+    {window::Command::SendFiles, IDI_TOOL_SEND_FILES},
+    {window::Command::NewFolder, IDI_TOOL_NEW_FOLDER},
 };
+
+int ImageOf(window::Command command) {
+    for (std::size_t i = 0; i < std::size(kToolImages); ++i)
+        if (kToolImages[i].command == command) return static_cast<int>(i);
+    return I_IMAGENONE;
+}
+
+// The tool bar's first buttons: separators as wide as the labels and lists they make room for
+// (at 96 DPI), in this order.
+constexpr int kRooms[] = {kLabelWidth, kPortListWidth, kLabelWidth + 8, kSpeedListWidth, 8};
 
 // The icon the shell shows for a file of that name, as an index into its image list.
 int ShellIcon(const wchar_t* name, DWORD attributes, UINT extra = 0) {
@@ -63,31 +77,17 @@ void MainWindow::CreateToolBar() {
                                nullptr);
     SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageW(toolBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
-    toolImages_.reset(ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                       ILC_COLOR32 | ILC_MASK, 0, 16));
-    SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolImages_.get()));
-    SendMessageW(toolBar_, TB_LOADIMAGES, IDB_STD_SMALL_COLOR,
-                 reinterpret_cast<LPARAM>(HINST_COMMCTRL));
-    const int viewOffset = static_cast<int>(SendMessageW(
-        toolBar_, TB_LOADIMAGES, IDB_VIEW_SMALL_COLOR, reinterpret_cast<LPARAM>(HINST_COMMCTRL)));
-
-    // Room for a label and a list each: separators as wide as they are.
     std::vector<TBBUTTON> buttons;
-    auto room = [&](int width) {
+    for (int width : kRooms) {
         TBBUTTON b{};
         b.iBitmap = Scaled(width);
         b.fsStyle = BTNS_SEP;
         buttons.push_back(b);
-    };
-    room(kLabelWidth);
-    room(kPortListWidth);
-    room(kLabelWidth + 8);
-    room(kSpeedListWidth);
-    room(8);
+    }
     // The cable first, labelled: the connection's control beside the lists.
     static const std::wstring reconnect = L"Reconnect";
     TBBUTTON cable{};
-    cable.iBitmap = STD_REDOW;
+    cable.iBitmap = ImageOf(window::Command::Reconnect);
     cable.idCommand = CommandId(window::Command::Reconnect);
     cable.fsState = TBSTATE_ENABLED;
     cable.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
@@ -98,9 +98,7 @@ void MainWindow::CreateToolBar() {
     for (const window::CommandRow& row : window::Commands()) {
         if (!row.onToolBar) continue;
         TBBUTTON b{};
-        for (const ToolImage& image : kToolImages)
-            if (image.command == row.command)
-                b.iBitmap = image.image + (image.view ? viewOffset : 0);
+        b.iBitmap = ImageOf(row.command);
         b.idCommand = CommandId(row.command);
         b.fsState = TBSTATE_ENABLED;
         b.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE;
@@ -110,32 +108,65 @@ void MainWindow::CreateToolBar() {
     }
     SendMessageW(toolBar_, TB_ADDBUTTONSW, buttons.size(),
                  reinterpret_cast<LPARAM>(buttons.data()));
+
+    const auto label = [&](const wchar_t* text) {
+        return CreateWindowExW(0, WC_STATICW, text,
+                               WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_CENTERIMAGE, 0, 0, 0, 0,
+                               toolBar_, nullptr, instance_, nullptr);
+    };
+    portLabel_ = label(L"Port");
+    speedLabel_ = label(L"Speed");
+    portList_ = CreateWindowExW(
+        0, WC_COMBOBOXW, nullptr,
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 0, 0,
+        0, toolBar_, reinterpret_cast<HMENU>(IDC_PORTS), instance_, nullptr);
+    speedList_ =
+        CreateWindowExW(0, WC_COMBOBOXW, nullptr,
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 0, 0,
+                        0, toolBar_, reinterpret_cast<HMENU>(IDC_SPEEDS), instance_, nullptr);
+}
+
+// At the window's DPI: the pictures at their size, the rooms' widths, the labels and lists on
+// them. Again after each change of DPI.
+void MainWindow::LayOutToolBar() {
+    const int size = GetSystemMetricsForDpi(SM_CXSMICON, dpi_);
+    toolImages_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 8));
+    for (const ToolImage& tool : kToolImages) {
+        // The icon holds each size the scalings ask for; Windows takes the nearest.
+        const auto icon = static_cast<HICON>(
+            LoadImageW(instance_, MAKEINTRESOURCEW(tool.icon), IMAGE_ICON, size, size, 0));
+        ImageList_AddIcon(toolImages_.get(), icon);
+        DestroyIcon(icon);
+    }
+    SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolImages_.get()));
+    SendMessageW(toolBar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(size, size));
+    for (int index = 0; index < static_cast<int>(std::size(kRooms)); ++index) {
+        TBBUTTONINFOW room{};
+        room.cbSize = sizeof room;
+        room.dwMask = TBIF_BYINDEX | TBIF_SIZE;
+        room.cx = static_cast<WORD>(Scaled(kRooms[index]));
+        SendMessageW(toolBar_, TB_SETBUTTONINFOW, index, reinterpret_cast<LPARAM>(&room));
+    }
     SendMessageW(toolBar_, TB_AUTOSIZE, 0, 0);
 
-    auto area = [&](int index) {
+    const auto area = [&](int index) {
         RECT r{};
         SendMessageW(toolBar_, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
         return r;
     };
-    auto label = [&](int index, const wchar_t* text) {
+    const auto place = [&](HWND control, int index, int trim, int height) {
         const RECT r = area(index);
-        return CreateWindowExW(
-            0, WC_STATICW, text, WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_CENTERIMAGE, r.left, r.top,
-            r.right - r.left - Scaled(4), r.bottom - r.top, toolBar_, nullptr, instance_, nullptr);
+        const int top = height ? r.top + (r.bottom - r.top - height) / 2 : r.top;
+        MoveWindow(control, r.left, top < r.top ? r.top : top, r.right - r.left - trim,
+                   height ? Scaled(kDropDownHeight) : r.bottom - r.top, TRUE);
     };
-    portLabel_ = label(0, L"Port");
-    speedLabel_ = label(2, L"Speed");
-    RECT r = area(1);
-    portList_ = CreateWindowExW(
-        0, WC_COMBOBOXW, nullptr,
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, r.left,
-        r.top + 1, r.right - r.left, Scaled(kDropDownHeight), toolBar_,
-        reinterpret_cast<HMENU>(IDC_PORTS), instance_, nullptr);
-    r = area(3);
-    speedList_ = CreateWindowExW(0, WC_COMBOBOXW, nullptr,
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                 r.left, r.top + 1, r.right - r.left, Scaled(kDropDownHeight),
-                                 toolBar_, reinterpret_cast<HMENU>(IDC_SPEEDS), instance_, nullptr);
+    place(portLabel_, 0, Scaled(4), 0);
+    place(speedLabel_, 2, Scaled(4), 0);
+    // A combo box's height is its field's, set by its font; the drop-down's below.
+    const int fieldHeight = static_cast<int>(SendMessageW(portList_, CB_GETITEMHEIGHT, -1, 0)) +
+                            GetSystemMetricsForDpi(SM_CYEDGE, dpi_) * 2 + 2;
+    place(portList_, 1, 0, fieldHeight);
+    place(speedList_, 3, 0, fieldHeight);
 }
 
 void MainWindow::CreateTree() {
@@ -182,8 +213,9 @@ void MainWindow::CreateList() {
 
 void MainWindow::CreateStatusBar() {
     statusBar_ = CreateWindowExW(
-        0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0,
-        0, 0, 0, window_, reinterpret_cast<HMENU>(IDC_STATUS), instance_, nullptr);
+        0, STATUSCLASSNAMEW, nullptr,
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0, 0, 0, 0,
+        window_, reinterpret_cast<HMENU>(IDC_STATUS), instance_, nullptr);
     // A sibling above the bar, so that its clicks come here.
     operationsButton_ =
         CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | BS_PUSHBUTTON | BS_LEFT, 0, 0, 0, 0, window_,
@@ -202,11 +234,14 @@ void MainWindow::FillPortList() {
     wchar_t typed[MAX_PATH] = L"";
     GetWindowTextW(portList_, typed, MAX_PATH);
     SendMessageW(portList_, CB_RESETCONTENT, 0, 0);
-    for (const window::PortEntry& entry : window::PortEntries(kalix::session::ListCommPorts()))
-        SendMessageW(portList_, CB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(Wide(entry.text).c_str()));
+    for (const window::PortEntry& entry : window::PortEntries(kalix::session::ListCommPorts())) {
+        const std::wstring text = std::holds_alternative<kalix::session::AutoPort>(entry.choice)
+                                      ? AutoText()
+                                      : Wide(entry.text);
+        SendMessageW(portList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     std::wstring shown = typed;
-    if (shown.empty()) shown = options_.port.empty() ? Wide(window::kAutoEntry) : options_.port;
+    if (shown.empty()) shown = options_.port.empty() ? AutoText() : options_.port;
     const LRESULT found = SendMessageW(portList_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(shown.c_str()));
     if (found != CB_ERR)

@@ -14,6 +14,7 @@
 #include "winui/ClipboardFiles.h"
 #include "winui/Dialogs.h"
 #include "winui/DropSource.h"
+#include "winui/HelpFile.h"
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
 #include "winui/Resource.h"
@@ -120,10 +121,27 @@ void MainWindow::OnDropFiles(HDROP drop) {
     core_->SendFiles(Utf8Paths(paths));
 }
 
+bool MainWindow::OwnCopyOnClipboard() const {
+    return copied_ && OleIsCurrentClipboard(copied_) == S_OK;
+}
+
 void MainWindow::PasteFromClipboard() {
-    const std::vector<std::wstring> paths = FilesOnClipboard(window_);
-    core_->SetClipboardHasFiles(!paths.empty());
+    const bool own = OwnCopyOnClipboard();
+    std::vector<std::wstring> paths = own ? std::vector<std::wstring>{} : FilesOnClipboard(window_);
+    core_->SetClipboardHasFiles(own || !paths.empty());
     if (!core_->State(kalix::window::Command::Paste).enabled) return;
+    if (own) {
+        // Objects copied from the calculator are read as Explorer reads them on a paste, into a
+        // folder of their own in this user's private folder, then sent as PC files.
+        static unsigned pastes = 0;
+        const fs::path folder =
+            fs::path(platform::GetTempDir()) /
+            ("paste-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++pastes));
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        paths = SaveOfferedFiles(copied_, folder.wstring());
+        if (paths.empty()) return;
+    }
     core_->SendFiles(Utf8Paths(paths));
 }
 
@@ -207,14 +225,7 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::OpenHelp() {
-    wchar_t program[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    const std::wstring help = (fs::path(program).parent_path() / kHelpFileName).wstring();
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", help.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32)
-        MessageBoxW(window_, (L"The help could not be opened: " + help).c_str(), kTitle,
-                    MB_ICONERROR | MB_OK);
+    OpenHelpFile(window_);
 }
 
 }  // namespace winui

@@ -50,6 +50,8 @@ WORD VirtualKey(const window::Shortcut& shortcut) {
             return VK_DELETE;
         case window::Key::Backspace:
             return VK_BACK;
+        case window::Key::Enter:
+            return VK_RETURN;
     }
     return 0;
 }

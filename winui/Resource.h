@@ -2,6 +2,12 @@
 // Identifiers shared by tethrakit.rc and the code.
 
 #define IDI_APP 1
+// The tool bar's pictures, each at the sizes of 100 to 300 % scaling.
+#define IDI_TOOL_RECONNECT 11
+#define IDI_TOOL_UP 12
+#define IDI_TOOL_COPY_TO_FOLDER 13
+#define IDI_TOOL_SEND_FILES 14
+#define IDI_TOOL_NEW_FOLDER 15
 
 #define IDD_PROPERTIES 200
 #define IDD_ABOUT 201

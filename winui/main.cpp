@@ -8,25 +8,35 @@
 #include <memory>
 #include <string>
 
+#include "winui/DialogPlacement.h"
 #include "winui/KitText.h"
 #include "winui/MainWindow.h"
 
 namespace {
 
 constexpr const wchar_t* kUsage =
-    L"Usage: tethrakit [--port PORT]\n\n"
+    L"Usage: tethrakit.exe [--port PORT]\n\n"
     L"  --port PORT   connect to the serial port PORT (COM3, say) instead of looking for the "
-    L"calculator on every port";
+    L"calculator on every port\n"
+    L"  --help   show this text\n\n"
+    L"Device Manager lists the COM ports under \"Ports (COM & LPT)\"; a USB serial adapter "
+    L"appears there once its maker's driver is installed. A port that another program holds "
+    L"cannot be opened until that program lets it go.";
 
-// The options, or nothing after a wrong one (it has been shown).
-bool ReadOptions(winui::StartOptions& options) {
+// The options, or nothing after a wrong one or --help (either has been shown); `status` is then
+// the program's exit status.
+bool ReadOptions(winui::StartOptions& options, int& status) {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!arguments) return true;
     bool ok = true;
     for (int i = 1; i < count && ok; ++i) {
         const std::wstring argument = arguments[i];
-        if (argument == L"--port" && i + 1 < count) {
+        if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
+            MessageBoxW(nullptr, kUsage, winui::kTitle, MB_ICONINFORMATION | MB_OK);
+            status = 0;
+            ok = false;
+        } else if (argument == L"--port" && i + 1 < count) {
             options.port = arguments[++i];
         } else if (argument.rfind(L"--port=", 0) == 0) {
             options.port = argument.substr(7);
@@ -35,6 +45,7 @@ bool ReadOptions(winui::StartOptions& options) {
                                                              : L"Unknown option " + argument) +
                                       L"\n\n" + kUsage;
             MessageBoxW(nullptr, text.c_str(), winui::kTitle, MB_ICONERROR | MB_OK);
+            status = 2;
             ok = false;
         }
     }
@@ -46,7 +57,7 @@ bool ReadOptions(winui::StartOptions& options) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     winui::StartOptions options;
-    if (!ReadOptions(options)) return 2;
+    if (int status = 0; !ReadOptions(options, status)) return status;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES |
                                                        ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS |
                                                        ICC_STANDARD_CLASSES};
@@ -56,6 +67,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     winui::MainWindow::Register(instance);
     int status = 1;
     {
+        const winui::DialogPlacement placement;
         winui::MainWindow window(instance, options);
         if (window.Window()) {
             MSG message{};

@@ -67,7 +67,7 @@ class MenusTest : public QObject {
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "&File"
                               << QStringList{"&Delete\tDel",
-                                             "P&roperties",
+                                             "P&roperties\tAlt+Enter",
                                              "-",
                                              "&Open as Folder",
                                              "-",

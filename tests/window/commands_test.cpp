@@ -72,6 +72,7 @@ TEST(CommandTable, KeysAndLabelsAreWordedAsMenusShowThem) {
         {{Key::F5, 0, false, false, false}, "F5"},
         {{Key::Delete, 0, false, false, false}, "Del"},
         {{Key::Backspace, 0, false, false, false}, "Backspace"},
+        {{Key::Enter, 0, false, false, true}, "Alt+Enter"},
     };
     for (const auto& [shortcut, text] : keys) EXPECT_EQ(ShortcutText(shortcut), text);
     const std::pair<std::string, std::string> labels[] = {

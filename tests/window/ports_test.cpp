@@ -28,6 +28,8 @@ TEST(PortEntries, TheTwoWordsInAnyCaseAndEveryOtherTextAPort) {
     EXPECT_EQ(std::get<std::string>(PortChoiceOf("/dev/ttyUSB0")), "/dev/ttyUSB0");
     EXPECT_EQ(AutoText(""), "Auto");
     EXPECT_EQ(AutoText("COM3"), "Auto: COM3");
+    // What the entry reads once Auto has found a port is still Auto.
+    EXPECT_TRUE(std::holds_alternative<session::AutoPort>(PortChoiceOf(AutoText("COM3"))));
 }
 
 }  // namespace

@@ -200,4 +200,17 @@ TEST_F(WineTool, PortsComeFromTheRegistrysSerialPortMap) {
     EXPECT_EQ(std::count(listed.begin(), listed.end(), ""), 0) << ports.out;
 }
 
+// The help speaks of Windows' ports and where to find them, not of Linux's device files.
+TEST_F(WineTool, HelpSpeaksOfComPorts) {
+    const fs::path folder = NewFolder("tethra-help");
+    const RunResult help = prefix_->Tool({"--help"}, folder);
+    fs::remove_all(folder);
+    ASSERT_EQ(help.status, 0) << help.err;
+    for (const std::string words :
+         {"serial port, e.g. COM3", "Device Manager", "driver", "another\nprogram holds"})
+        EXPECT_NE(Lines(help.out).find(words), std::string::npos) << words;
+    for (const std::string linuxWord : {"/dev/", "dialout"})
+        EXPECT_EQ(help.out.find(linuxWord), std::string::npos) << linuxWord;
+}
+
 }  // namespace

@@ -13,10 +13,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,45 +55,6 @@ fs::path LocalPathOf(const std::string& url) {
 struct Row {
     std::string name;
     int x = 0, y = 0;
-};
-
-// A program left running while the test drives it; killed when the test ends without closing it.
-class Background {
-  public:
-    explicit Background(const std::vector<std::string>& argv) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Background() {
-        if (pid_ > 0 && !Ended(0s)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-
-    // Whether it exited within the time given.
-    bool Ended(std::chrono::seconds within) {
-        const auto until = std::chrono::steady_clock::now() + within;
-        do {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
-    }
-
-  private:
-    pid_t pid_ = -1;
 };
 
 class WineWindow : public ::testing::Test {
@@ -127,15 +93,6 @@ class WineWindow : public ::testing::Test {
     std::string Status() const {
         return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "status"}, folder_).out);
     }
-    // Waits until `done` holds; false after the time-out.
-    static bool Eventually(const std::function<bool()>& done, std::chrono::seconds within = 60s) {
-        const auto until = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < until) {
-            if (done()) return true;
-            std::this_thread::sleep_for(300ms);
-        }
-        return done();
-    }
     void Pointer(const std::vector<std::string>& args) const {
         std::vector<std::string> argv = {"/usr/bin/xdotool"};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -155,6 +112,38 @@ class WineWindow : public ::testing::Test {
         Pointer({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
                  std::to_string(clicks), "--delay", "80", "1"});
         return true;
+    }
+    // The control TEXT in a shown window whose title begins with TITLE, of any program.
+    bool ClickIn(const std::string& title, const std::string& text) const {
+        const RunResult r = RunProgram({kWine, WINDOW_PROBE_EXE, "in", title, text}, folder_);
+        int x = 0, y = 0;
+        if (r.status != 0 || !(std::istringstream(r.out) >> x >> y)) return false;
+        Pointer({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        return true;
+    }
+    // The number of the control with the keyboard focus.
+    int Focus() const {
+        return std::atoi(RunProgram({kWine, WINDOW_PROBE_EXE, "focus"}, folder_).out.c_str());
+    }
+    // The window's rectangle, then each dialog's it has up: left, top, right, bottom.
+    std::vector<std::array<int, 4>> Places() const {
+        std::vector<std::array<int, 4>> places;
+        std::istringstream lines(
+            Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "places"}, folder_).out));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string what;
+            std::array<int, 4> r{};
+            fields >> what >> r[0] >> r[1] >> r[2] >> r[3];
+            places.push_back(r);
+        }
+        return places;
+    }
+    // The keyboard's focus given to the window as a window manager gives it (there is none).
+    void FocusWindow() const {
+        RunProgram({"/usr/bin/xdotool", "search", "--onlyvisible", "--name",
+                    "^Corvane Kalix Tethra Kit", "windowfocus", "--sync"},
+                   folder_);
     }
     std::string Viewer() const {
         return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "viewer"}, folder_).out);
@@ -378,6 +367,250 @@ TEST_F(WineWindow, BacksUpAndRestoresFromTheFileMenu) {
         }
 
     ClickRow(top.front());
+    Pointer({"key", "ctrl+q"});
+    if (!window.Ended(5s)) ClickButton("&Yes");
+    EXPECT_TRUE(window.Ended(30s));
+}
+
+// tethrakit.exe --help answers with its options in a box and ends well; Help, where no browser
+// is set for .html files (none is in a test prefix), says so, names the file beside the program
+// and offers its folder.
+TEST_F(WineWindow, HelpWithoutABrowserAndTheOptionsSpeakOfComPorts) {
+    const auto texts = [this] {
+        return Lines(
+            RunProgram({kWine, WINDOW_PROBE_EXE, "texts", "Corvane Kalix Tethra Kit"}, folder_)
+                .out);
+    };
+    Background usage({kWine, TETHRAKIT_EXE, "--help"});
+    EXPECT_TRUE(Eventually([&] { return texts().find("--port PORT") != std::string::npos; }))
+        << texts();
+    EXPECT_NE(texts().find("Device Manager lists the COM ports"), std::string::npos) << texts();
+    EXPECT_EQ(texts().find("Unknown option"), std::string::npos) << texts();
+    EXPECT_TRUE(ClickIn("Corvane Kalix Tethra Kit", "OK"));
+    EXPECT_TRUE(usage.Ended(30s));
+
+    const fs::path kit = folder_ / "kit";
+    fs::create_directory(kit);
+    fs::copy_file(TETHRAKIT_EXE, kit / "tethrakit.exe");
+    std::ofstream(kit / "Corvane Kalix Tethra Kit Help.html") << "<p>Help</p>";
+    Background window({kWine, (kit / "tethrakit.exe").string(), "--port", "COM7"});
+    EXPECT_TRUE(Eventually([&] { return Status().find("Not connected") != std::string::npos; }))
+        << Status();
+    // The keys go to the window once it is the active one.
+    EXPECT_TRUE(ClickIn("Corvane Kalix Tethra Kit", "Speed"));
+    Pointer({"key", "F1"});
+    EXPECT_TRUE(Eventually([&] { return texts().find("No web browser") != std::string::npos; }))
+        << texts();
+    EXPECT_NE(texts().find("kit\\Corvane Kalix Tethra Kit Help.html"), std::string::npos)
+        << texts();
+    EXPECT_TRUE(ClickButton("&No"));
+    Pointer({"key", "ctrl+q"});
+    EXPECT_TRUE(window.Ended(30s));
+}
+
+// The window by keys alone: the focus goes round the port list, Reconnect, the speed list, the
+// tree and the list (the panes only while connected) with Tab, Shift+Tab and F6; a port typed
+// into the port list connects, the tree and the list browse, Ctrl+C copies a folder, Alt+Enter
+// shows Properties over the window.
+TEST_F(WineWindow, KeyboardAloneConnectsBrowsesCopiesAndShowsProperties) {
+    constexpr int kToolBar = 2001, kPorts = 2002, kSpeeds = 2003, kTree = 2004, kList = 2005;
+    sim::VirtualCalculator calc;
+    prefix_->LinkPort(calc.TerminalPath());
+    Background window({kWine, TETHRAKIT_EXE, "--port", "COM8"});
+    EXPECT_TRUE(Eventually([&] { return Status().find("Not connected") != std::string::npos; }))
+        << Status();
+    FocusWindow();
+    EXPECT_TRUE(Eventually([&] { return Focus() == kPorts; }, 20s)) << Focus();
+    const auto press = [&](const std::string& key) {
+        Pointer({"key", key});
+        // The probe answers once the window has handled the key (its thread runs both).
+        return Focus();
+    };
+    // Not connected: the panes are left out.
+    EXPECT_EQ(press("Tab"), kToolBar);
+    EXPECT_EQ(press("Tab"), kSpeeds);
+    EXPECT_EQ(press("Tab"), kPorts);
+    EXPECT_EQ(press("shift+Tab"), kSpeeds);
+    EXPECT_EQ(press("shift+F6"), kToolBar);
+    EXPECT_EQ(press("shift+Tab"), kPorts);
+
+    Pointer({"type", "--delay", "20", "COM9"});
+    Pointer({"key", "Return"});
+    const std::vector<std::string> top = CalculatorNames(calc, "");
+    EXPECT_TRUE(Eventually([&] { return Names() == top; })) << Status();
+    EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }));
+    EXPECT_EQ(press("F6"), kToolBar);
+    EXPECT_EQ(press("F6"), kSpeeds);
+    EXPECT_EQ(press("Tab"), kTree);
+    EXPECT_EQ(press("Tab"), kList);
+    EXPECT_EQ(press("Tab"), kPorts);
+    EXPECT_EQ(press("shift+Tab"), kList);
+
+    // The tree's first folder, by the arrow key; back to the top with Backspace in the list.
+    std::string firstFolder;
+    for (const sim::Entry& e : calc.List(""))
+        if (e.isDirectory && firstFolder.empty()) firstFolder = e.name;
+    ASSERT_FALSE(firstFolder.empty());
+    EXPECT_EQ(press("shift+Tab"), kTree);
+    Pointer({"key", "Down"});
+    EXPECT_TRUE(Eventually([&] { return Names() == CalculatorNames(calc, firstFolder); }));
+    EXPECT_EQ(press("Tab"), kList);
+    Pointer({"key", "BackSpace"});
+    EXPECT_TRUE(Eventually([&] { return Names() == top; }));
+
+    // Typed in small letters: with Shift held, a list's type-ahead extends the selection.
+    const auto typeAhead = [&](std::string name) {
+        std::ranges::transform(name, name.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        Pointer({"type", "--delay", "20", name});
+    };
+    // A folder copied: the list's type-ahead selects it.
+    typeAhead("GAMES");
+    Pointer({"key", "ctrl+c"});
+    fs::path copied;
+    EXPECT_TRUE(Eventually([&] {
+        const RunResult list =
+            RunProgram({"/usr/bin/xclip", "-selection", "clipboard", "-t", "text/uri-list", "-o"},
+                       folder_, 5s);
+        copied = LocalPathOf(list.out);
+        return copied.filename() == "GAMES";
+    })) << copied;
+
+    std::optional<sim::Entry> object;
+    for (const sim::Entry& e : calc.List(""))
+        if (!e.isDirectory && !object) object = e;
+    ASSERT_TRUE(object);
+
+    // Properties of one object, over the middle of the window.
+    typeAhead(object->name);
+    Pointer({"key", "alt+Return"});
+    const auto properties = [&] {
+        return Lines(RunProgram({kWine, WINDOW_PROBE_EXE, "texts", "Properties"}, folder_).out);
+    };
+    // Its figures (worked out by the window core, tested there): a size in bytes and a time.
+    EXPECT_TRUE(Eventually([&] {
+        return std::regex_search(properties(), std::regex("\\n[0-9]+B\\n"));
+    })) << properties();
+    const std::vector<std::array<int, 4>> places = Places();
+    ASSERT_EQ(places.size(), 2u);
+    const auto middle = [](const std::array<int, 4>& r, int i) { return (r[i] + r[i + 2]) / 2; };
+    EXPECT_NEAR(middle(places[1], 0), middle(places[0], 0), 2);
+    EXPECT_NEAR(middle(places[1], 1), middle(places[0], 1), 2);
+    Pointer({"key", "Escape"});
+    EXPECT_TRUE(Eventually([&] { return Places().size() == 1; }, 20s));
+    Pointer({"key", "ctrl+q"});
+    if (!window.Ended(5s)) ClickButton("&Yes");
+    EXPECT_TRUE(window.Ended(30s));
+}
+
+// Paste is offered after Copy of calculator objects, and sends the window's own copy: the
+// objects are read as Explorer reads them and stored in the folder shown.
+TEST_F(WineWindow, PasteTakesTheWindowsOwnCopy) {
+    sim::VirtualCalculator calc;
+    prefix_->LinkPort(calc.TerminalPath());
+    Background window({kWine, TETHRAKIT_EXE, "--port", kPort});
+    const std::vector<std::string> top = CalculatorNames(calc, "");
+    EXPECT_TRUE(Eventually([&] { return Names() == top; })) << Status();
+    std::optional<sim::Entry> object;
+    for (const sim::Entry& e : calc.List(""))
+        if (!e.isDirectory && !object) object = e;
+    ASSERT_TRUE(object);
+    ClickRow(object->name);
+    Pointer({"key", "ctrl+c"});
+    ClickRow("GAMES", 2);
+    EXPECT_TRUE(Eventually([&] { return Names() == CalculatorNames(calc, "GAMES"); }));
+    ClickRow(CalculatorNames(calc, "GAMES").front());
+    Pointer({"key", "ctrl+v"});
+    EXPECT_TRUE(Eventually([&] { return calc.Content("GAMES", object->name).has_value(); }));
+    EXPECT_EQ(calc.Content("GAMES", object->name), calc.Content("", object->name));
+}
+
+// High DPI: the first size scaled by the DPI the window starts at, then a change of DPI (as a
+// move to another monitor tells it) lays everything out again. At 144, 192 and 96 DPI every
+// control lies inside the window and beside, not over, its neighbours in the tool bar; each
+// label, button, list and status pane is as wide as its text (measured by the probe in the
+// window's font at that DPI); the list's columns fit without a sideways scroll. Screenshots:
+// winui-dpi-*.png.
+TEST_F(WineWindow, EveryControlWholeAt96144And192Dpi) {
+    sim::VirtualCalculator calc;
+    prefix_->LinkPort(calc.TerminalPath());
+    const auto setDpi = [&](int dpi) {
+        RunProgram({kWine, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                    "REG_DWORD", "/d", std::to_string(dpi), "/f"},
+                   folder_);
+    };
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] { setDpi(96); }};
+    // No stored place or font: the first size and the system's font.
+    RunProgram({kWine, "reg", "delete", "HKCU\\Software\\Corvane\\Ferrow Tethra kit\\Form1", "/f"},
+               folder_);
+    setDpi(144);
+    Background window({kWine, TETHRAKIT_EXE, "--port", kPort});
+    EXPECT_TRUE(Eventually([&] { return Status().find("Free mem: ") != std::string::npos; }))
+        << Status();
+
+    struct Box {
+        std::string what;
+        int left = 0, top = 0, right = 0, bottom = 0, needed = 0;
+    };
+    const auto layout = [&](int dpi) {
+        std::vector<Box> boxes;
+        std::istringstream lines(Lines(
+            RunProgram({kWine, WINDOW_PROBE_EXE, "layout", std::to_string(dpi)}, folder_).out));
+        for (std::string line; std::getline(lines, line);) {
+            Box box;
+            std::istringstream fields(line);
+            std::string kind, name;
+            fields >> kind >> name >> box.left >> box.top >> box.right >> box.bottom >> box.needed;
+            box.what = kind + " " + name;
+            if (kind == "client" || kind == "columns") {
+                // These have no name: the fields moved up by one.
+                std::istringstream again(line);
+                again >> kind >> box.left >> box.top >> box.right >> box.bottom >> box.needed;
+                box.what = kind;
+            }
+            boxes.push_back(box);
+        }
+        return boxes;
+    };
+    const auto expectWhole = [&](int dpi) {
+        const std::vector<Box> boxes = layout(dpi);
+        ASSERT_GT(boxes.size(), 10u) << dpi;
+        const Box client = boxes.front();
+        std::vector<Box> toolBar;
+        for (const Box& b : boxes) {
+            const std::string at = b.what + " at " + std::to_string(dpi) + " DPI";
+            EXPECT_GE(b.left, 0) << at;
+            EXPECT_GE(b.top, 0) << at;
+            EXPECT_LE(b.right, client.right) << at;
+            EXPECT_LE(b.bottom, client.bottom) << at;
+            if (b.what == "columns")
+                EXPECT_LE(b.needed, b.right - b.left) << at;
+            else
+                EXPECT_GE(b.right - b.left, b.needed) << at;
+            if (b.what.starts_with("label") || b.what.starts_with("combo") ||
+                b.what.starts_with("button"))
+                toolBar.push_back(b);
+        }
+        std::ranges::sort(toolBar, {}, &Box::left);
+        for (std::size_t i = 1; i < toolBar.size(); ++i)
+            EXPECT_LE(toolBar[i - 1].right, toolBar[i].left)
+                << toolBar[i - 1].what << " overlaps " << toolBar[i].what << " at " << dpi;
+        Screenshot("winui-dpi-" + std::to_string(dpi) + ".png");
+    };
+    // 628 x 452 at 96 DPI.
+    const std::vector<Box> first = layout(144);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NEAR(first.front().right, 942, 2);
+    EXPECT_NEAR(first.front().bottom, 678, 2);
+    expectWhole(144);
+    for (const int dpi : {192, 96}) {
+        RunProgram({kWine, WINDOW_PROBE_EXE, "dpi", std::to_string(dpi)}, folder_);
+        expectWhole(dpi);
+    }
+    FocusWindow();
     Pointer({"key", "ctrl+q"});
     if (!window.Ended(5s)) ClickButton("&Yes");
     EXPECT_TRUE(window.Ended(30s));

@@ -33,6 +33,8 @@ std::string KeyText(const ACCEL& key) {
             return text + "Del";
         case VK_BACK:
             return text + "Backspace";
+        case VK_RETURN:
+            return text + "Enter";
         default:
             return text + "VK" + std::to_string(key.key);
     }
