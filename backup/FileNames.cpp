@@ -158,6 +158,10 @@ bool TPcNames::Taken(const std::string& fileName) const {
     return taken_.count(Key(fileName)) > 0;
 }
 
+bool TPcNames::Claim(const std::string& fileName) {
+    return taken_.insert(Key(fileName)).second;
+}
+
 TCalcNames::Taken TCalcNames::Take(const std::string& fileName) {
     const std::optional<std::string> calcName = CalcNameOf(fileName);
     if (!calcName) return {std::nullopt, "has characters the calculator cannot hold"};

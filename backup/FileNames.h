@@ -48,6 +48,9 @@ class TPcNames {
     std::optional<std::string> Give(std::string_view calcName);
     // Whether a name given here is the same file as `fileName` on this folder's file system.
     bool Taken(const std::string& fileName) const;
+    // Takes `fileName` as it is, for a name chosen elsewhere; false when it is the same file as
+    // one taken already.
+    bool Claim(const std::string& fileName);
 
   private:
     std::string Key(std::string_view fileName) const;

@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <filesystem>
 
+#include "cli/ControlEscapes.h"
 #include "cli/InterruptCatcher.h"
 
 namespace {
@@ -160,8 +161,9 @@ class LineEditor::Impl {
         }
         // Nothing more in common: show what there is to choose from.
         std::fputc('\n', stdout);
+        // A calculator name may hold terminal controls: shown escaped, as a listing shows it.
         for (const std::string& candidate : candidates)
-            std::fprintf(stdout, "%s  ", candidate.c_str());
+            std::fprintf(stdout, "%s  ", EscapeControls(candidate).c_str());
         std::fputc('\n', stdout);
         return CC_REDISPLAY;
     }

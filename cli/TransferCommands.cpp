@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "backup/FileNames.h"
 #include "cli/Await.h"
 #include "cli/DirectoryPath.h"
 #include "cli/JsonText.h"
@@ -252,9 +253,13 @@ int CopyFromCalculator(CliContext& ctx, const CommandArguments& args) {
         }
         // The object's own name becomes a file name here: never one that leaves the folder.
         if (d.file.empty()) kalix::session::CheckNameForFileName(calcName);
+        // A name longer than any PC file name gets the short form a backup and get -r give it.
+        const std::string fileName = name.size() > kalix::backup::kMaxFileNameBytes
+                                         ? kalix::backup::FileNameOf(calcName)
+                                         : name;
         const std::string pcPath = !d.file.empty()    ? d.file
-                                   : d.folder.empty() ? name
-                                                      : (fs::path(d.folder) / name).string();
+                                   : d.folder.empty() ? fileName
+                                                      : (fs::path(d.folder) / fileName).string();
         // Two objects of one name from two directories would land in one file.
         for (std::size_t j = 0; j < items.size(); ++j)
             if (items[j].pcPath == pcPath)

@@ -12,11 +12,13 @@
 #include <thread>
 
 #include "backup/CalcTree.h"
+#include "backup/FileNames.h"
 #include "link/CalcObject.h"
 #include "link/Commands.h"
 #include "link/NameRule.h"
 #include "link/Server.h"
 #include "platform/Cancel.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/Files.h"
 #include "platform/TempFolder.h"
 #include "session/LetGo.h"
@@ -756,6 +758,31 @@ Nothing Session::Worker::Get(const std::vector<GetItem>& items) {
             targets.push_back(platform::ResolveLinks(item.pcPath));
         } catch (const platform::FileError& e) {
             Refuse("Cannot write to " + item.pcPath + ": " + e.Reason(), ErrorKind::PcFile);
+        }
+    }
+    // Two objects that would land in one file ("ABC" and "Abc" in a folder that folds case, or
+    // two links to one file): the second would silently replace the first.
+    std::map<fs::path, platform::NameRules> rulesOf;  // by folder
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const fs::path target(targets[i]);
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
+        if (!rulesOf.count(folder)) {
+            try {
+                rulesOf[folder] = platform::ConfinedFolder(folder.string()).RulesOf({});
+            } catch (const platform::FileError&) {
+                rulesOf[folder] = {};  // its fetch fails with the reason
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const fs::path earlier(targets[j]);
+            if ((earlier.has_parent_path() ? earlier.parent_path() : ".") != folder) continue;
+            backup::TPcNames names(rulesOf[folder]);
+            names.Claim(earlier.filename().string());
+            if (!names.Claim(target.filename().string()))
+                Refuse(ShownPath(items[j].folder, items[j].calcName) + " and " +
+                           ShownPath(items[i].folder, items[i].calcName) + " would both go to " +
+                           items[i].pcPath,
+                       ErrorKind::PcFile);
         }
     }
     for (std::size_t i = 0; i < items.size(); ++i) {

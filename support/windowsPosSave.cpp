@@ -39,8 +39,10 @@ bool Sane(const QString& path) {
     return S_ISREG(st.st_mode) && st.st_size <= placement::kMaxSettingsBytes;
 }
 
-// Whether the files QSettings reads for the key are safe to open. Opening them is reading
-// them, so their folder is found from a key of a name nobody uses, which has no files.
+}  // namespace
+
+// Opening the files is reading them, so their folder is found from a key of a name nobody
+// uses, which has no files.
 bool SettingsFilesSane(const QString& mainKey) {
     const QString unused = "tethra-unused-" + QString::number(QCoreApplication::applicationPid());
     const QString probe =
@@ -52,6 +54,8 @@ bool SettingsFilesSane(const QString& mainKey) {
     return Sane(folder.filePath(name.organisation + "/" + name.application + ".conf")) &&
            Sane(folder.filePath(name.organisation + ".conf"));
 }
+
+namespace {
 
 // The box around every screen's work area.
 placement::Box ScreensBox() {

@@ -41,3 +41,7 @@ class TWindowPosSave : public QObject {
 // font-height unit counts a font given in points (8 point at 96 dpi is -11).
 int FontHeight(const QWidget* widget);
 void SetFontHeight(QWidget* widget, int height);
+
+// Whether the files QSettings reads for "Organisation\Application" are regular files of a
+// settings file's size (or missing): opening a FIFO there would never return.
+bool SettingsFilesSane(const QString& mainKey);

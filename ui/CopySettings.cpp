@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "support/windowsPosSave.h"
+
 namespace ui {
 namespace {
 
@@ -14,18 +16,26 @@ constexpr auto kLastFolderKey = "Copy/LastPcFolder";
 // One port a line: a path may hold any other character.
 constexpr auto kClassSetPortsKey = "ClassSet/Ports";
 
-QSettings Open() {
-    return QSettings(QSettings::UserScope, "Corvane", "Ferrow Tethra kit");
+// A settings file that is no regular file of a sane size is left alone: a FIFO there would
+// keep the window from ever appearing. Then nothing is read and nothing kept.
+QString Read(const char* key) {
+    if (!SettingsFilesSane("Corvane\\Ferrow Tethra kit")) return {};
+    return QSettings(QSettings::UserScope, "Corvane", "Ferrow Tethra kit").value(key).toString();
+}
+
+void Write(const char* key, const QString& value) {
+    if (!SettingsFilesSane("Corvane\\Ferrow Tethra kit")) return;
+    QSettings(QSettings::UserScope, "Corvane", "Ferrow Tethra kit").setValue(key, value);
 }
 
 }  // namespace
 
 bool LoadVerifyAfterCopy() {
-    return Open().value(kVerifyKey).toString() == "1";
+    return Read(kVerifyKey) == "1";
 }
 
 void StoreVerifyAfterCopy(bool on) {
-    Open().setValue(kVerifyKey, QString(on ? "1" : "0"));
+    Write(kVerifyKey, QString(on ? "1" : "0"));
 }
 
 }  // namespace ui
@@ -33,17 +43,17 @@ void StoreVerifyAfterCopy(bool on) {
 namespace ui {
 
 QString LoadLastPcFolder() {
-    const QString folder = Open().value(kLastFolderKey).toString();
+    const QString folder = Read(kLastFolderKey);
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 void StoreLastPcFolder(const QString& folder) {
-    Open().setValue(kLastFolderKey, folder);
+    Write(kLastFolderKey, folder);
 }
 
 std::vector<std::string> LoadClassSetPorts() {
     std::vector<std::string> ports;
-    for (const QString& port : Open().value(kClassSetPortsKey).toString().split('\n'))
+    for (const QString& port : Read(kClassSetPortsKey).split('\n'))
         if (!port.isEmpty()) ports.push_back(port.toStdString());
     return ports;
 }
@@ -51,7 +61,7 @@ std::vector<std::string> LoadClassSetPorts() {
 void StoreClassSetPorts(const std::vector<std::string>& ports) {
     QStringList lines;
     for (const std::string& port : ports) lines.append(QString::fromStdString(port));
-    Open().setValue(kClassSetPortsKey, lines.join('\n'));
+    Write(kClassSetPortsKey, lines.join('\n'));
 }
 
 }  // namespace ui

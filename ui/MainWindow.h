@@ -370,8 +370,17 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void PlaceOnScreen();
     static void SetNodeOpen(QTreeWidgetItem* node, bool open);
 
-    // Ends the mount of Open as Folder, if there is one.
+    // Mounts the calculator for Open as Folder and Copy unless it is mounted; raises
+    // std::runtime_error when it cannot be mounted.
+    void MountFolder();
+    // Copy's way when the calculator can be mounted: the clipboard names the objects' paths in
+    // the mount, and nothing is fetched until a paste reads them. False when it cannot be.
+    bool CopyThroughMount();
+    // Ends the mount of Open as Folder, if there is one, and takes back a copy that names it.
     void EndFolderMount();
+    // Where the mount shows an object of a folder.
+    QString PathInMount(const kalix::session::Folder& folder,
+                        const kalix::session::Entry& entry) const;
 
     std::unique_ptr<kalix::window::WindowCore> core_;
     bool portChoicePending_ = false;
@@ -379,6 +388,10 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     // After the core, so that it ends first: it is served by the core's session.
     std::unique_ptr<kalix::mount::FolderMount> folderMount_;
     QString mountedFolder_;
+    // What Copy put on the clipboard as paths in the mount, while the clipboard still holds it:
+    // each path's object, so that a paste into this window fetches it without the mount.
+    QPointer<QMimeData> copiedList_;
+    std::map<QString, std::pair<kalix::session::Folder, kalix::session::Entry>> copiedObjects_;
     // Where the file dialogs open: the last PC folder used, at first the home folder.
     QString lastPcFolder_;
     // Redraws the operations while a cancelled copy's time left counts down.

@@ -9,18 +9,22 @@
 // 9600 bit/s. Fetched first, the files are complete before any target can see them, and a
 // cancelled drag leaves them only in the private temporary folder.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "backup/FileNames.h"
 #include "platform/TempFolder.h"
@@ -131,8 +135,33 @@ bool MainWindow::TakeDrop(const QMimeData* data, Qt::KeyboardModifiers /*shift*/
 
 void MainWindow::pasteFiles() {
     const ui::TFileList list = ui::ReadClipboardFileList();
-    // The transfer's own dialog is what a paste shows; a drop shows the wait panel too.
-    sendPcFiles(list.files, list.foreign, false);
+    // Objects this window copied come straight from the calculator: a read through the mount
+    // from the window's own thread would wait for the session, which delivers to that thread.
+    std::optional<kalix::session::Folder> from;
+    std::vector<session::Entry> objects;
+    QStringList files;
+    for (const QString& file : list.files) {
+        const auto copied = copiedObjects_.find(file);
+        if (copied == copiedObjects_.end() || (from && *from != copied->second.first)) {
+            files.append(file);
+            continue;
+        }
+        from = copied->second.first;
+        objects.push_back(copied->second.second);
+    }
+    if (objects.empty()) {
+        // The transfer's own dialog is what a paste shows; a drop shows the wait panel too.
+        return sendPcFiles(list.files, list.foreign, false);
+    }
+    const QStringList foreign = list.foreign;
+    core_->FetchObjects(*from, objects, platform::GetTempDir(), false,
+                        [this, files, foreign](std::optional<std::vector<std::string>> paths) {
+                            if (!paths) return;
+                            QStringList all = files;
+                            for (const std::string& path : *paths)
+                                all.append(QFile::decodeName(QByteArray::fromStdString(path)));
+                            ui::Guarded([&] { sendPcFiles(all, foreign, false); });
+                        });
 }
 
 void MainWindow::sendPcFiles(const QStringList& files, const QStringList& foreign, bool wait) {
@@ -140,12 +169,21 @@ void MainWindow::sendPcFiles(const QStringList& files, const QStringList& foreig
     // Nothing goes out for a list that names something other than local files.
     if (!foreign.isEmpty()) ui::Refuse(ui::ForeignEntriesText(foreign));
     std::vector<std::string> paths;
-    for (const QString& file : files) paths.push_back(LocalPath(file));
+    for (const QString& file : files) {
+        // Reading it would wait on the very line that is to send it: neither would end.
+        if (!mountedFolder_.isEmpty() && file.startsWith(mountedFolder_ + '/'))
+            ui::Refuse("“" + QFileInfo(file).fileName() +
+                       "” is in the calculator's own folder: copy it from the window's list.");
+        paths.push_back(LocalPath(file));
+    }
     core_->SendFiles(std::move(paths), wait);
 }
 
 void MainWindow::copySelected() {
     if (!ShownFolder() || core_->SelectedCount() == 0) return;
+    if (CopyThroughMount()) return;
+    // Without the mount (no FUSE here), the objects are fetched now into the private temporary
+    // folder and the clipboard names those files.
     sourceFiles = SourceFilesOf();
     core_->FetchSelected(
         platform::GetTempDir(), false,
@@ -157,6 +195,27 @@ void MainWindow::copySelected() {
             ui::SetClipboardFileList(files);
         },
         true);
+}
+
+bool MainWindow::CopyThroughMount() {
+    if (!core_->Connected()) return false;
+    try {
+        MountFolder();
+    } catch (const std::exception& failure) {
+        qWarning("Copy fetches the objects at once: %s", failure.what());
+        return false;
+    }
+    const session::Folder folder = *ShownFolder();
+    std::map<QString, std::pair<session::Folder, session::Entry>> objects;
+    QStringList paths;
+    for (const session::Entry& entry : core_->SelectedEntries()) {
+        paths.append(PathInMount(folder, entry));
+        objects[paths.back()] = {folder, entry};
+    }
+    ui::SetClipboardFileList(paths);
+    copiedList_ = const_cast<QMimeData*>(QGuiApplication::clipboard()->mimeData());
+    copiedObjects_ = std::move(objects);
+    return true;
 }
 
 void MainWindow::copyToFolder() {

@@ -1122,13 +1122,22 @@ void WindowCore::FetchSelected(const std::string& pcFolder, bool ask,
     if (!done) done = [](std::optional<std::vector<std::string>>) {};
     // Without a line the session's own error says so: the view reports it.
     if (!session_ || !shown_ || SelectedCount() == 0) return done(std::nullopt);
+    FetchObjects(*shown_, SelectedEntries(), pcFolder, ask, std::move(done), wait);
+}
+
+void WindowCore::FetchObjects(const Folder& folder, const std::vector<Entry>& entries,
+                              const std::string& pcFolder, bool ask,
+                              std::function<void(std::optional<std::vector<std::string>>)> done,
+                              bool wait) {
+    if (!done) done = [](std::optional<std::vector<std::string>>) {};
+    if (!session_ || entries.empty()) return done(std::nullopt);
     auto fetch = std::make_shared<Fetch>();
-    fetch->folder = *shown_;
+    fetch->folder = folder;
     fetch->pcFolder = pcFolder;
     fetch->done = std::move(done);
     fetch->wait = wait;
     if (wait) SetWait("Copying to the PC\u2026");
-    for (const Entry& entry : SelectedEntries()) {
+    for (const Entry& entry : entries) {
         // A folder, and a name that would lead out of the PC folder, go under their PC file
         // name.
         const std::string file = backup::FileNameOf(entry.calcName);

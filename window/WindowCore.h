@@ -218,6 +218,12 @@ class WindowCore {
     void FetchSelected(const std::string& pcFolder, bool ask,
                        std::function<void(std::optional<std::vector<std::string>>)> done,
                        bool wait = false);
+    // The same for objects of any folder, whatever is selected (a paste of objects copied
+    // earlier).
+    void FetchObjects(const Folder& folder, const std::vector<session::Entry>& entries,
+                      const std::string& pcFolder, bool ask,
+                      std::function<void(std::optional<std::vector<std::string>>)> done,
+                      bool wait = false);
     // Cancels an operation of the queue; a job under way asks first (what arrived stays),
     // unless `confirmed`: the user pressed its window's own Cancel.
     void CancelOperation(std::uint64_t id, bool confirmed = false);

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "sim/VirtualCalculator.h"
+#include "support/Latin1.h"
 #include "tests/cli/ToolProcess.h"
 #include "tests/common/TestFiles.h"
 
@@ -338,4 +339,30 @@ TEST_F(HostileFiles, TextsKeepNamesAndEscapeControlCharacters) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.rfind("tethra: Line 2: Unknown command fro\\x07b\\x1b[2J", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+}
+
+// Names at the calculator's length limit: one of 255 plain letters is a PC file name as it is;
+// 255 accented letters are 510 bytes of UTF-8, more than any PC file name, and land under the
+// short form a backup gives them instead of failing once the object has crossed the line.
+TEST_F(HostileFiles, AGetOfANameAtTheLengthLimitLandsWhole) {
+    const std::string plain(255, 'L');
+    const std::string accented(255, '\xE9');  // Latin-1
+    sim::VirtualCalculator calc;
+    for (const std::string& name : {plain, accented})
+        calc.Put("", sim::Entry{name, false, sim::kStringType, Pattern(30), {}});
+    for (const std::string& name : {plain, accented}) {
+        const std::string typed = Latin1ToUtf8(name);
+        SCOPED_TRACE(typed.size());
+        const fs::path dest = dir_ / std::to_string(typed.size());
+        fs::create_directory(dest);
+        const ToolRun run = RunTethra({"-p", calc.TerminalPath(), "get", typed, "-d", dest});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> files = Names(dest);
+        ASSERT_EQ(files.size(), 1u);
+        if (typed.size() <= 255) {
+            EXPECT_EQ(files[0], typed);
+        }
+        EXPECT_LE(files[0].size(), 255u);
+        EXPECT_TRUE(ReadFile(dest / files[0]) == *calc.Content("", name));
+    }
 }

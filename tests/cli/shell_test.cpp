@@ -192,7 +192,8 @@ TEST_F(Shell, CompletesCdLsAndCtrlCCancelsAGet) {
 }
 
 // Ctrl+C at the prompt drops what was typed and keeps the shell; quit ends it. Tab offers a
-// command's options and, where a command takes a PC path, the PC's names.
+// command's options and, where a command takes a PC path, the PC's names; calculator names
+// it offers are escaped.
 TEST_F(Shell, CtrlCAtThePromptAndCompletionOfOptionsAndPcPaths) {
     fs::create_directories(dir_ / "pc" / "backups");
     ShellUser shell(calc_.TerminalPath(), dir_ / "pc", dir_ / "state");
@@ -210,6 +211,18 @@ TEST_F(Shell, CtrlCAtThePromptAndCompletionOfOptionsAndPcPaths) {
     ASSERT_TRUE(shell.WaitFor("kalix:/> ")) << shell.Shown();
     shell.Type("lss\r");
     ASSERT_TRUE(shell.WaitFor("tethra: Unknown command lss; did you mean ls?")) << shell.Shown();
+    // The names Tab offers to choose from reach the terminal as a listing does, escaped.
+    calc_.Put("", {"Zed", false, sim::kStringType, std::string(30, 'z'), {}});
+    calc_.Put("", {"Z\x1b]0;owned\x07", false, sim::kStringType, std::string(30, 'z'), {}});
+    shell.Type("ls\r");
+    ASSERT_TRUE(shell.WaitFor("Zed\t21\tobj")) << shell.Shown();
+    ASSERT_TRUE(shell.WaitFor("kalix:/> ")) << shell.Shown();
+    shell.Type("get Z\t");
+    ASSERT_TRUE(shell.WaitFor("Z\\x1b]0;owned\\x07  ")) << shell.Shown();
+    EXPECT_EQ(shell.Shown().find("\x1b]0;owned"), std::string::npos) << shell.Shown();
+    ASSERT_TRUE(shell.WaitFor("kalix:/> get Z")) << shell.Shown();
+    shell.Type("\x03");
+    ASSERT_TRUE(shell.WaitFor("kalix:/> ")) << shell.Shown();
     shell.Type("quit\r");
     EXPECT_EQ(shell.Ended(), 0) << shell.Shown();
     EXPECT_EQ(calc_.List("HALF").size(), 0u);

@@ -109,10 +109,10 @@ class TOpenWatch {
     int fd_;
 };
 
-// A program the test needs; the test is skipped, saying so, when it is not installed.
+// A program the test needs; without it the test fails, saying so.
 #define REQUIRE_PROGRAM(name)                           \
     if (QStandardPaths::findExecutable(name).isEmpty()) \
-        QSKIP(name " is not installed (scripts/setup installs it)");
+        QFAIL(name " is not installed (scripts/setup installs it)");
 
 }  // namespace
 
@@ -238,7 +238,7 @@ class InstallTest : public QObject {
     // The installed program on a real X server: its window shows, with the application icon.
     void installedProgramShowsItsWindowWithTheIcon() {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server: runs under Xvfb (tests/ui/run-under-xvfb)");
+            QFAIL("needs an X server: runs under Xvfb (tests/ui/run-under-xvfb)");
         REQUIRE_PROGRAM("xdotool");
         REQUIRE_PROGRAM("xprop");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -262,7 +262,7 @@ class InstallTest : public QObject {
     // Help > Help through the keyboard reads the document installed under share/doc, in a
     // window of the program's own (a desktop may have no launcher for HTML).
     void installedProgramReadsTheInstalledHelp() {
-        if (program_.state() != QProcess::Running) QSKIP("the installed program is not running");
+        if (program_.state() != QProcess::Running) QFAIL("the installed program is not running");
         TOpenWatch watch(Installed(kHelpFolder));
         QVERIFY(watch.Ok());
         QCOMPARE(Run("xdotool", {"windowfocus", "--sync", ProgramWindows().first()}).exitCode, 0);

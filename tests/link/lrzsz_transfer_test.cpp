@@ -79,7 +79,7 @@ class LrzszTest : public ::testing::TestWithParam<std::size_t> {
   protected:
     void SetUp() override {
         if (!HaveTool("socat") || !HaveTool("rx") || !HaveTool("sx"))
-            GTEST_SKIP() << "lrzsz or socat is not installed";
+            GTEST_FAIL() << "lrzsz or socat is not installed (scripts/setup installs them)";
         char name[] = "/tmp/tethra-lrzsz-XXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);
         dir_ = name;

@@ -1,10 +1,12 @@
 // A calculator that says one thing and does another: an object edited behind a kept listing, a
 // get that never ends, a folder that lists as the one above it, a listing with a name twice.
 // Each ends whole or with an error that says what happened, never with a silent cut or a walk
-// without end.
+// without end. Nor does one get write two objects into one PC file.
 #include <algorithm>
+#include <fstream>
 
 #include "sim/ObjectBytes.h"
+#include "tests/common/CaseFoldingDisk.h"
 #include "tests/common/TestFiles.h"
 #include "tests/session/SessionFixture.h"
 
@@ -106,4 +108,48 @@ TEST_F(BoundsTest, AListingThatNamesAnObjectTwiceIsRefusedWithTheName) {
 }
 
 }  // namespace
+// Two objects of one get that would land in one PC file ("ABC" and "Abc" on a disk that
+// ignores case, or two links to one file) are refused before anything is fetched: the second
+// would replace the first. A folder that keeps case takes both.
+TEST_F(BoundsTest, AGetNeverWritesTwoObjectsIntoOneFile) {
+    const CaseFoldingDisk disk;
+    const TempDir dir;
+    calc->Put(
+        "", sim::Entry{
+                "ABC", false, sim::kProgramType, sim::ObjectBytes(sim::kProgramType, "upper"), {}});
+    calc->Put(
+        "", sim::Entry{
+                "Abc", false, sim::kProgramType, sim::ObjectBytes(sim::kProgramType, "mixed"), {}});
+    fs::create_directory(dir.path / "one");
+    std::ofstream(dir.path / "one" / "target") << "kept";
+    fs::create_symlink(dir.path / "one" / "target", dir.path / "one" / "ABC");
+    fs::create_symlink(dir.path / "one" / "target", dir.path / "one" / "Abc");
+    const struct {
+        const char* what;
+        fs::path folder;
+        bool apart;
+    } cases[] = {{"a disk that ignores case", disk.Path(), false},
+                 {"two links to one file", dir.path / "one", false},
+                 {"a folder that keeps case", dir.path, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result<Nothing> got = Await<Nothing>([&](auto done) {
+            return session->Get({GetItem{{}, "ABC", (c.folder / "ABC").string()},
+                                 GetItem{{}, "Abc", (c.folder / "Abc").string()}},
+                                done);
+        });
+        if (c.apart) {
+            ASSERT_TRUE(got) << got.Failure().Text();
+            EXPECT_TRUE(ReadFile(c.folder / "ABC") == *calc->Content("", "ABC"));
+            EXPECT_TRUE(ReadFile(c.folder / "Abc") == *calc->Content("", "Abc"));
+            continue;
+        }
+        ASSERT_FALSE(got);
+        EXPECT_FALSE(fs::exists(disk.Path() / "ABC"));
+        EXPECT_EQ(ReadFile(dir.path / "one" / "target"), "kept");
+        EXPECT_NE(got.Failure().Text().find("ABC and Abc would both go to"), std::string::npos)
+            << got.Failure().Text();
+    }
+}
+
 }  // namespace sessiontest

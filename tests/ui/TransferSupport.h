@@ -39,6 +39,17 @@ struct TPrivateTemp {
     QString FetchFolder() const { return QString("%1/tethra-%2/").arg(dir.path()).arg(getuid()); }
 };
 
+// The calculator cannot be mounted: a file stands where the window makes its mount folder, so
+// that Copy fetches at once, as it does where FUSE is missing.
+struct TNoFolderMount {
+    QTemporaryDir dir;
+    TNoFolderMount() {
+        QFile blocker(dir.filePath("tethrakit"));
+        if (!blocker.open(QIODevice::WriteOnly)) qFatal("cannot make %s", qPrintable(dir.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    }
+};
+
 // The window connected to a virtual calculator, showing its top directory.
 struct TConnectedWindow {
     std::unique_ptr<sim::VirtualCalculator> calculator;

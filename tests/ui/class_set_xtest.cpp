@@ -116,7 +116,7 @@ class ClassSetTest : public QObject {
   private slots:
     void initTestCase() {
         if (QGuiApplication::platformName() != "xcb")
-            QSKIP("needs an X server: runs under xvfb-run (tests/ui/run-under-xvfb)");
+            QFAIL("needs an X server: runs under xvfb-run (tests/ui/run-under-xvfb)");
         // Three calculators and a port where none answers, for every test: the second test
         // finds the set the first one chose.
         sim::Options options;

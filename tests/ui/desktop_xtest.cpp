@@ -16,10 +16,10 @@
 
 namespace {
 
-// A program the test needs; the test is skipped, saying so, when it is not installed.
+// A program the test needs; without it the test fails, saying so.
 #define REQUIRE_PROGRAM(name)                           \
     if (QStandardPaths::findExecutable(name).isEmpty()) \
-        QSKIP(name " is not installed (scripts/setup installs it)");
+        QFAIL(name " is not installed (scripts/setup installs it)");
 
 QByteArray Run(const QString& program, const QStringList& arguments, int timeout = 15000) {
     return RunToEnd(program, arguments, timeout);
@@ -39,6 +39,7 @@ class DesktopTest : public QObject {
     TPrivateTemp temp_;
     TErrorRecorder errors_;
     QTemporaryDir work_;
+    QTemporaryDir runtime_;  // where the window mounts the calculator
     std::unique_ptr<TConnectedWindow> w_;
 
     QString Fetched(const QString& name) const { return temp_.FetchFolder() + name; }
@@ -46,37 +47,14 @@ class DesktopTest : public QObject {
   private slots:
     void initTestCase() {
         if (QGuiApplication::platformName() != "xcb")
-            QSKIP("needs an X server: runs under Xvfb (tests/ui/run-under-xvfb)");
+            QFAIL("needs an X server: runs under Xvfb (tests/ui/run-under-xvfb)");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
         w_ = std::make_unique<TConnectedWindow>();
         QCOMPARE(errors_.texts, QStringList());
         w_->form->activateWindow();
     }
     void cleanupTestCase() { w_.reset(); }
     void init() { errors_.clear(); }
-
-    void copyIsReadByAnotherProcess() {
-        REQUIRE_PROGRAM("xclip");
-        w_->SelectOnly({"Notes", "Xv"});
-        w_->form->copyAction->trigger();
-        QVERIFY(w_->WaitForIdle());
-        QCOMPARE(errors_.texts, QStringList());
-        const QStringList paths = {Fetched("Notes"), Fetched("Xv")};
-        QCOMPARE(ReadAll(paths[0]), w_->Content("", "Notes"));
-
-        const auto read = [](const char* target) {
-            return Run("xclip", {"-o", "-selection", "clipboard", "-t", target});
-        };
-        const QByteArray targets = read("TARGETS");
-        for (const char* format :
-             {"text/uri-list", "x-special/gnome-copied-files", "application/x-kde-cutselection"})
-            QVERIFY2(targets.contains(format), targets.constData());
-        QCOMPARE(read("x-special/gnome-copied-files"), GnomeList(paths));
-        QCOMPARE(read("application/x-kde-cutselection"), QByteArray("0"));
-        QList<QUrl> urls;
-        for (const QByteArray& line : read("text/uri-list").split('\n'))
-            if (!line.trimmed().isEmpty()) urls.append(QUrl(QString::fromUtf8(line.trimmed())));
-        QCOMPARE(urls, (QList<QUrl>{QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])}));
-    }
 
     void pasteTakesTheListAnotherProcessOffers_data() {
         QTest::addColumn<QString>("target");
@@ -196,6 +174,64 @@ sleep 1; xdotool mouseup 1
         for (const QString& path : fetched) QVERIFY(QFile::exists(path));
         QCOMPARE(QDir(target).entryList(QDir::Files | QDir::NoDotAndDotDot),
                  (QStringList{"FastLib", "Notes"}));
+    }
+    // Copy names the objects in the window's mount and sends nothing; another process that
+    // reads a named file fetches it then; a paste into the window itself still sends them; a
+    // disconnect takes the names off the clipboard. Last: it ends the connection.
+    void copyFetchesOnlyWhenAPasteReads() {
+        QVERIFY2(!QStandardPaths::findExecutable("xclip").isEmpty(),
+                 "xclip is not installed (scripts/setup installs it)");
+        w_->SelectOnly({"Notes", "Xv"});
+        const std::uint64_t sent = w_->calculator->BytesReceived();
+        w_->form->copyAction->trigger();
+        QVERIFY(w_->WaitForIdle());
+        QCOMPARE(errors_.texts, QStringList());
+        const QString mount = w_->form->MountedFolder();
+        QVERIFY(mount.startsWith(runtime_.path() + "/tethrakit/"));
+        const QStringList paths = {mount + "/Notes", mount + "/Xv"};
+
+        const auto read = [](const char* target) {
+            return Run("xclip", {"-o", "-selection", "clipboard", "-t", target});
+        };
+        const QByteArray targets = read("TARGETS");
+        for (const char* format :
+             {"text/uri-list", "x-special/gnome-copied-files", "application/x-kde-cutselection"})
+            QVERIFY2(targets.contains(format), targets.constData());
+        QCOMPARE(read("x-special/gnome-copied-files"), GnomeList(paths));
+        QCOMPARE(read("application/x-kde-cutselection"), QByteArray("0"));
+        QList<QUrl> urls;
+        for (const QByteArray& line : read("text/uri-list").split('\n'))
+            if (!line.trimmed().isEmpty()) urls.append(QUrl(QString::fromUtf8(line.trimmed())));
+        QCOMPARE(urls, (QList<QUrl>{QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])}));
+        // Neither the copy nor reading the list put a byte on the line.
+        QCOMPARE(w_->calculator->BytesReceived(), sent);
+
+        // The file manager's part: copy the named file somewhere.
+        const QString pasted = work_.filePath("pasted-Notes");
+        Run("cp", {QUrl(urls[0]).toLocalFile(), pasted}, 60000);
+        QCOMPARE(ReadAll(pasted), w_->Content("", "Notes"));
+        QVERIFY(w_->calculator->BytesReceived() > sent);
+
+        // Pasted into another folder of the calculator, from the window's own clipboard.
+        w_->form->Core().ShowFolder({"MATH"});
+        QVERIFY(QTest::qWaitFor([&] { return w_->form->ShownFolder().has_value(); }, 30000));
+        QVERIFY(w_->WaitForIdle());
+        w_->form->pasteAction->trigger();
+        QVERIFY(w_->WaitForIdle(60000));
+        QCOMPARE(errors_.texts, QStringList());
+        QCOMPARE(w_->Content("MATH", "Notes"), w_->Content("", "Notes"));
+        QCOMPARE(w_->Content("MATH", "Xv"), w_->Content("", "Xv"));
+        QVERIFY(w_->Captions().contains("Xv"));
+
+        w_->form->portList->setCurrentIndex(w_->form->portList->count() - 1);
+        w_->form->onPortChosen();  // "disconnect"
+        QVERIFY(w_->WaitForIdle());
+        QVERIFY(w_->form->MountedFolder().isEmpty());
+        QVERIFY(!QFileInfo::exists(paths[0]));
+        QCOMPARE(ui::ClipboardFileList(), QStringList());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !read("TARGETS").contains("x-special/gnome-copied-files"); }, 20000));
+        QCOMPARE(read("x-special/gnome-copied-files"), QByteArray());
     }
 };
 

@@ -26,6 +26,7 @@ class DragOutTest : public QObject {
     Q_OBJECT
     TTemporarySettings settings_;
     TPrivateTemp temp_;
+    TNoFolderMount noMount_;  // Copy fetches at once here
     TErrorRecorder errors_;
     std::unique_ptr<TConnectedWindow> w_;
 

@@ -45,6 +45,7 @@ class EditTest : public QObject {
     Q_OBJECT
     TTemporarySettings settings_;
     TPrivateTemp temp_;
+    TNoFolderMount noMount_;  // Copy fetches at once here
     TErrorRecorder errors_;
     std::unique_ptr<TConnectedWindow> w_;
 

@@ -32,6 +32,7 @@ class FoldersTest : public QObject {
     Q_OBJECT
     TTemporarySettings settings_;
     TPrivateTemp temp_;
+    TNoFolderMount noMount_;  // Copy fetches at once here
     TErrorRecorder errors_;
     QTemporaryDir files_;
     std::unique_ptr<TConnectedWindow> w_;

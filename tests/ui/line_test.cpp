@@ -35,6 +35,7 @@ class LineTest : public QObject {
     Q_OBJECT
     TTemporarySettings settings_;
     TPrivateTemp temp_;
+    TNoFolderMount noMount_;  // Copy fetches at once here
     TErrorRecorder errors_;
 
   private slots:

@@ -1,7 +1,9 @@
 // File > Open as Folder: the calculator of the window mounted under the user's runtime folder,
 // served by the window's own session while the window browses, and gone with the line.
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -13,6 +15,9 @@
 #include "tests/common/PortRecords.h"
 #include "tests/common/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ClipboardFiles.h"
+#include "ui/ErrorReport.h"
+#include "ui/FileMimeData.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -97,6 +102,52 @@ class OpenAsFolderTest : public QObject {
             QTest::qWaitFor([&] { return !kalix::mount::MountAt(folder.toStdString()); }, 30000));
         QVERIFY(form_->MountedFolder().isEmpty());
         QVERIFY(!form_->openAsFolderAction->isEnabled());
+        QCOMPARE(errors_.texts, QStringList());
+    }
+    // Copy mounts the calculator without opening it and sends nothing; the window's close
+    // unmounts and takes the copied names off the clipboard. Runs after the disconnect above.
+    void aCopyNamesTheMountUntilTheWindowCloses() {
+        opened_.clear();
+        const QString terminal = QString::fromStdString(calculator_->TerminalPath());
+        const int index = form_->portList->findText(terminal);
+        QVERIFY(index >= 0);
+        form_->portList->setCurrentIndex(index);
+        emit form_->portList->activated(index);
+        QVERIFY(QTest::qWaitFor([&] { return form_->Connected() && !form_->Busy(); }, 30000));
+        form_->Core().ShowFolder({"GAMES"});
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form_->ShownFolder() == kalix::session::Folder{"GAMES"}; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !form_->Busy(); }, 30000));
+        const std::vector<kalix::session::Entry>& rows = form_->Core().Rows();
+        const auto big = std::ranges::find_if(
+            rows, [](const kalix::session::Entry& entry) { return entry.calcName == "Big"; });
+        QVERIFY(big != rows.end());
+        form_->Core().Select({static_cast<std::size_t>(big - rows.begin())});
+
+        const std::uint64_t sent = calculator_->BytesReceived();
+        form_->copyAction->trigger();
+        const QString folder = form_->MountedFolder();
+        QVERIFY(kalix::mount::MountAt(folder.toStdString()));
+        QCOMPARE(ui::ClipboardFileList(), QStringList{folder + "/GAMES/Big"});
+        QCOMPARE(opened_, QStringList());
+        QVERIFY(QTest::qWaitFor([&] { return !form_->Busy(); }, 30000));
+        QCOMPARE(calculator_->BytesReceived(), sent);
+
+        // A list naming the mount that this copy did not make (a file manager's copy from the
+        // folder) is refused: the window would read it through its own busy line.
+        QGuiApplication::clipboard()->setMimeData(ui::NewFileListMimeData({folder + "/GAMES"}));
+        ui::Guarded([&] { form_->pasteFiles(); });
+        QCOMPARE(errors_.texts,
+                 QStringList{"“GAMES” is in the calculator's own folder: copy it from the "
+                             "window's list."});
+        errors_.clear();
+        QCOMPARE(calculator_->BytesReceived(), sent);
+        form_->copyAction->trigger();
+        QCOMPARE(ui::ClipboardFileList(), QStringList{folder + "/GAMES/Big"});
+
+        form_.reset();
+        QVERIFY(!kalix::mount::MountAt(folder.toStdString()));
+        QCOMPARE(ui::ClipboardFileList(), QStringList());
         QCOMPARE(errors_.texts, QStringList());
     }
 };

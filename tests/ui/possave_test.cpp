@@ -16,6 +16,7 @@
 
 #include "support/windowsPosSave.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/CopySettings.h"
 
 namespace {
 
@@ -198,6 +199,13 @@ class PosSaveTest : public QObject {
                 refused = true;
             }
             QVERIFY(refused);
+            // The copy settings beside the placement are read from the same file, and left
+            // alone the same way (a read of the FIFO would never return).
+            ui::StoreVerifyAfterCopy(true);
+            QVERIFY(!ui::LoadVerifyAfterCopy());
+            QCOMPARE(ui::LoadLastPcFolder(), QDir::homePath());
+            ui::StoreClassSetPorts({"/dev/ttyUSB0"});
+            QVERIFY(ui::LoadClassSetPorts().empty());
             QCOMPARE(QFileInfo(path).isFile(), !fifo);
         }
         QFile::remove(path);

@@ -122,6 +122,7 @@ int main(int argc, char* argv[]) {
     folder = QString::fromLocal8Bit(argv[1]);
     TTemporarySettings settings;
     TPrivateTemp temp;
+    TNoFolderMount noMount;  // the copy pictured fetches at once, under its progress window
     StartUpWithoutCalculator();
     {
         TErrorRecorder errors;  // a failure shows in the picture's status bar, not in a box

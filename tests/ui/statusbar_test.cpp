@@ -28,6 +28,7 @@ class StatusBarTest : public QObject {
     Q_OBJECT
     TTemporarySettings settings_;
     TPrivateTemp temp_;
+    TNoFolderMount noMount_;  // the copy fetches at once, so that its status shows
     TErrorRecorder errors_;
 
   private slots:

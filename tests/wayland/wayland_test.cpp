@@ -21,7 +21,7 @@ QByteArray Run(const QString& program, const QStringList& arguments, int timeout
 
 #define REQUIRE_PROGRAM(name)                           \
     if (QStandardPaths::findExecutable(name).isEmpty()) \
-        QSKIP(name " is not installed (scripts/setup installs it)");
+        QFAIL(name " is not installed (scripts/setup installs it)");
 
 }  // namespace
 
@@ -85,7 +85,8 @@ class WaylandTest : public QObject {
     }
 
     // The window browses into MATH and copies an object, each by a click and a key through the
-    // compositor; wl-paste, another client, then reads the file list in each format.
+    // compositor; wl-paste, another client, then reads the file list in each format, and cp
+    // the file it names.
     void copyOfABrowsedObjectIsOnTheWaylandClipboard() {
         REQUIRE_PROGRAM("wl-paste");
         TConnectedWindow w;
@@ -119,13 +120,14 @@ class WaylandTest : public QObject {
         // The X server's keyboard goes to weston's window, and weston's to the focused surface.
         QVERIFY(Run("xdotool", {"windowfocus", "--sync", westonWindow_}) != "<not started>");
         QVERIFY(Run("xdotool", {"key", "ctrl+c"}) != "<not started>");
-        const QString fetched = temp_.FetchFolder() + "Primes";
-        QVERIFY2(
-            QTest::qWaitFor([&] { return ReadAll(fetched) == w.Content("MATH", "Primes"); }, 20000),
-            "Ctrl+C through the compositor fetched nothing");
+        // The copy names the object inside the window's own mount of the calculator: nothing
+        // is fetched until a reader opens it.
+        QVERIFY2(QTest::qWaitFor([&] { return !form->MountedFolder().isEmpty(); }, 20000),
+                 "Ctrl+C through the compositor copied nothing");
+        const QString copied = form->MountedFolder() + "/MATH/Primes";
         QCOMPARE(errors_.texts, QStringList());
 
-        const QByteArray url = QUrl::fromLocalFile(fetched).toEncoded();
+        const QByteArray url = QUrl::fromLocalFile(copied).toEncoded();
         QByteArray types;
         QVERIFY2(QTest::qWaitFor(
                      [&] {
@@ -138,6 +140,10 @@ class WaylandTest : public QObject {
         QCOMPARE(Run("wl-paste", {"--no-newline", "-t", "text/uri-list"}).trimmed(), url);
         QCOMPARE(Run("wl-paste", {"--no-newline", "-t", "x-special/gnome-copied-files"}),
                  "copy\n" + url);
+        // Another program's paste reads the file, and the object arrives whole.
+        const QString pasted = temp_.dir.filePath("pasted-Primes");
+        Run("cp", {copied, pasted}, 60000);
+        QCOMPARE(ReadAll(pasted), w.Content("MATH", "Primes"));
     }
 };
 

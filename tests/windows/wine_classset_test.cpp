@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 
 TEST(WineClassSet, SendsToEveryCalculatorAtOnceAndAnEmptyPortFailsAlone) {
     if (!fs::exists(CLASSSET_PROBE_EXE))
-        GTEST_SKIP() << "classset_probe.exe was not built: the mingw-w64 cross compiler "
+        GTEST_FAIL() << "classset_probe.exe was not built: the mingw-w64 cross compiler "
                         "(g++-mingw-w64-x86-64-posix) was missing when this build was "
                         "configured; scripts/setup installs it";
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (tests/ui/run-under-xvfb gives one)";
+    if (!getenv("DISPLAY")) GTEST_FAIL() << "no X server (tests/ui/run-under-xvfb gives one)";
     const WinePrefix& prefix = SharedPrefix();
     const fs::path folder = NewFolder("tethrakit-classset");
     sim::VirtualCalculator first, second;

@@ -59,10 +59,10 @@ std::vector<sim::Entry> PlainObjects(const sim::VirtualCalculator& calc) {
 // the reads leave no file behind. Through the clipboard the same object serves a paste.
 TEST(WineOutgoing, OffersNamesAtOnceAndReadsContentsOnlyWhenAsked) {
     if (!fs::exists(OUTGOING_PROBE_EXE))
-        GTEST_SKIP() << "outgoing_probe.exe was not built: the mingw-w64 cross compiler "
+        GTEST_FAIL() << "outgoing_probe.exe was not built: the mingw-w64 cross compiler "
                         "(g++-mingw-w64-x86-64-posix) was missing when this build was "
                         "configured; scripts/setup installs it";
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (tests/ui/run-under-xvfb gives one)";
+    if (!getenv("DISPLAY")) GTEST_FAIL() << "no X server (tests/ui/run-under-xvfb gives one)";
     WinePrefix& prefix = SharedPrefix();
     const fs::path folder = NewFolder("tethrakit-outgoing");
     sim::VirtualCalculator calc;

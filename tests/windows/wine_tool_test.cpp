@@ -73,7 +73,7 @@ class WineTool : public ::testing::Test {
   protected:
     void SetUp() override {
         if (std::string(TETHRA_EXE).empty() || !Prefix())
-            GTEST_SKIP() << "tethra.exe was not built: the mingw-w64 cross compiler "
+            GTEST_FAIL() << "tethra.exe was not built: the mingw-w64 cross compiler "
                             "(g++-mingw-w64-x86-64-posix) was missing when this build was "
                             "configured; scripts/setup installs it";
         prefix_ = Prefix();

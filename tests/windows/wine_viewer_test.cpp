@@ -80,10 +80,10 @@ std::vector<std::string> Facts(const std::string& out, const std::string& kind) 
 // (the torus starts over, the view stays), reset: each picture equals the renderer's.
 TEST(WineViewer, ShowsTheRenderersBytes) {
     if (!fs::exists(VIEWER_PROBE_EXE))
-        GTEST_SKIP() << "viewer_probe.exe was not built: the mingw-w64 cross compiler "
+        GTEST_FAIL() << "viewer_probe.exe was not built: the mingw-w64 cross compiler "
                         "(g++-mingw-w64-x86-64-posix) was missing when this build was "
                         "configured; scripts/setup installs it";
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (tests/ui/run-under-xvfb gives one)";
+    if (!getenv("DISPLAY")) GTEST_FAIL() << "no X server (tests/ui/run-under-xvfb gives one)";
     SharedPrefix();
     const fs::path folder = NewFolder("tethrakit-viewer");
     const RunResult r = RunProgram({kWine, VIEWER_PROBE_EXE, "Z:" + folder.string()}, folder);

@@ -95,10 +95,10 @@ class WineWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!fs::exists(TETHRAKIT_EXE) || !fs::exists(WINDOW_PROBE_EXE))
-            GTEST_SKIP() << "tethrakit.exe was not built: the mingw-w64 cross compiler "
+            GTEST_FAIL() << "tethrakit.exe was not built: the mingw-w64 cross compiler "
                             "(g++-mingw-w64-x86-64-posix) was missing when this build was "
                             "configured; scripts/setup installs it";
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server (tests/ui/run-under-xvfb gives one)";
+        if (!getenv("DISPLAY")) GTEST_FAIL() << "no X server (tests/ui/run-under-xvfb gives one)";
         prefix_ = &SharedPrefix();
         folder_ = NewFolder("tethrakit-wine");
     }
