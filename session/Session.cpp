@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -183,7 +184,8 @@ class Session::Worker {
     bool noisy_ = false;
     bool toldNoisy_ = false;
     long long lineBlocks_ = 0, lineSentAgain_ = 0;
-    int attempt_ = 1;  // the session's try at the copy under way
+    // The session's try at the copy under way; Operations() reads it from the caller's thread.
+    std::atomic<int> attempt_{1};
 
     mutable std::mutex cacheMutex_;
     std::map<Folder, Listing> cache_;
@@ -306,11 +308,6 @@ std::string BadLineText(const TLineCounts& counts) {
 // one with faults in most blocks within its first object.
 constexpr long long kNoisyShare = 3;
 constexpr long long kNoisyMargin = 3;
-
-// A copy that failed on a line that needed blocks sent again is made at most this often: a get
-// changes nothing on the calculator, and a put is tried again only where it left nothing, or only
-// its own object.
-constexpr int kCopyTries = 3;
 
 // Blocks with a 16-bit CRC: what damage an 8-bit sum lets through, the CRC sees.
 bool CarriedACrc(std::optional<TBlockCheck> check) {
@@ -532,7 +529,9 @@ void Session::Worker::CancelAll() {
 std::vector<OperationInfo> Session::Worker::Operations() const {
     std::lock_guard lock(queueMutex_);
     std::vector<OperationInfo> operations;
-    if (running_) operations.push_back({runningId_, runningWhat_, true, runningBackground_, owed_});
+    if (running_)
+        operations.push_back(
+            {runningId_, runningWhat_, true, runningBackground_, owed_, attempt_.load()});
     // A job that gives way comes next: it goes on once what runs inside it has ended.
     if (suspended_)
         operations.push_back(
@@ -869,7 +868,7 @@ void Session::Worker::Counted(const TTransferOutcome& outcome, bool toCalculator
                           Latin1ToUtf8(calcName),
                           outcome.succeeded || outcome.endUnconfirmed,
                           fetch,
-                          attempt_,
+                          attempt_.load(),
                           outcome.counts.blocksSentAgain,
                           outcome.counts.naks};
     Post([call = observer_.transferCounted, counts] { call(counts); });

@@ -94,6 +94,11 @@ class OperationHandle {
     std::uint64_t id_ = 0;
 };
 
+// A copy that failed on a line that needed blocks sent again is made at most this often: a get
+// changes nothing on the calculator, and a put is tried again only where it left nothing, or only
+// its own object.
+inline constexpr int kCopyTries = 3;
+
 // What the user is told when the line has shown itself noisy.
 inline constexpr char kNoisyLineNotice[] =
     "The line is noisy: every copy is now checked; this takes about twice as long";
@@ -137,6 +142,8 @@ struct OperationInfo {
     bool running = false;
     bool background = false;        // a step of the tree walk, which gives way to every other
     std::optional<OwedPause> owed;  // the running one, cancelled, still owes the calculator
+    // The running one's try at the copy under way: above 1 while a failed copy is made again.
+    int attempt = 1;
 };
 
 // How far a tree walk has come: the folder it has just listed, with its entries.

@@ -311,6 +311,7 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     void ShowFolder();
     void ShowTree();
     void ShowStatus();
+    void ShowNotice();
     void ShowCommands();
     void ShowOperations();
     // The question that is up, once the call that raised it has returned.
@@ -404,6 +405,8 @@ class MainWindow : public QMainWindow, private kalix::window::Listener {
     std::map<kalix::window::Command, QAction*> actions_;
     // The box of the question shown, while it is up.
     QPointer<QMessageBox> questionBox_;
+    // The core's notice, while it is up; closing it dismisses the notice.
+    QPointer<QMessageBox> noticeBox_;
     // Watches for the drag's button while its objects are fetched.
     std::unique_ptr<TButtonReleaseWatch> releaseWatch_;
     int busy_ = 0;

@@ -161,11 +161,29 @@ void MainWindow::SelectionToCore() {
     core_->Select(selected);
 }
 
+void MainWindow::ShowNotice() {
+    const QString notice = Text(core_->Notice());
+    if (notice.isEmpty()) {
+        if (noticeBox_) noticeBox_->close();
+        return;
+    }
+    if (noticeBox_) return;
+    // Not modal: the copies it speaks of go on while it is up.
+    auto* box =
+        new QMessageBox(QMessageBox::Information, windowTitle(), notice, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    connect(box, &QMessageBox::finished, this, [this] { core_->DismissNotice(); });
+    noticeBox_ = box;
+    box->show();
+}
+
 void MainWindow::ShowStatus() {
     const QString status = Text(core_->StatusText());
     statusPanels[0]->setText(status);
     statusPanels[0]->setToolTip(status);
     statusPanels[1]->setText(Text(core_->MemoryText()));
+    ShowNotice();
     const QString walk = Text(core_->WalkText());
     walkPanel->setText(walk);
     walkPanel->setToolTip(core_->Walking() || walk.isEmpty()

@@ -87,6 +87,8 @@ WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions
     };
     observer.transferStarted = [this](const std::string& caption) {
         listener_.TransferStarted(caption);
+        // A copy made again shows its try in the operations list.
+        Post(changed::kOperations);
     };
     observer.transferReport = [this](const session::TransferReport& report) {
         listener_.TransferReport(report);
@@ -98,7 +100,11 @@ WindowCore::WindowCore(session::Deliver deliver, Listener& listener, CoreOptions
         sum.blocksSentAgain = lineSentAgain_;
         if (const std::string text = session::LineStatusText(sum); !text.empty()) SetStatus(text);
     };
-    observer.notice = [this](const std::string& text) { SetStatus(text); };
+    observer.notice = [this](const std::string& text) {
+        // Told once a line: it stays up until dismissed, where the next status would replace it.
+        notice_ = text;
+        SetStatus(text);
+    };
     observer.job = [this](const backup::TJobProgress& progress) {
         jobProgress_ = progress;
         listener_.JobProgress(progress);
@@ -218,6 +224,11 @@ void WindowCore::ShowReady() {
 
 void WindowCore::SetStatus(const std::string& text) {
     status_ = text;
+    Post(changed::kStatus);
+}
+
+void WindowCore::DismissNotice() {
+    notice_.clear();
     Post(changed::kStatus);
 }
 
@@ -724,7 +735,10 @@ std::vector<session::OperationInfo> WindowCore::Operations() const {
 std::string WindowCore::OperationState(const session::OperationInfo& operation,
                                        std::chrono::steady_clock::time_point now) {
     if (!operation.running) return "waiting";
-    if (!operation.owed) return "running";
+    if (!operation.owed)
+        return operation.attempt > 1 ? "running, try " + std::to_string(operation.attempt) +
+                                           " of " + std::to_string(session::kCopyTries)
+                                     : "running";
     const auto left = std::chrono::ceil<std::chrono::seconds>(operation.owed->since +
                                                               operation.owed->length - now);
     return "cancelled, finishing: " + std::to_string(std::max<long long>(1, left.count())) +

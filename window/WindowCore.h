@@ -166,6 +166,10 @@ class WindowCore {
 
     // ---- Texts
     const std::string& StatusText() const { return status_; }
+    // What the user is to notice beyond the next status (the line has shown itself noisy): a
+    // view shows it until the user dismisses it; empty when none.
+    const std::string& Notice() const { return notice_; }
+    void DismissNotice();
     // The second panel: "Free mem: 123456", "Not connected" or empty.
     const std::string& MemoryText() const { return memory_; }
     // How far the background walk has come; empty when none runs.
@@ -174,7 +178,8 @@ class WindowCore {
     const std::string& WaitText() const { return wait_; }
     // The operations the user asked for: "Reading /GAMES (2 more waiting)"; empty when none.
     std::string OperationsText() const;
-    // How an operation stands, for a list of them: "running", "waiting", or for a cancelled copy
+    // How an operation stands, for a list of them: "running", "running, try 2 of 3" while a
+    // failed copy is made again, "waiting", or for a cancelled copy
     // that still owes the calculator its wind-down, "cancelled, finishing: 3 s left".
     static std::string OperationState(const session::OperationInfo& operation,
                                       std::chrono::steady_clock::time_point now);
@@ -327,6 +332,7 @@ class WindowCore {
     int lineSentAgain_ = 0;
 
     std::string status_ = "Not connected yet";
+    std::string notice_;
     std::string memory_;
     std::string walk_;
     std::string wait_;

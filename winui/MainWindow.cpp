@@ -208,6 +208,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
         case kQuestionMessage:
             AskPendingQuestion();
             return 0;
+        case kNoticeMessage:
+            ShowNotice();
+            return 0;
         case kCheckClosedMessage:
             OnCheckClosed();
             return 0;

@@ -59,6 +59,8 @@ class MainWindow : public kalix::window::Listener {
     static constexpr UINT kClassSetClosedMessage = WM_APP + 3;
     // The connection check's window has closed.
     static constexpr UINT kCheckClosedMessage = WM_APP + 4;
+    // The core has a notice up.
+    static constexpr UINT kNoticeMessage = WM_APP + 5;
 
     // kalix::window::Listener
     void Changed(unsigned what) override;
@@ -116,6 +118,8 @@ class MainWindow : public kalix::window::Listener {
     std::wstring AutoText() const;
     void ShowAutoPort();
     void ShowTexts();
+    // The core's notice in an information box; closing it dismisses the notice.
+    void ShowNotice();
     void ShowOperations();
     void ShowCommands();
     void AskPendingQuestion();
@@ -221,6 +225,7 @@ class MainWindow : public kalix::window::Listener {
     IDataObject* copied_ = nullptr;
 
     bool connected_ = false;
+    bool noticeUp_ = false;  // the notice's box is posted or shown
     bool verifyAfterCopy_ = false;
     bool followingCore_ = false;  // the tree's selection is being set to the core's folder
     bool asking_ = false;

@@ -85,6 +85,22 @@ void MainWindow::ShowTexts() {
     ShowState(Wide(core_->StatusText()));
     ShowFreeMemory(Wide(core_->MemoryText()));
     ShowWaitPanel(Wide(core_->WaitText()));
+    // Shown once the core's call has returned: the box runs a message loop.
+    if (!core_->Notice().empty() && !noticeUp_) {
+        noticeUp_ = true;
+        PostMessageW(window_, kNoticeMessage, 0, 0);
+    }
+}
+
+void MainWindow::ShowNotice() {
+    if (!core_ || core_->Notice().empty()) {
+        noticeUp_ = false;
+        return;
+    }
+    MessageBoxW(window_, Wide(core_->Notice()).c_str(), kTitle, MB_ICONINFORMATION | MB_OK);
+    noticeUp_ = false;
+    // The window may have closed meanwhile.
+    if (core_) core_->DismissNotice();
 }
 
 void MainWindow::ShowOperations() {
